@@ -310,11 +310,11 @@ TEST_F(Newcomer, TheOwnWindowResizedFramesTheStageForItsShapeAndAClickLands) {
 TEST_F(Newcomer, ASignalAtAnyMomentStopsTheHostInOrder) {
     struct Case {
         int signal;
-        // After the process started (a moment into its start: loading the
-        // library, starting it); -1: once the library has started.
+        // After the host loaded the library (a moment into its start);
+        // -1: once the library has started.
         int afterMs;
     };
-    for (const Case c : {Case{SIGTERM, -1}, Case{SIGINT, -1}, Case{SIGINT, 150}, Case{SIGINT, 600},
+    for (const Case c : {Case{SIGTERM, -1}, Case{SIGINT, -1}, Case{SIGINT, 0}, Case{SIGINT, 150}, Case{SIGINT, 600},
                          Case{SIGTERM, 150}}) {
         const std::string name = std::string("signal_") + (c.signal == SIGTERM ? "term_" : "int_") +
                                  (c.afterMs < 0 ? "running" : std::to_string(c.afterMs));
@@ -329,6 +329,15 @@ TEST_F(Newcomer, ASignalAtAnyMomentStopsTheHostInOrder) {
             ASSERT_TRUE(running) << host.Output();
             std::this_thread::sleep_for(std::chrono::milliseconds(500));
         } else {
+            // A moment after the host's own code runs: a signal before that
+            // (while the loader or the sanitizer's start runs) ends the
+            // process as the system does, before the host can say a word.
+            bool loaded = false;
+            for (int i = 0; i < 6000 && !loaded; ++i) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                loaded = host.Output().find("host: loaded ") != std::string::npos;
+            }
+            ASSERT_TRUE(loaded) << host.Output();
             std::this_thread::sleep_for(std::chrono::milliseconds(c.afterMs));
         }
         host.Signal(c.signal);
@@ -637,10 +646,14 @@ TEST(Pelld, ACtrlCAtAnyMomentStopsItWithTheInterruptedCode) {
     EXPECT_NE(running.Output().find("pelld: stopped on SIGINT; 0 sessions closed"), std::string::npos)
         << running.Output();
     // Started as a shell starts a program in the background, SIGINT ignored;
-    // interrupted while it makes its accounts or as it starts to listen.
+    // interrupted while it makes its accounts or as it starts to listen. A
+    // signal that comes before the program runs its first line is ignored, as
+    // the shell asked, so it is sent again until one is taken (a bounded
+    // number of times: a pelld that never stops is killed and fails the test).
     const Ran ignored = RunProgram("(trap '' INT; " + std::string(ZQ_PELLD) +
-                                       " --port 0 --accounts many.accounts & pid=$!; sleep 0.2; kill -INT $pid; "
-                                       "wait $pid)",
+                                       " --port 0 --accounts many.accounts & pid=$!; (for i in $(seq 100); do "
+                                       "sleep 0.2; kill -INT $pid 2>/dev/null || exit; done; kill -KILL $pid) & "
+                                       "wait $pid; status=$?; kill $! 2>/dev/null; exit $status)",
                                    "pelld_sigint_ignored");
     EXPECT_EQ(ignored.status, 130) << ignored.output;
     EXPECT_NE(ignored.output.find("pelld: stopped on SIGINT"), std::string::npos) << ignored.output;
