@@ -76,6 +76,19 @@ constexpr Refusal kScriptRefusals[] = {
     {"pTarget", nullptr},
     // stop() called on a Sound (a timeline call on a native target).
     {"NOT_REACHED", nullptr, "kiv_colour_sound.cpp"},
+    // A target given as a value that is neither text nor an object: a clip
+    // method called on a number (removeMovieClip on what push returned).
+    // The operation finds no target and does nothing.
+    {"NOT_REACHED", nullptr, "kiv_variables.cpp"},
+    // with of such a value, or of a path that names nothing: the block
+    // runs without a with-object.
+    {"pWith", nullptr},
+    // A member stored on a button: buttons have no member table, so the
+    // store does nothing.
+    {"SHOULD NOT GET HERE ANYMORE", nullptr, "kiv_lookup.cpp"},
+    // `this` read while the with-top has no member table (with takes any
+    // clip handle, a button's too): the look-up answers the this-top.
+    {"pWithStkTop->ContainsNativeHashVirtual()", nullptr},
     // getNewTextFormat called on a clip that is no text field.
     {"IsDynamicTextInst()", nullptr, "kiv_text_field.cpp"},
     // A __proto__ chain that a script closed into a loop (a clip's

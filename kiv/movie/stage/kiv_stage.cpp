@@ -24,6 +24,8 @@
 #include "kiv/script/core/kiv_debug_print.h"
 #include "kiv/script/gc/kiv_gc.h"
 #include "kiv/script/memory/kiv_runtime_pools.h"
+#include "kiv/script/natives/xml/kiv_xml_dom.h"
+#include "kiv/script/natives/xml/kiv_xml_impl.h"
 #include "kiv/script/runtime/kiv_movie_layer.h"
 #include "kiv/script/runtime/kiv_runtime.h"
 #include "kiv/script/runtime/kiv_runtime_calls.h"
@@ -309,6 +311,9 @@ void InstallLayer(const KivInitParmsT& params) {
     KivClipContext::SetTextInput(params.bInteractiveTextFields != 0);
     KivRenderItemDynamicText::sDefaultMouseWheel = params.bInteractiveTextFields != 0;
     KivStageCharacters::SetCustomControls(params.bCustomControls != 0);
+    // Scripts' XML objects parse into the runtime's own DOM unless the host
+    // installed another implementation before start-up.
+    if (gpKivXmlImpl == nullptr) KivSetXmlImpl(KivGetDomXmlImpl());
     // A new runtime's first movie gives its stage the background colour,
     // as the first one of the process did.
     KivClipContext::ResetBackgroundColourTurn();

@@ -206,6 +206,24 @@ TEST_F(StageScriptsTest, TypeOfALevelHolderIsUndefinedAndOfAMovieRootMovieclip) 
     EXPECT_EQ(Variable("t0"), "movieclip");
 }
 
+// The runtime's start-up installs the XML implementation: a script's XML
+// object parses its text with no host help.
+TEST_F(StageScriptsTest, AScriptsXmlObjectParsesItsTextThroughTheRuntimesOwnDocument) {
+    LoadScript(R"(
+        push "x", "<a><b/></a>", 1, "XML"
+        newobject
+        setvariable
+        push "name", "x"
+        getvariable
+        push "firstChild"
+        getmember
+        push "nodeName"
+        getmember
+        setvariable
+    )");
+    EXPECT_EQ(Variable("name"), "a");
+}
+
 TEST_F(StageScriptsTest, GetUrl2TakesItsOperandsFromTheStackOnly) {
     LoadScript(R"(
         push "FSCommand:go", "now"
