@@ -37,7 +37,10 @@ constexpr unsigned kAsideNames = 100;
 // The directory the update works in, and the system-info step that waits
 // for its worker; both under one process-wide mutex.
 std::mutex g_SystemInfoMutex;
-char g_strUpdateDirectory[ProductUpdateInfo::kDirectorySize] = "d:/patch";
+// The directory the update works in: a folder of the installed product on
+// the file system's "d:" drive.
+constexpr char kUpdateDirectory[] = "d:/patch";
+static_assert(sizeof kUpdateDirectory <= ProductUpdateInfo::kDirectorySize);
 ProductUpdateGetSystemInfoStrategy* g_pSystemInfoStep = nullptr;
 
 // The update runs during a login, below the front end, where the game's
@@ -51,12 +54,7 @@ ProductUpdateStage* NewStep(Args... args) {
 
 }  // namespace
 
-void SetProductUpdateDirectory(const char* directory) {
-    std::lock_guard<std::mutex> lock(g_SystemInfoMutex);
-    StringnCopyTerminated(g_strUpdateDirectory, directory != nullptr ? directory : "", sizeof g_strUpdateDirectory);
-}
-
-const char* GetProductUpdateDirectory() { return g_strUpdateDirectory; }
+const char* GetProductUpdateDirectory() { return kUpdateDirectory; }
 
 ProductUpdateStage* ProductUpdateStageFactory(ProductUpdateManagerStrategy* manager, ProductUpdateStage* current) {
     if (current == nullptr) return NewStep<ProductUpdateGetSystemInfoStrategy>(manager);
@@ -88,7 +86,7 @@ int32_t ProductUpdateGetSystemInfoStrategy::ThreadMain(void*) {
     std::lock_guard<std::mutex> lock(g_SystemInfoMutex);
     // The step may be gone already; the worker then touches nothing.
     if (g_pSystemInfoStep != nullptr) {
-        StringnCopyTerminated(g_pSystemInfoStep->m_strDirectory, g_strUpdateDirectory,
+        StringnCopyTerminated(g_pSystemInfoStep->m_strDirectory, kUpdateDirectory,
                               sizeof g_pSystemInfoStep->m_strDirectory);
         g_pSystemInfoStep->m_iState = 2;
     }

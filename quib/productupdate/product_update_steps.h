@@ -24,9 +24,8 @@
 
 namespace Quib {
 
-// The directory the update works in; the host points it at a folder of the
-// installed product (a drive of the file system). "d:/patch" by default.
-void SetProductUpdateDirectory(const char* directory);
+// The directory the update works in: "d:/patch", a folder of the installed
+// product on the file system's "d:" drive.
 const char* GetProductUpdateDirectory();
 
 class ProductUpdateGetSystemInfoStrategy final : public ProductUpdateStage {

@@ -53,9 +53,9 @@ class ProductUpdateTest : public LoginTest {
         stdfs::create_directories(root / "patch");
         rootText = root.string();
         ASSERT_NE(qv::core::filesys::Manager::CreateInstance(qv::core::filesys::Options()), nullptr);
-        driver = new qv::core::filesys::PCFileDeviceDriver("D:", rootText.c_str());
+        // The product's drive, where the update works in d:/patch.
+        driver = new qv::core::filesys::PCFileDeviceDriver("d:", rootText.c_str());
         ASSERT_NE(qv::core::filesys::Manager::GetInstance()->RegisterDevice(driver), nullptr);
-        SetProductUpdateDirectory("D:/patch");
         LoginTest::SetUp();
         game.productUpdate = &host;
         ASSERT_TRUE(http.Started());
@@ -231,12 +231,12 @@ TEST_F(ProductUpdateTest, ADeploymentCutOffAtAnyStepIsPutRightAtTheNextStart) {
         }
         ProductUpdateManagerStrategy manager(nullptr, nullptr);
         ProductUpdateInfo& info = manager.GetInfo();
-        info.SetDirectories("D:/patch", "D:/patch");
+        info.SetDirectories("d:/patch", "d:/patch");
         DictionaryConcrete description(256, "URL1=http://a TGT1=docs/readme.txt URL2=http://b TGT2=data/game.dat",
                                        GetPersistentMemoryStrategy());
         EXPECT_TRUE(info.Parse(&description));
         for (uint32_t i = 0; i < files.size(); ++i)
-            snprintf(info.GetFile(i).unpackedFile, sizeof info.GetFile(i).unpackedFile, "D:/patch/_PATCH_UP_%s",
+            snprintf(info.GetFile(i).unpackedFile, sizeof info.GetFile(i).unpackedFile, "d:/patch/_PATCH_UP_%s",
                      files[i].second.c_str());
         uint32_t steps = 0;
         {
@@ -316,7 +316,7 @@ TEST_F(ProductUpdateTest, TheSdksEndDuringADownloadLeavesNoFileOpen) {
     http.Serve("/big.bin", std::string(1 << 20, 'b'));
     ServeDescription("URL1=" + http.Url("/big.bin") + " FMT1=0 TGT1=big.bin");
     LoginAndAccept();
-    const qv::core::filesys::Device* device = qv::core::filesys::Manager::GetInstance()->FindDevice("D:", 2);
+    const qv::core::filesys::Device* device = qv::core::filesys::Manager::GetInstance()->FindDevice("d:", 2);
     ASSERT_NE(device, nullptr);
     ASSERT_TRUE(PumpUntil([&] { return device->GetOpenFileCount() > 0; }));
     login = nullptr;
