@@ -30,10 +30,18 @@ KivClipKind KindOf(KivValue* value) {
     return hooks.kindOf != nullptr ? hooks.kindOf(value) : KivClipKind::kOther;
 }
 
-// Sets a member in a table, keeping the table's event-handler flags.
+// Sets a member in a table, keeping the table's event-handler flags. Every
+// store a script makes into a member table ends here, whatever its form
+// (a member, a path, inside with or tellTarget, a computed name, a local
+// at movie level): a clip whose __proto__ it sets takes the events of its
+// new chain.
 void SetInTable(KivValue* owner, KivNativeHash* hash, const VyStringC& name, KivValue* value) {
     hash->Set(name, value);
     hash->UpdateEventHandlerFlag(owner, name, value == nullptr || value->isUndefined());
+    if (value != nullptr && IsHandle(owner) && KivNativeHash::IsProtoName(name)) {
+        const KivClipHooks& clips = KivGetClipHooks();
+        if (clips.protoChanged != nullptr) clips.protoChanged(owner);
+    }
 }
 
 // The target and member name of `name`: plain names and member names need

@@ -180,8 +180,6 @@ void DoSetMember(In& in, Cx& c) {
         if ((object->isObject() || object->isCIH(false)) && nameText.Text().GetLength() == 9 &&
             strcasecmp(nameText.c_str(), "__proto__") == 0) {
             object->SetExtendsFlagVirtual(true);
-            const KivClipHooks& clips = KivGetClipHooks();
-            if (object->isCIH(false) && clips.protoChanged != nullptr) clips.protoChanged(object);
         }
     } else if (object->isExtern()) {
         if (KivSetExternVariableFn set = KivGetExternVariableHandler()) set(nameText.c_str(), NameOf(value).c_str());

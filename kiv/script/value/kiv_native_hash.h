@@ -92,6 +92,8 @@ class KivNativeHash {
     void UpdateEventHandlerFlag(const KivValue* owner, const VyStringC& name, bool remove);
     // The event-handler bit of a movie-clip event name, 0 for other names.
     static uint32_t EventHandlerBit(const VyStringC& name);
+    // True for "__proto__" in any letter case: the name kept in its fixed slot.
+    static bool IsProtoName(const VyStringC& name) { return FixedSlotOf(name) == Fixed::kProto; }
 
     // Drops every reference and the slot array; the mask is reset only when
     // there was an array. Reset also resets it without one.

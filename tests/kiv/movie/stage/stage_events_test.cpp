@@ -327,3 +327,78 @@ TEST_F(StageEventsTest, HandlersInheritedThroughAScriptSetProtoRunAsTheClipsOwn)
 }
 
 }  // namespace
+
+namespace {
+
+// Every way a script stores a member named __proto__ on a clip gives the
+// clip the events of its new chain: its inherited onEnterFrame runs at
+// every frame and its inherited onPress when it is clicked, whichever form
+// the store takes.
+TEST_F(StageEventsTest, EveryFormOfAProtoStoreGivesTheClipItsNewChainsEvents) {
+    // _global.base with onEnterFrame and onPress that log, then the store.
+    const auto handler = [](const std::string& name, const std::string& tag) {
+        return R"(
+        push "_global"
+        getvariable
+        push "base"
+        getmember
+        push ")" + name + R"("
+        definefunction ""
+    )" + LogLine(tag) + R"(
+        endfunction
+        setmember
+    )";
+    };
+    const std::string base = "push \"_global\"\ngetvariable\npush \"base\"\ngetmember\n";
+    struct Form {
+        const char* name;
+        std::string store;
+    };
+    const Form forms[] = {
+        {"member", "push \"c\"\ngetvariable\npush \"__proto__\"\n" + base + "setmember\n"},
+        {"member in capitals", "push \"c\"\ngetvariable\npush \"__PROTO__\"\n" + base + "setmember\n"},
+        {"computed member name",
+         "push \"c\"\ngetvariable\npush \"__pro\", \"to__\"\nadd2\n" + base + "setmember\n"},
+        {"dotted path", "push \"c.__proto__\"\n" + base + "setvariable\n"},
+        {"path from the root", "push \"_root.c.__proto__\"\n" + base + "setvariable\n"},
+        {"slash path", "push \"/c:__proto__\"\n" + base + "setvariable\n"},
+        {"inside with", "push \"c\"\ngetvariable\nwith done\npush \"__proto__\"\n" + base + "setvariable\ndone:\n"},
+        {"inside tellTarget", "settarget \"c\"\npush \"__proto__\"\n" + base + "setvariable\nsettarget \"\"\n"},
+        {"inside tellTarget by value", "push \"c\"\nsettarget2\npush \"__proto__\"\n" + base +
+                                           "setvariable\nsettarget \"\"\n"},
+        {"a local inside tellTarget", "settarget \"c\"\npush \"__proto__\"\n" + base +
+                                          "definelocal\nsettarget \"\"\n"},
+    };
+    for (const Form& form : forms) {
+        SCOPED_TRACE(form.name);
+        const std::string script = R"(
+            push "log", ""
+            setvariable
+            push "_global"
+            getvariable
+            push "base", 0, "Object"
+            newobject
+            setmember
+        )" + handler("onEnterFrame", "e") + handler("onPress", "p") + form.store + "stop\n";
+        KivMovieBuilder movie(Actions(script));
+        movie.SetFrameDuration(kStageFrameMs);
+        const int32_t square = movie.AddShapeRect(0, 0, 0, 100, 100);
+        const int32_t sprite = movie.AddSprite({{movie.PlaceControl(1, square)}});
+        movie.SetMainFrames({{movie.PlaceControl(1, sprite, "c"), movie.ActionControl(0)}});
+        Load(std::string("proto_store_") + form.name, "_level0", movie);
+        for (int i = 0; i < 3; ++i) Update();
+        EXPECT_GE(Logged("ec").size(), 3u) << Variable("log");
+        KivSetMousePosition(300, 300);
+        Update();
+        Click(50, 50);
+        Update();
+        Update();
+        EXPECT_EQ(Logged("pc").size(), 1u) << Variable("log");
+        EXPECT_EQ(zqtest::KivHost::ReportCount(), 0u)
+            << (zqtest::KivHost::ReportCount() > 0 ? zqtest::KivHost::Reports()[0] : std::string());
+        KivLoadAnimation("", "_level0");
+        Update();
+    }
+}
+
+}  // namespace
