@@ -137,9 +137,21 @@ KivValue* DocumentMember(KivXml* self, const VyStringC& name) {
 
 }  // namespace
 
+namespace {
+
+// A wrapper's node while the document it lies in still lives: the owner
+// may have been torn down first in the same collection.
+KivXmlImplNode* LiveNode(KivXmlImplNode* node, KivValue* owner) {
+    return node != nullptr && owner != nullptr && static_cast<KivXml*>(owner)->GetNode() != nullptr ? node : nullptr;
+}
+
+}  // namespace
+
 KivXmlNode::KivXmlNode(int32_t type, KivXmlImplNode* node, KivXml* owner)
     : KivObject(type, 8), mpNode(node), mpOwner(owner) {
     KivAddRef(mpOwner);
+    // A node a script keeps stays across a new parse of its document.
+    if (KivXmlImplNode* live = LiveNode(mpNode, mpOwner)) live->Hold();
 }
 
 KivXml* KivXmlNode::GetOwner() {
@@ -159,6 +171,7 @@ bool KivXmlNode::SetMember(const VyStringC& name, KivValue* value) {
 }
 
 void KivXmlNode::PreDestroy() {
+    if (KivXmlImplNode* live = LiveNode(mpNode, mpOwner)) live->Drop();
     mpNode = nullptr;
     KivObject::PreDestroy();
 }
@@ -204,6 +217,7 @@ void KivXml::PreDestroy() {
 KivXmlAttributes::KivXmlAttributes(KivXmlImplNode* node, KivXml* owner)
     : KivObject(KivVFT_XmlAttributes, 8), mpNode(node), mpOwner(owner) {
     KivAddRef(mpOwner);
+    if (KivXmlImplNode* live = LiveNode(mpNode, mpOwner)) live->Hold();
 }
 
 bool KivXmlAttributes::SetMember(const VyStringC& name, KivValue* value) {
@@ -216,6 +230,7 @@ bool KivXmlAttributes::SetMember(const VyStringC& name, KivValue* value) {
 }
 
 void KivXmlAttributes::PreDestroy() {
+    if (KivXmlImplNode* live = LiveNode(mpNode, mpOwner)) live->Drop();
     mpNode = nullptr;
     KivObject::PreDestroy();
 }

@@ -39,11 +39,23 @@ bool AppendChecked(VyStringC& out, const char* text, int32_t count) {
     return out.GetLength() > 0;
 }
 
+// The bytes a text of `length` takes: its buffer with the header.
+int64_t TextBytes(int32_t length) { return length > 0 ? int64_t{length} + 12 : 0; }
+
+// What every document holds together (simulation thread only).
+struct Usage {
+    int64_t bytes = 0;
+    int32_t nodes = 0;
+};
+Usage sAll;
+
 class DomNode final : public KivXmlImplNode {
   public:
     DomNode(DomNode* document, int32_t type) : mDocument(document != nullptr ? document : this), mType(type) {}
     ~DomNode() override;
 
+    // A node of `document` (charged to it and counted on its chain); null
+    // when the bounds or the pool refuse it.
     static DomNode* Create(DomNode* document, int32_t type);
     // Deleting a document (through the interface) returns its block to the pool.
     static void operator delete(void* block, size_t size) {
@@ -59,6 +71,9 @@ class DomNode final : public KivXmlImplNode {
         return Pair(mAttributeCursor);
     }
     void SetAttribute(const char* name, const char* value) override;
+    // Sets or adds an attribute of an element; a status other than
+    // kKivXmlOk changes nothing.
+    int32_t AddAttribute(const char* name, const char* value);
     KivXmlImplNode* BeginChildren() override {
         mChildCursor = mFirstChild;
         return mChildCursor;
@@ -77,12 +92,12 @@ class DomNode final : public KivXmlImplNode {
     KivXmlImplNode* NextSibling() override { return mNext; }
     const char* NodeName() override { return mType == kKivXmlElement && !IsDocument() ? mName.c_str() : nullptr; }
     void SetNodeName(const char* name) override {
-        if (mType == kKivXmlElement && !IsDocument() && name != nullptr) mName = VyStringC(name);
+        if (mType == kKivXmlElement && !IsDocument() && name != nullptr) SetText(mName, name, Length(name));
     }
     int32_t NodeType() override { return mType; }
     const char* NodeValue() override { return mType == kKivXmlText ? mValue.c_str() : nullptr; }
     void SetNodeValue(const char* value) override {
-        if (mType == kKivXmlText && value != nullptr) mValue = VyStringC(value);
+        if (mType == kKivXmlText && value != nullptr) SetText(mValue, value, Length(value));
     }
     KivXmlImplNode* ParentNode() override { return mParent; }
     KivXmlImplNode* PreviousSibling() override { return mPrevious; }
@@ -98,6 +113,8 @@ class DomNode final : public KivXmlImplNode {
     bool Loaded() override { return mDocument->mLoaded; }
     void ParseXml(const char* text) override;
     int32_t Status() override { return mDocument->mStatus; }
+    void Hold() override;
+    void Drop() override;
 
     bool IsDocument() const { return mDocument == this; }
     void AppendChild(DomNode* child);
@@ -108,7 +125,28 @@ class DomNode final : public KivXmlImplNode {
     static KivXmlAttributePair Pair(const Attribute* a) {
         return a != nullptr ? KivXmlAttributePair{a->name.c_str(), a->value.c_str()} : KivXmlAttributePair{nullptr, nullptr};
     }
+    static int32_t Length(const char* text) {
+        return static_cast<int32_t>(strnlen(text, static_cast<size_t>(kVyStringMaxLength) + 1));
+    }
     bool Print(VyStringC& out);
+
+    // Charges `bytes` (and `nodes`) to this node's document and to all
+    // documents; false, charging nothing, past a bound.
+    bool CanCharge(int64_t bytes, int32_t nodes) const;
+    bool Charge(int64_t bytes, int32_t nodes);
+    void Refund(int64_t bytes, int32_t nodes);
+    // Replaces `field` (one of this node's texts) with `length` bytes of
+    // `text`, charged as it grows; a status other than kKivXmlOk leaves it.
+    int32_t SetText(VyStringC& field, const char* text, int32_t length);
+    // The topmost node above this one: the document, or the root of a part
+    // of an old tree that is held.
+    DomNode* Top();
+    // A document's current tree is cut from it: every node no script object
+    // holds is freed, each held one stays with what lies below it.
+    void RetireTree();
+    // Frees a node and everything below it (the document frees its chain).
+    static void FreeSubtree(DomNode* root);
+    static void Free(DomNode* node);
 
     DomNode* mDocument;
     int32_t mType;
@@ -123,24 +161,79 @@ class DomNode final : public KivXmlImplNode {
     DomNode* mPrevious = nullptr;
     DomNode* mNext = nullptr;
     DomNode* mChildCursor = nullptr;
-    DomNode* mNextMade = nullptr;  // the document's chain of every node it made
-    VyStringC mText;               // the last ToString result
+    // The document's chain of every node it holds (the document heads it).
+    DomNode* mMadePrevious = nullptr;
+    DomNode* mMadeNext = nullptr;
+    DomNode* mWork = nullptr;      // the retiring walk's list
+    int32_t mHolds = 0;            // script objects on this node
+    int32_t mPartHolds = 0;        // on the root of a held part of an old tree: the holds in it
+    int64_t mBytes = 0;            // what this node is charged
     // Document fields.
+    VyStringC mText;  // the last ToString result of any of its nodes
     VyStringC mDocType;
+    int64_t mDocumentBytes = 0;
+    int32_t mDocumentNodes = 0;
     int32_t mStatus = kKivXmlOk;
     bool mLoaded = false;
     bool mIgnoreWhite = false;
 };
+
+bool DomNode::CanCharge(int64_t bytes, int32_t nodes) const {
+    const DomNode* d = mDocument;
+    return d->mDocumentBytes + bytes <= KivXmlBounds::kBytesPerDocument &&
+           d->mDocumentNodes + nodes <= KivXmlBounds::kNodesPerDocument &&
+           sAll.bytes + bytes <= KivXmlBounds::kBytesInAll && sAll.nodes + nodes <= KivXmlBounds::kNodesInAll;
+}
+
+bool DomNode::Charge(int64_t bytes, int32_t nodes) {
+    if (!CanCharge(bytes, nodes)) return false;
+    DomNode* d = mDocument;
+    d->mDocumentBytes += bytes;
+    d->mDocumentNodes += nodes;
+    sAll.bytes += bytes;
+    sAll.nodes += nodes;
+    mBytes += bytes;
+    return true;
+}
+
+void DomNode::Refund(int64_t bytes, int32_t nodes) {
+    DomNode* d = mDocument;
+    d->mDocumentBytes -= bytes;
+    d->mDocumentNodes -= nodes;
+    sAll.bytes -= bytes;
+    sAll.nodes -= nodes;
+    mBytes -= bytes;
+}
+
+int32_t DomNode::SetText(VyStringC& field, const char* text, int32_t length) {
+    if (length > kVyStringMaxLength) return kKivXmlTooLarge;
+    const int64_t change = TextBytes(length) - TextBytes(field.GetLength());
+    if (change > 0 && !Charge(change, 0)) return kKivXmlTooLarge;
+    VyStringC made;
+    if (!AppendChecked(made, text, length)) {
+        if (change > 0) Refund(change, 0);
+        return kKivXmlOutOfMemory;
+    }
+    field = made;
+    if (change < 0) Refund(-change, 0);
+    return kKivXmlOk;
+}
 
 DomNode* DomNode::Create(DomNode* document, int32_t type) {
     FERUL_PoolManager* pool = KivGetGeneralPool();
     void* block = pool != nullptr ? pool->MemAlloc(sizeof(DomNode)) : nullptr;
     if (block == nullptr) return nullptr;
     DomNode* node = new (block) DomNode(document, type);
-    if (document != nullptr) {
-        node->mNextMade = document->mNextMade;
-        document->mNextMade = node;
+    if (document == nullptr) return node;
+    if (!node->Charge(sizeof(DomNode), 1)) {
+        node->~DomNode();
+        pool->MemFree(block, sizeof(DomNode));
+        return nullptr;
     }
+    node->mMadePrevious = document;
+    node->mMadeNext = document->mMadeNext;
+    if (document->mMadeNext != nullptr) document->mMadeNext->mMadePrevious = node;
+    document->mMadeNext = node;
     return node;
 }
 
@@ -151,33 +244,124 @@ DomNode::~DomNode() {
         a = next;
     }
     if (!IsDocument()) return;
-    // The document frees every node it made; the caller frees the document.
-    for (DomNode* n = mNextMade; n != nullptr;) {
-        DomNode* next = n->mNextMade;
+    // The document frees every node it holds; the caller frees the document.
+    for (DomNode* n = mMadeNext; n != nullptr;) {
+        DomNode* next = n->mMadeNext;
+        n->Refund(n->mBytes, 1);
         n->~DomNode();
         KivGetGeneralPool()->MemFree(n, sizeof(DomNode));
         n = next;
+    }
+    Refund(mBytes, 0);
+}
+
+void DomNode::Free(DomNode* node) {
+    if (node->mMadePrevious != nullptr) node->mMadePrevious->mMadeNext = node->mMadeNext;
+    if (node->mMadeNext != nullptr) node->mMadeNext->mMadePrevious = node->mMadePrevious;
+    node->Refund(node->mBytes, 1);
+    node->~DomNode();
+    KivGetGeneralPool()->MemFree(node, sizeof(DomNode));
+}
+
+void DomNode::FreeSubtree(DomNode* root) {
+    DomNode* work = root;
+    root->mWork = nullptr;
+    while (work != nullptr) {
+        DomNode* n = work;
+        work = n->mWork;
+        for (DomNode* c = n->mFirstChild; c != nullptr; c = c->mNext) {
+            c->mWork = work;
+            work = c;
+        }
+        Free(n);
+    }
+}
+
+DomNode* DomNode::Top() {
+    DomNode* n = this;
+    while (n->mParent != nullptr) n = n->mParent;
+    return n;
+}
+
+void DomNode::Hold() {
+    ++mHolds;
+    DomNode* top = Top();
+    if (!top->IsDocument()) ++top->mPartHolds;
+}
+
+void DomNode::Drop() {
+    if (mHolds <= 0) return;
+    --mHolds;
+    DomNode* top = Top();
+    if (!top->IsDocument() && --top->mPartHolds == 0) FreeSubtree(top);
+}
+
+void DomNode::RetireTree() {
+    DomNode* work = nullptr;
+    for (DomNode* c = mFirstChild; c != nullptr; c = c->mNext) {
+        c->mWork = work;
+        work = c;
+    }
+    mFirstChild = nullptr;
+    mLastChild = nullptr;
+    mChildCursor = nullptr;
+    while (work != nullptr) {
+        DomNode* n = work;
+        work = n->mWork;
+        n->mWork = nullptr;
+        if (n->mHolds > 0) {
+            // Kept with what lies below it; its parent and siblings go.
+            n->mParent = nullptr;
+            n->mPrevious = nullptr;
+            n->mNext = nullptr;
+            int32_t holds = 0;
+            for (DomNode* m = n; m != nullptr;) {
+                holds += m->mHolds;
+                if (m->mFirstChild != nullptr) {
+                    m = m->mFirstChild;
+                    continue;
+                }
+                while (m != n && m->mNext == nullptr) m = m->mParent;
+                m = m != n ? m->mNext : nullptr;
+            }
+            n->mPartHolds = holds;
+            continue;
+        }
+        for (DomNode* c = n->mFirstChild; c != nullptr; c = c->mNext) {
+            c->mWork = work;
+            work = c;
+        }
+        Free(n);
     }
 }
 
 void DomNode::SetAttribute(const char* name, const char* value) {
     if (name == nullptr || value == nullptr || mType != kKivXmlElement || IsDocument()) return;
+    AddAttribute(name, value);
+}
+
+int32_t DomNode::AddAttribute(const char* name, const char* value) {
     for (Attribute* a = mFirstAttribute; a != nullptr; a = a->next) {
-        if (a->name.Equal(name)) {
-            a->value = VyStringC(value);
-            return;
-        }
+        if (a->name.Equal(name)) return SetText(a->value, value, Length(value));
     }
+    const int32_t nameLength = Length(name);
+    const int32_t valueLength = Length(value);
+    if (nameLength > kVyStringMaxLength || valueLength > kVyStringMaxLength) return kKivXmlTooLarge;
+    const int64_t bytes = static_cast<int64_t>(sizeof(Attribute)) + TextBytes(nameLength) + TextBytes(valueLength);
+    if (!Charge(bytes, 0)) return kKivXmlTooLarge;
     Attribute* a = NewBlock<Attribute>();
-    if (a == nullptr) return;
-    a->name = VyStringC(name);
-    a->value = VyStringC(value);
+    if (a == nullptr || !AppendChecked(a->name, name, nameLength) || !AppendChecked(a->value, value, valueLength)) {
+        DeleteBlock(a);
+        Refund(bytes, 0);
+        return kKivXmlOutOfMemory;
+    }
     if (mLastAttribute != nullptr) {
         mLastAttribute->next = a;
     } else {
         mFirstAttribute = a;
     }
     mLastAttribute = a;
+    return kKivXmlOk;
 }
 
 void DomNode::AppendChild(DomNode* child) {
@@ -259,8 +443,8 @@ bool DomNode::Print(VyStringC& out) {
 const char* DomNode::ToString() {
     VyStringC text;
     if (!Print(text)) return nullptr;
-    mText = text;
-    return mText.c_str();
+    mDocument->mText = text;
+    return mDocument->mText.c_str();
 }
 
 // The parser: one pass over the text with the open element as the only
@@ -343,11 +527,24 @@ class Parser {
             while (q < to && IsSpace(*q)) ++q;
             if (q == to) return kKivXmlOk;
         }
-        DomNode* node = DomNode::Create(mDocument, kKivXmlText);
+        DomNode* node = nullptr;
+        const int32_t made = Make(kKivXmlText, node);
+        if (made != kKivXmlOk) return made;
+        VyStringC value;
+        if (to - from > kVyStringMaxLength) return kKivXmlTooLarge;
+        if (decode ? !Decode(from, to, value) : !AppendChecked(value, from, static_cast<int32_t>(to - from))) {
+            return kKivXmlOutOfMemory;
+        }
+        return node->SetText(node->mValue, value.c_str(), value.GetLength());
+    }
+
+    // A new node under the open element, within the bounds.
+    int32_t Make(int32_t type, DomNode*& node) {
+        if (!mDocument->CanCharge(sizeof(DomNode), 1)) return kKivXmlTooLarge;
+        node = DomNode::Create(mDocument, type);
         if (node == nullptr) return kKivXmlOutOfMemory;
         mOpen->AppendChild(node);
-        if (decode) return Decode(from, to, node->mValue) ? kKivXmlOk : kKivXmlOutOfMemory;
-        return AppendChecked(node->mValue, from, static_cast<int32_t>(to - from)) ? kKivXmlOk : kKivXmlOutOfMemory;
+        return kKivXmlOk;
     }
 
     int32_t Text() {
@@ -394,9 +591,8 @@ class Parser {
             if (*p == ']' && depth > 0) --depth;
             if (*p == '>' && depth == 0) {
                 ++p;
-                mDocument->mDocType.Clear();
-                return AppendChecked(mDocument->mDocType, start, static_cast<int32_t>(p - start)) ? kKivXmlOk
-                                                                                                  : kKivXmlOutOfMemory;
+                if (p - start > kVyStringMaxLength) return kKivXmlTooLarge;
+                return mDocument->SetText(mDocument->mDocType, start, static_cast<int32_t>(p - start));
             }
         }
         return kKivXmlUnterminatedDocType;
@@ -422,6 +618,7 @@ class Parser {
             return kKivXmlUnexpectedEndTag;
         }
         mOpen = mOpen->mParent;
+        --mDepth;
         return kKivXmlOk;
     }
 
@@ -429,10 +626,13 @@ class Parser {
         ++p;
         const char* name = Name();
         if (name == nullptr) return kKivXmlMalformedElement;
-        DomNode* element = DomNode::Create(mDocument, kKivXmlElement);
-        if (element == nullptr) return kKivXmlOutOfMemory;
-        mOpen->AppendChild(element);
-        if (!AppendChecked(element->mName, name, static_cast<int32_t>(p - name))) return kKivXmlOutOfMemory;
+        if (mDepth >= KivXmlBounds::kDepth) return kKivXmlTooLarge;
+        DomNode* element = nullptr;
+        const int32_t made = Make(kKivXmlElement, element);
+        if (made != kKivXmlOk) return made;
+        if (p - name > kVyStringMaxLength) return kKivXmlTooLarge;
+        const int32_t named = element->SetText(element->mName, name, static_cast<int32_t>(p - name));
+        if (named != kKivXmlOk) return named;
         VyStringC attributeName;
         VyStringC attributeValue;
         for (;;) {
@@ -441,6 +641,7 @@ class Parser {
             if (*p == '>') {
                 ++p;
                 mOpen = element;
+                ++mDepth;
                 return kKivXmlOk;
             }
             if (p[0] == '/' && p[1] == '>') {
@@ -462,24 +663,29 @@ class Parser {
             if (*p == '\0') return kKivXmlUnterminatedAttribute;
             if (!Decode(value, p, attributeValue)) return kKivXmlOutOfMemory;
             ++p;
-            element->SetAttribute(attributeName.c_str(), attributeValue.c_str());
+            const int32_t set = element->AddAttribute(attributeName.c_str(), attributeValue.c_str());
+            if (set != kKivXmlOk) return set;
         }
     }
 
     DomNode* mDocument;
     DomNode* mOpen;
+    int32_t mDepth = 0;  // elements open
     const char* p;
 };
 
 void DomNode::ParseXml(const char* text) {
     DomNode* document = mDocument;
-    // The old tree stays allocated (nodes handed out remain valid); it is
-    // only unhooked from the document.
-    document->mFirstChild = nullptr;
-    document->mLastChild = nullptr;
-    document->mChildCursor = nullptr;
-    document->mDocType.Clear();
-    document->mStatus = text != nullptr ? Parser(document, text).Run() : kKivXmlOk;
+    document->RetireTree();
+    document->SetText(document->mDocType, "", 0);
+    document->mText.Clear();
+    const int32_t status = text != nullptr ? Parser(document, text).Run() : kKivXmlOk;
+    if (status == kKivXmlTooLarge) {
+        // Refused whole: nothing of it was handed out yet.
+        document->RetireTree();
+        document->SetText(document->mDocType, "", 0);
+    }
+    document->mStatus = status;
     document->mLoaded = text != nullptr;
 }
 

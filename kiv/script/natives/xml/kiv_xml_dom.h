@@ -3,13 +3,19 @@
 // entities and numeric character references; comments and processing
 // instructions are skipped; the document type declaration is kept as text.
 // Parsing, freeing and printing never recurse, so nesting depth cannot
-// exhaust the native stack. Every node a document ever made is kept until
-// the document goes, so a node handed out stays valid while its document
-// lives, even after parseXml replaced the tree.
+// exhaust the native stack.
+//
+// A new parse frees the old tree but for the nodes script objects hold:
+// each held node stays, with everything below it, cut from the rest (its
+// parent and siblings are gone), until the last hold in it goes or the
+// document does.
 //
 // Status after a parse: 0 well formed, otherwise one of KivXmlStatus (the
-// nodes parsed before the fault are kept). Loading by URL is not offered:
-// load leaves the document unloaded.
+// nodes parsed before the fault are kept). A text that would take the
+// document or all documents together past KivXmlBounds is refused whole:
+// the document is left empty with kKivXmlTooLarge, as is a change of a
+// name, value or attribute past them (the node keeps its text). Loading by
+// URL is not offered: load leaves the document unloaded.
 #pragma once
 
 #include <cstdint>
@@ -27,6 +33,18 @@ enum KivXmlStatus : int32_t {
     kKivXmlUnterminatedAttribute = -8,
     kKivXmlMissingEndTag = -9,
     kKivXmlUnexpectedEndTag = -10,
+    kKivXmlTooLarge = -11,
+};
+
+// What the runtime's XML holds at most: per document (its current tree and
+// the nodes kept from old ones), the nesting depth of a parse, and all
+// documents together. Bytes count the nodes' blocks and texts.
+struct KivXmlBounds {
+    static constexpr int32_t kDepth = 256;
+    static constexpr int32_t kNodesPerDocument = 8192;
+    static constexpr int64_t kBytesPerDocument = int64_t{2} << 20;
+    static constexpr int32_t kNodesInAll = 32768;
+    static constexpr int64_t kBytesInAll = int64_t{8} << 20;
 };
 
 enum KivXmlNodeType : int32_t { kKivXmlElement = 1, kKivXmlText = 3 };

@@ -1,8 +1,8 @@
 // The XML implementation behind the script XML objects. The runtime does
 // not store XML itself: the host installs an implementation (KivSetXmlImpl)
 // whose documents and nodes the script objects wrap. Texts handed out stay
-// valid until the node changes or its document is destroyed; nodes stay
-// valid as long as their document lives.
+// valid until the next call on the document's nodes; nodes stay valid as
+// long as their document lives and, across a new parse, while they are held.
 #pragma once
 
 #include <cstdint>
@@ -46,6 +46,11 @@ class KivXmlImplNode {
     virtual bool Loaded() = 0;
     virtual void ParseXml(const char* text) = 0;
     virtual int32_t Status() = 0;
+    // A script object keeps the node (Hold) or lets it go (Drop). A node
+    // that something keeps stays valid across a new parse of its document,
+    // with what lies below it; the rest of an old tree may be freed.
+    virtual void Hold() {}
+    virtual void Drop() {}
 };
 
 class KivXmlImpl {

@@ -95,13 +95,126 @@ TEST_F(XmlTest, MalformedTextGivesAStatusAndKeepsWhatParsed) {
     }
 }
 
-TEST_F(XmlTest, DeepNestingNeitherParsesNorFreesByRecursion) {
+TEST_F(XmlTest, NestingAtTheDepthBoundParsesAndPrintsWithoutRecursion) {
     std::string text;
-    for (int i = 0; i < 20000; ++i) text += "<d>";
+    for (int i = 0; i < KivXmlBounds::kDepth; ++i) text += "<d>";
     KivXmlImplNode* document = KivGetDomXmlImpl()->CreateDocument(text.c_str());
     EXPECT_EQ(document->Status(), kKivXmlMissingEndTag);
-    EXPECT_EQ(document->ToString(), nullptr);  // longer than a runtime string: refused, not cut
+    ASSERT_NE(document->ToString(), nullptr);
+    EXPECT_EQ(std::string(document->ToString()).size(), static_cast<size_t>(KivXmlBounds::kDepth - 1) * 7 + 5);
     delete document;
+}
+
+// Documents past a bound are refused whole with their status: nothing of
+// them is kept, and the other documents are untouched.
+TEST_F(XmlTest, DocumentsPastTheBoundsAreRefusedWholeWithTheirStatus) {
+    const auto repeat = [](const std::string& piece, int32_t times) {
+        std::string text;
+        for (int32_t i = 0; i < times; ++i) text += piece;
+        return text;
+    };
+    struct Case {
+        const char* name;
+        std::string text;
+    };
+    const Case cases[] = {
+        {"one level deeper than the bound", repeat("<d>", KivXmlBounds::kDepth + 1)},
+        {"more nodes than a document holds", repeat("<a/>", KivXmlBounds::kNodesPerDocument + 1)},
+    };
+    KivXml* kept = Xml("<k>kept</k>");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_LE(c.text.size(), static_cast<size_t>(kVyStringMaxLength)) << "a script could not make it";
+        KivXml* xml = Xml(c.text.c_str());
+        EXPECT_EQ(Get(xml, "status")->toInteger(), kKivXmlTooLarge);
+        EXPECT_FALSE(Call(xml, "hasChildNodes")->toBool());
+        EXPECT_EQ(Text(Call(xml, "toString")), "");
+        // The same document parses a small text afterwards.
+        Call(xml, "parseXml", {S("<s/>")});
+        EXPECT_EQ(Get(xml, "status")->toInteger(), kKivXmlOk);
+        EXPECT_EQ(Text(Call(xml, "toString")), "<s />");
+    }
+    EXPECT_EQ(Text(Call(kept, "toString")), "<k>kept</k>");
+
+    // A document grown by its scripts past its bytes: the change that would
+    // pass them is refused whole and the node keeps what it had.
+    KivXmlImplNode* document = KivGetDomXmlImpl()->CreateDocument("<a/>");
+    KivXmlImplNode* element = document->FirstChild();
+    const std::string value(60000, 'v');
+    int32_t set = 0;
+    for (int32_t i = 0; i < 64; ++i) {
+        element->SetAttribute(("n" + std::to_string(i)).c_str(), value.c_str());
+        set = 0;
+        for (KivXmlAttributePair p = element->FirstAttribute(); p.name != nullptr; p = element->NextAttribute()) ++set;
+    }
+    EXPECT_GT(set, 0);
+    EXPECT_LT(static_cast<int64_t>(set) * 60000, KivXmlBounds::kBytesPerDocument);
+    EXPECT_GT(static_cast<int64_t>(set + 1) * 60000, KivXmlBounds::kBytesPerDocument - 60000);
+    delete document;
+}
+
+// All documents together are bounded too: documents that each fit are
+// refused once the runtime's XML as a whole would pass its bound, and parse
+// again once others are gone.
+TEST_F(XmlTest, AllDocumentsTogetherAreBounded) {
+    std::string text;
+    for (int32_t i = 0; i < KivXmlBounds::kNodesPerDocument - 1; ++i) text += "<a/>";
+    ASSERT_LE(text.size(), static_cast<size_t>(kVyStringMaxLength));
+    std::vector<KivXmlImplNode*> documents;
+    int32_t refused = 0;
+    for (int32_t i = 0; i < KivXmlBounds::kNodesInAll / KivXmlBounds::kNodesPerDocument + 2; ++i) {
+        documents.push_back(KivGetDomXmlImpl()->CreateDocument(text.c_str()));
+        if (documents.back()->Status() == kKivXmlTooLarge) {
+            ++refused;
+            EXPECT_EQ(documents.back()->FirstChild(), nullptr);
+        }
+    }
+    EXPECT_GE(refused, 2);
+    EXPECT_EQ(documents.front()->Status(), kKivXmlOk);
+    delete documents.front();
+    documents.back()->ParseXml(text.c_str());
+    EXPECT_EQ(documents.back()->Status(), kKivXmlOk);
+    for (KivXmlImplNode* d : documents) {
+        if (d != documents.front()) delete d;
+    }
+}
+
+// A document reparsed many times frees each old tree but for the nodes
+// script objects hold, which stay valid with what lies below them.
+TEST_F(XmlTest, AReparsedDocumentFreesTheOldTreeButTheNodesScriptsHold) {
+    std::string text = "<r>";
+    for (int i = 0; i < 64; ++i) text += "<e a='" + std::to_string(i) + "'>t</e>";
+    text += "</r>";
+    KivXml* xml = Xml(text.c_str());
+    // A node kept from the first tree, with what lies below it.
+    KivValue* kept = Get(Get(Get(xml, "firstChild"), "firstChild"), "nextSibling");
+    xml->AddRef();
+    kept->AddRef();
+    FERUL_PoolManager* pool = KivGetGeneralPool();
+    const auto live = [this, pool] {
+        DropHeld();
+        KivDelayedRelease::Flush();
+        return pool->GetStatistics().bytesAllocated;
+    };
+    live();  // only the kept node's wrapper is left
+    const auto parse = [&](int32_t times) {
+        for (int32_t i = 0; i < times; ++i) {
+            Call(xml, "parseXml", {S(text.c_str())});
+            live();
+        }
+        return live();
+    };
+    const uint32_t settled = parse(100);  // the runtime's own first-use blocks are made
+    EXPECT_LE(parse(3000), settled) << "bytes grew with the parses";
+    EXPECT_EQ(Text(Call(kept, "toString")), "<e a=\"1\">t</e>");
+    EXPECT_EQ(Text(Get(Get(kept, "firstChild"), "nodeValue")), "t");
+    EXPECT_TRUE(Get(kept, "parentNode")->isUndefined()) << "cut from the freed tree";
+    EXPECT_TRUE(Get(kept, "nextSibling")->isUndefined());
+    EXPECT_EQ(Text(Get(Get(xml, "firstChild"), "nodeName")), "r");
+    const uint32_t withKept = live();
+    kept->Release();
+    EXPECT_LT(live(), withKept) << "the kept part went with its last hold";
+    xml->Release();
 }
 
 TEST_F(XmlTest, ScriptNodesWalkTheTree) {
