@@ -431,9 +431,11 @@ KivValue* Escape(KivValue*, int32_t count) {
     if (v == nullptr || !v->isString()) return KivString::Create("");
     VyStringC text;
     v->toString(text);
-    VyStringC out("");
+    // A text past the string's maximum is refused whole: the result is empty.
+    VyTextBuilder out;
     char piece[4];
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text.c_str()); *p != 0; ++p) {
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text.c_str()); *p != 0 && !out.Refused();
+         ++p) {
         if (Plain(*p)) {
             piece[0] = static_cast<char>(*p);
             piece[1] = '\0';
@@ -444,9 +446,9 @@ KivValue* Escape(KivValue*, int32_t count) {
             piece[2] = kHex[*p & 15];
             piece[3] = '\0';
         }
-        out += piece;
+        out.Add(piece);
     }
-    return KivString::Create(out.c_str());
+    return KivString::Create(out.Text().c_str());
 }
 
 int32_t HexValue(char c) {

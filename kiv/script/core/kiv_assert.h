@@ -6,6 +6,11 @@
 #pragma once
 
 void KivReportAssert(const char* expression, const char* file, int line);
+// The outermost run of a script on the simulation thread (runs nest): a
+// check that fails more than once at one place within it is reported the
+// first time, and the run's end prints the count of each such report.
+void KivReportRunBegin();
+void KivReportRunEnd();
 
 #if defined(ZQ_DEBUG)
 #define KIV_ASSERT(expr)                                                                           \

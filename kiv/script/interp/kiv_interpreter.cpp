@@ -333,6 +333,7 @@ uint32_t KivActionInterpreter::Execute(const KivActionStream& stream, uint32_t o
 
 int32_t KivActionInterpreter::BeginExecute(const KivDebugRecord& record) {
     KIV_ASSERT_AS(!hasThrownValue(), "!hasThrownValue()");
+    KivReportRunBegin();
     debugCallStack.Push(record);
     profiler.IntervalStart(record.name);
     return KivRegisters::OpenFrame();
@@ -350,6 +351,7 @@ void KivActionInterpreter::EndExecute(int32_t savedFrameBase, const KivDebugReco
     KivRegisters::CloseFrame(savedFrameBase);
     debugCallStack.Pop();
     profiler.IntervalEnd(record.name);
+    KivReportRunEnd();
 }
 
 void KivSetInterpreterValueSizes() {

@@ -181,14 +181,17 @@ KivValue* Modulo(KivValue* a, KivValue* b) {
     if (Version7Undefined(a, b) || b->toFloat() == 0.0f) return Undef();
     return Float(std::fmod(a->toFloat(), b->toFloat()));
 }
+// Joins the two texts; one past the string's maximum gives the empty text.
+KivValue* StringAdd(KivValue* a, KivValue* b) {
+    VyStringC left;
+    a->toString(left);
+    VyStringC right;
+    b->toString(right);
+    return Text(VyTextBuilder(left).Add(right).Text());
+}
 KivValue* Add2(KivValue* a, KivValue* b) {
     if (a->isString() || b->isString()) {
-        VyStringC text;
-        a->toString(text);
-        VyStringC right;
-        b->toString(right);
-        text += right;
-        return Text(text);
+        return StringAdd(a, b);
     }
     if (Version7Undefined(a, b)) return Undef();
     if ((!a->isInteger() && !b->isInteger()) || a->isFloat() || b->isFloat()) return Float(a->toFloat() + b->toFloat());
@@ -280,14 +283,7 @@ KivValue* StrictEquals(KivValue* a, KivValue* b) { return Bool(KivValueTests::St
 
 // --- strings and conversions ---------------------------------------------
 
-KivValue* StringAdd(KivValue* a, KivValue* b) {
-    VyStringC text;
-    a->toString(text);
-    VyStringC right;
-    b->toString(right);
-    text += right;
-    return Text(text);
-}
+
 KivValue* StringLength(KivValue* v) {
     VyStringC text;
     v->toString(text);

@@ -83,10 +83,32 @@ int VyStringC::CompareNoCase(const VyStringC& other) const {
 
 // --- building -----------------------------------------------------------
 
+bool VyStringC::FitsLength(int64_t length) {
+    KIV_ASSERT_AS(length <= kVyStringMaxLength, "uAllocateSize < 0xffff");
+    return length <= kVyStringMaxLength;
+}
+
+VyTextBuilder& VyTextBuilder::Add(const char* text) {
+    return Add(text, text != nullptr ? static_cast<int32_t>(strnlen(text, kVyStringMaxLength + 1)) : 0);
+}
+
+VyTextBuilder& VyTextBuilder::Add(const char* text, int32_t count) {
+    if (mRefused || text == nullptr || count <= 0) return *this;
+    count = static_cast<int32_t>(strnlen(text, static_cast<size_t>(count)));
+    if (count == 0) return *this;
+    const int32_t before = mText.GetLength();
+    if (VyStringC::FitsLength(int64_t{before} + count)) {
+        mText.Append(text, count);
+        if (mText.GetLength() > before) return *this;
+    }
+    mRefused = true;
+    mText.Clear();
+    return *this;
+}
+
 VyStringC VyStringC::Concat(const char* a, int32_t aLength, const char* b, int32_t bLength) {
     const int32_t length = aLength + bLength;
-    KIV_ASSERT(length <= kVyStringMaxLength);
-    if (length <= 0 || length > kVyStringMaxLength) return VyStringC();
+    if (length <= 0 || !FitsLength(length)) return VyStringC();
     VyStringData* data = AllocateBuffer(length);
     if (data == nullptr) return VyStringC();
     std::memcpy(data->Text(), a, static_cast<size_t>(aLength));
@@ -109,8 +131,7 @@ VyStringC VyStringC::operator+(const char* text) const {
     KIV_ASSERT(text != nullptr);
     if (text == nullptr || *text == '\0') return *this;
     const size_t length = std::strlen(text);
-    KIV_ASSERT(length <= static_cast<size_t>(kVyStringMaxLength));
-    if (length > static_cast<size_t>(kVyStringMaxLength)) return VyStringC();
+    if (!FitsLength(static_cast<int64_t>(length))) return VyStringC();
     return Concat(c_str(), GetLength(), text, static_cast<int32_t>(length));
 }
 
@@ -118,8 +139,7 @@ VyStringC operator+(const char* text, const VyStringC& string) {
     KIV_ASSERT(text != nullptr);
     if (text == nullptr || *text == '\0') return string;
     const size_t length = std::strlen(text);
-    KIV_ASSERT(length <= static_cast<size_t>(kVyStringMaxLength));
-    if (length > static_cast<size_t>(kVyStringMaxLength)) return VyStringC();
+    if (!VyStringC::FitsLength(static_cast<int64_t>(length))) return VyStringC();
     return VyStringC::Concat(text, static_cast<int32_t>(length), string.c_str(), string.GetLength());
 }
 
@@ -157,8 +177,7 @@ VyStringC VyStringC::Mid(int32_t start, int32_t count) const {
 void VyStringC::AppendBytes(const char* text, int32_t length) {
     if (length <= 0) return;
     const int32_t old = GetLength();
-    KIV_ASSERT(length <= kVyStringMaxLength - old);
-    if (length > kVyStringMaxLength - old) return;
+    if (!FitsLength(int64_t{old} + length)) return;
     // Appending a piece of our own text: keep the old buffer alive (and so
     // move to a new one) while it is read.
     const auto at = reinterpret_cast<uintptr_t>(text);
@@ -183,8 +202,7 @@ VyStringC& VyStringC::operator+=(const char* text) {
     KIV_ASSERT(text != nullptr);
     if (text == nullptr) return *this;
     const size_t length = std::strlen(text);
-    KIV_ASSERT(length <= static_cast<size_t>(kVyStringMaxLength));
-    if (length <= static_cast<size_t>(kVyStringMaxLength)) AppendBytes(text, static_cast<int32_t>(length));
+    if (FitsLength(static_cast<int64_t>(length))) AppendBytes(text, static_cast<int32_t>(length));
     return *this;
 }
 
@@ -217,8 +235,7 @@ bool VyStringC::FormatInto(int32_t keep, const char* format, va_list arguments) 
     const int needed = std::vsnprintf(nullptr, 0, format, measure);
     va_end(measure);
     if (needed < 0) return false;
-    KIV_ASSERT(needed <= kVyStringMaxLength - keep);
-    if (needed > kVyStringMaxLength - keep) return false;
+    if (!FitsLength(int64_t{keep} + needed)) return false;
     const int32_t total = keep + needed;
     // The arguments may point into our own text: keep it alive meanwhile.
     const VyStringC hold = *this;
@@ -265,8 +282,7 @@ int32_t VyStringC::Replace(const char* oldText, const char* newText) {
     for (const char* p = std::strstr(c_str(), oldText); p != nullptr; p = std::strstr(p + oldLength, oldText)) ++count;
     if (count == 0) return 0;
     const int64_t length = GetLength() + count * (newLength - oldLength);
-    KIV_ASSERT(length <= kVyStringMaxLength);
-    if (length > kVyStringMaxLength) return 0;
+    if (!FitsLength(length)) return 0;
     VyStringC result;
     if (length > 0) {
         VyStringData* data = AllocateBuffer(static_cast<int32_t>(length));

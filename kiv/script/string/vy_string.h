@@ -44,6 +44,11 @@ class VyStringC {
     // Points at a constant buffer (a static whose length exceeds its capacity).
     void SetConstantValue(VyStringData* constant);
 
+    // Whether a text of `length` bytes fits a string. A longer one is the
+    // string's one refusal, reported here (its buffer would not stay below
+    // 0xFFFF bytes); every operation refuses such a text whole.
+    static bool FitsLength(int64_t length);
+
     // The pool that new buffers come from; null detaches it.
     static void MemInitialize(FERUL_PoolManager* generalPool);
     static void MemUninitialize();
@@ -185,4 +190,26 @@ class VyStringC {
     bool FormatInto(int32_t keep, const char* format, va_list arguments);
 
     VyStringData* m_pData;
+};
+
+// Builds a text piece by piece, refused whole: the first piece that would
+// take it past kVyStringMaxLength (or that the pool cannot hold) refuses the
+// build with the string's one report, the text becomes empty and the pieces
+// after it are ignored. A build never hands out a text cut short.
+class VyTextBuilder {
+  public:
+    VyTextBuilder() = default;
+    explicit VyTextBuilder(const VyStringC& start) : mText(start) {}
+
+    VyTextBuilder& Add(const VyStringC& piece) { return Add(piece.c_str(), piece.GetLength()); }
+    VyTextBuilder& Add(const char* text);
+    VyTextBuilder& Add(const char* text, int32_t count);
+
+    bool Refused() const { return mRefused; }
+    // The text built; empty once refused.
+    const VyStringC& Text() const { return mText; }
+
+  private:
+    VyStringC mText;
+    bool mRefused = false;
 };

@@ -86,8 +86,7 @@ VyStringC::VyStringC(const char* text) : m_pData(EmptyData()) {
     KIV_ASSERT_AS(text != nullptr, "pStrText != NULL");
     if (text == nullptr) return;
     const size_t length = std::strlen(text);
-    KIV_ASSERT(length <= static_cast<size_t>(kVyStringMaxLength));
-    if (length == 0 || length > static_cast<size_t>(kVyStringMaxLength)) return;
+    if (length == 0 || !FitsLength(static_cast<int64_t>(length))) return;
     AppendBytes(text, static_cast<int32_t>(length));
 }
 

@@ -76,23 +76,27 @@ bool IsUnderscoreEncoded(const KivHashItem* item) {
 }
 
 VyStringC Encode(KivValue* value, bool underscoreOnly) {
-    VyStringC out;
-    if (value->isUndefined()) return out;
+    if (value->isUndefined()) return VyStringC();
     const KivNativeHash* hash = value->GetNativeHashVirtual();
-    if (hash == nullptr) return out;
+    if (hash == nullptr) return VyStringC();
+    // A text past the string's maximum is refused whole: the result is empty.
+    VyTextBuilder out;
     bool first = true;
-    for (KivHashItem* item = hash->GetFirst(); item != nullptr; item = hash->GetNext(item)) {
+    VyStringC text;
+    for (KivHashItem* item = hash->GetFirst(); item != nullptr && !out.Refused(); item = hash->GetNext(item)) {
         if (underscoreOnly ? !IsUnderscoreEncoded(item)
                            : (item->mKey.Equal("__proto__") || item->mKey.Equal("prototype"))) {
             continue;
         }
-        if (!first) out += "&";
+        if (!first) out.Add("&");
         first = false;
-        out += item->mKey;
-        out += "=";
-        if (item->mValue != nullptr) item->mValue->AppendToString(out);
+        out.Add(item->mKey).Add("=");
+        if (item->mValue != nullptr) {
+            item->mValue->toString(text);
+            out.Add(text);
+        }
     }
-    return out;
+    return out.Text();
 }
 
 }  // namespace

@@ -112,14 +112,17 @@ void KivArray::Join(const char* separator, VyStringC& out) const {
     // An array that holds itself (directly or deeper) would join forever.
     if (mbJoining) return;
     mbJoining = true;
+    // A text past the string's maximum is refused whole: the result is empty.
+    VyTextBuilder joined;
     VyStringC text;
-    for (int32_t i = 0; i < mnLength; ++i) {
+    for (int32_t i = 0; i < mnLength && !joined.Refused(); ++i) {
         if (const KivValue* element = mpValues[i]) {
             element->toString(text);
-            out += text;
+            joined.Add(text);
         }
-        if (i + 1 < mnLength) out += separator;
+        if (i + 1 < mnLength) joined.Add(separator);
     }
+    out = joined.Text();
     mbJoining = false;
 }
 

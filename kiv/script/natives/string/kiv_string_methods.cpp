@@ -55,19 +55,19 @@ KivValue* CharCodeAt(KivValue* self, int32_t count) {
 }
 
 KivValue* Concat(KivValue* self, int32_t count) {
-    VyStringC text = TextOf(self);
-    for (int32_t i = 0; i < count; ++i) text += ArgText(count, i);
-    return NewString(text);
+    VyTextBuilder text(TextOf(self));
+    for (int32_t i = 0; i < count && !text.Refused(); ++i) text.Add(ArgText(count, i));
+    return NewString(text.Text());
 }
 
 KivValue* FromCharCode(KivValue*, int32_t count) {
-    VyStringC text;
-    for (int32_t i = 0; i < count; ++i) {
+    VyTextBuilder text;
+    for (int32_t i = 0; i < count && !text.Refused(); ++i) {
         char encoded[8];
         const int32_t size = VyStringC::UTF8_Encode(encoded, static_cast<uint32_t>(ArgInteger(count, i, 0)));
-        text.Append(encoded, size);
+        text.Add(encoded, size);
     }
-    return NewString(text);
+    return NewString(text.Text());
 }
 
 KivValue* IndexOf(KivValue* self, int32_t count) {

@@ -708,3 +708,114 @@ TEST_F(StageScriptsTest, AThrowingConstructorOrFocusOverrideLeavesTheNextScripts
 }
 
 }  // namespace
+
+namespace {
+
+std::string Repeat(const std::string& piece, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i) text += piece;
+    return text;
+}
+
+// A script run that meets one fault many times reports it once, and the
+// run's end prints how many times it was met; what the calls do stays.
+TEST_F(StageScriptsTest, ARunReportsARepeatedFaultOnceWithItsCount) {
+    ZQ_NEEDS_ASSERTIONS();
+    struct Case {
+        const char* name;
+        std::string script;
+        const char* report;
+        const char* variable;  // read afterwards
+        const char* value;
+    };
+    const Case cases[] = {
+        // sortOn over XML nodes: every pair the sort compares is neither two
+        // objects nor two arrays; the order stays.
+        {"sortOn over XML nodes",
+         "push \"x\", \"<r>" + Repeat("<a/><b/>", 32) + "</r>\", 1, \"XML\"\nnewobject\nsetvariable\n"
+         "push \"n\", \"x\"\ngetvariable\npush \"firstChild\"\ngetmember\npush \"childNodes\"\ngetmember\nsetvariable\n"
+         "push \"nodeName\", 1, \"n\"\ngetvariable\npush \"sortOn\"\ncallmethod\npop\n"
+         "push \"first\", \"n\"\ngetvariable\npush 0\ngetmember\npush \"nodeName\"\ngetmember\nsetvariable\n",
+         "NOT_REACHED", "first", "a"},
+        // More mouse listeners than the set holds: the ones past it are not
+        // listed.
+        {"a full mouse-listener set",
+         Repeat("push 0, \"Object\"\nnewobject\npush 1, \"Mouse\"\ngetvariable\npush \"addListener\"\ncallmethod\npop\n",
+                70) +
+             "push \"done\", 1\nsetvariable\n",
+         "mnElements < mnMaxElements", "done", "1"},
+        // join of an array whose text would pass a string's maximum: the
+        // text is refused whole, the result is empty.
+        {"join of 100,000 elements",
+         "push \"s\", \",\", 1, 100000, 1, \"Array\"\nnewobject\npush \"join\"\ncallmethod\nsetvariable\n"
+         "push \"len\", \"s\"\ngetvariable\npush \"length\"\ngetmember\nsetvariable\n",
+         "uAllocateSize < 0xffff", "len", "0"},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zqtest::KivHost::Reports().clear();
+        prints.clear();
+        KivMovieBuilder movie(Actions(c.script + "stop\n"));
+        movie.SetFrameDuration(kStageFrameMs);
+        movie.SetMainFrames({{movie.ActionControl(0)}});
+        Load("flood" + std::to_string(index++), "_level0", movie);
+        EXPECT_EQ(Variable(c.variable), c.value);
+        ASSERT_EQ(zqtest::KivHost::ReportCount(), 1u)
+            << zqtest::KivHost::Reports()[0] << " ... " << zqtest::KivHost::Reports().back();
+        EXPECT_EQ(zqtest::KivHost::Reports()[0], c.report);
+        const bool counted = c.report == std::string("uAllocateSize < 0xffff") ||
+                             Printed(std::string("\"") + c.report + "\"");
+        EXPECT_TRUE(counted) << "no count line";
+        if (c.report == std::string("mnElements < mnMaxElements")) {
+            EXPECT_TRUE(Printed("met 6 times in one run"));
+        }
+        KivLoadAnimation("", "_level0");
+        KivUpdate(kStageFrameMs, ~0u, 8);
+    }
+    zqtest::KivHost::Reports().clear();
+}
+
+// A text a script builds past the string's maximum is refused whole: the
+// result is the empty text, with one report, never a text cut short.
+TEST_F(StageScriptsTest, ATextPastTheStringsMaximumIsRefusedWhole) {
+    ZQ_NEEDS_ASSERTIONS();
+    // a = 40,000 "x"; then each operation that would double it.
+    const std::string make = "push \"a\", \"x\", 1, 40001, 1, \"Array\"\nnewobject\npush \"join\"\ncallmethod\n"
+                             "setvariable\n";
+    const auto length = [](const char* name) {
+        return "push \"" + std::string(name) + "_len\", \"" + name + "\"\ngetvariable\npush \"length\"\n"
+               "getmember\nsetvariable\n";
+    };
+    struct Case {
+        const char* name;
+        std::string script;
+    };
+    const Case cases[] = {
+        {"add", "push \"r\", \"a\"\ngetvariable\npush \"a\"\ngetvariable\nadd2\nsetvariable\n"},
+        {"string add", "push \"r\", \"a\"\ngetvariable\npush \"a\"\ngetvariable\nstringadd\nsetvariable\n"},
+        {"concat", "push \"r\", \"a\"\ngetvariable\npush 1, \"a\"\ngetvariable\npush \"concat\"\ncallmethod\n"
+                   "setvariable\n"},
+        // 30,000 spaces escape to 90,000 bytes.
+        {"escape", "push \"b\", \" \", 1, 30001, 1, \"Array\"\nnewobject\npush \"join\"\ncallmethod\nsetvariable\n"
+                   "push \"r\", \"b\"\ngetvariable\npush 1, \"escape\"\ncallfunction\nsetvariable\n"},
+    };
+    int index = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zqtest::KivHost::Reports().clear();
+        KivMovieBuilder movie(Actions(make + length("a") + c.script + length("r") + "stop\n"));
+        movie.SetFrameDuration(kStageFrameMs);
+        movie.SetMainFrames({{movie.ActionControl(0)}});
+        Load("long" + std::to_string(index++), "_level0", movie);
+        EXPECT_EQ(Variable("a_len"), "40000");
+        EXPECT_EQ(Variable("r_len"), "0") << "refused whole, not cut";
+        EXPECT_EQ(zqtest::KivHost::ReportCount(), 1u);
+        EXPECT_TRUE(zqtest::KivHost::Reported("uAllocateSize < 0xffff"));
+        KivLoadAnimation("", "_level0");
+        KivUpdate(kStageFrameMs, ~0u, 8);
+    }
+    zqtest::KivHost::Reports().clear();
+}
+
+}  // namespace
