@@ -89,6 +89,10 @@ constexpr Refusal kScriptRefusals[] = {
     // `this` read while the with-top has no member table (with takes any
     // clip handle, a button's too): the look-up answers the this-top.
     {"pWithStkTop->ContainsNativeHashVirtual()", nullptr},
+    // A text built past the string's maximum (new Array(0x123456).join(),
+    // a sum or concat of long texts): the string refuses it whole and the
+    // operation gives the empty text.
+    {"uAllocateSize < 0xffff", nullptr, "vy_string.cpp"},
     // getNewTextFormat called on a clip that is no text field.
     {"IsDynamicTextInst()", nullptr, "kiv_text_field.cpp"},
     // A __proto__ chain that a script closed into a loop (a clip's

@@ -365,6 +365,19 @@ Seed EveryNativeOperation() {
     return {"every_native_operation", w.bytes};
 }
 
+// _global.n1 = new Array(0x123456).toString(): a text past the string's
+// maximum, which the join refuses whole.
+Seed TextPastTheStringsMaximum() {
+    constexpr int kArray = 6, kToString = 13, kLargeNumber = 3;  // 0x123456
+    W w;
+    w.Counts(1, 0);
+    w.Frames(1).Controls(1).Action();  // #0
+    w.Frames(1).Controls(0);
+    w.BeginSchedule().Updates(2).EndSchedule();
+    w.Body(2).New(0, kArray).ArgumentOf(Value::kNumber).Byte(kLargeNumber).NativeCall(1, 0, kToString);
+    return {"text_past_the_strings_maximum", w.bytes};
+}
+
 }  // namespace
 
 std::vector<Seed> Seeds() {
@@ -393,6 +406,7 @@ std::vector<Seed> Seeds() {
         RemovedByItsStateChange("button_removed_by_its_press_state_then_400_held", Change::kPress, true),
         EveryOperation(),
         EveryNativeOperation(),
+        TextPastTheStringsMaximum(),
         SoundKeptWhileItsMovieGoes("sound_kept_while_its_holder_is_removed", SoundLoses::kHolderRemoved),
         SoundKeptWhileItsMovieGoes("sound_attached_then_its_holder_removed", SoundLoses::kHolderRemovedOnceAttached),
         SoundKeptWhileItsMovieGoes("sound_kept_while_its_holder_takes_a_second_movie",

@@ -158,6 +158,8 @@ bool VisitButton(KivCIH* clip) {
 namespace KivClipVisitors {
 
 bool GeneralizedProcess(KivCIH* clip, bool skip) {
+    // The outermost call is the walk: each field takes its variable once.
+    const KivTextField::WalkScope walk;
     KivCharacterInst* inst = clip->GetCharacterInst();
     if (inst == nullptr) return false;
     if (skip) {

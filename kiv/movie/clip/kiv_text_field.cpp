@@ -82,6 +82,12 @@ const char* AutoSizeName(int32_t mode) {
     }
 }
 
+// The per-tick walk under way (0 outside one), the last one begun, and
+// how many fields down a chain of bound fields the current look-up is.
+uint32_t sWalk = 0;
+uint32_t sLastWalk = 0;
+int32_t sBindingDepth = 0;
+
 }  // namespace
 
 namespace KivTextField {
@@ -125,11 +131,33 @@ void InitFromCharacter(KivCIH* field, KivCIH* parent) {
     s->stateFlags = (s->stateFlags & ~kLaidOut) | 6;
 }
 
+WalkScope::WalkScope() : mOuter(sWalk) {
+    if (sWalk != 0) return;
+    if (++sLastWalk == 0) ++sLastWalk;
+    sWalk = sLastWalk;
+}
+
+WalkScope::~WalkScope() {
+    if (mOuter == 0) sWalk = 0;
+}
+
 void RefreshFromVariable(KivCIH* field) {
     const KivTextFieldState* s = State(field);
     KivCIH* owner = VariableOwner(field);
     if (s == nullptr || owner == nullptr || s->varValue.IsEmpty() || NamesItself(s->varValue)) return;
-    KivValue* value = gKivActionInterpreter.LookupVariable(owner, nullptr, s->varValue, KivVar::kSearch);
+    KivCharacterTextInst* inst = field->GetDynamicTextInst();
+    if (sWalk != 0 && inst->GetBoundTakenIn() == sWalk) return;
+    if (inst->IsTakingBound() || sBindingDepth >= kMaxBindingDepth) return;
+    const VyStringC name = s->varValue;
+    inst->SetTakingBound(true);
+    ++sBindingDepth;
+    KivValue* value = gKivActionInterpreter.LookupVariable(owner, nullptr, name, KivVar::kSearch);
+    --sBindingDepth;
+    if (field->GetCharacterInst() != inst) return;  // the look-up gave the field another instance
+    inst->SetTakingBound(false);
+    if (sWalk != 0) inst->SetBoundTakenIn(sWalk);
+    s = State(field);
+    if (s == nullptr) return;
     KIV_ASSERT_AS(value != nullptr, "pValue != NULL");
     // An undefined variable shows the field's initial text again.
     VyStringC text;

@@ -54,7 +54,25 @@ KivRect Bounds(KivCIH* field);
 // alignment, multiline and word wrap; then the variable is bound.
 void InitFromCharacter(KivCIH* field, KivCIH* parent);
 // Takes the bound variable's value as the text (when the variable exists).
+// A variable may name another field's text, which takes its own variable
+// first; a field met again on that chain (a cycle), or past
+// kMaxBindingDepth fields down it, is read as it stands.
 void RefreshFromVariable(KivCIH* field);
+constexpr int32_t kMaxBindingDepth = 256;
+
+// The per-tick walk: while one lives, each field takes its variable's value
+// once, so fields bound to each other's texts cost one look-up each a frame
+// (scripts do not run during the walk; outside it every read looks again).
+class WalkScope {
+  public:
+    WalkScope();
+    ~WalkScope();
+    WalkScope(const WalkScope&) = delete;
+    WalkScope& operator=(const WalkScope&) = delete;
+
+  private:
+    uint32_t mOuter;
+};
 // Lays the field out through the host when a change asks for it.
 void Refresh(KivCIH* field);
 // Gives the host text objects of the clip's subtree back.

@@ -138,10 +138,18 @@ class KivCharacterTextInst final : public KivCharacterInst {
     void SetTextHeight(float h) { mTextHeight = h; }
     float GetLength() const { return mLength; }
     void SetLength(float l) { mLength = l; }
+    // The per-tick walk in which the field last took its variable's value,
+    // and whether it is taking it now (the variable may read fields).
+    uint32_t GetBoundTakenIn() const { return mnBoundTakenIn; }
+    void SetBoundTakenIn(uint32_t walk) { mnBoundTakenIn = walk; }
+    bool IsTakingBound() const { return mbTakingBound; }
+    void SetTakingBound(bool on) { mbTakingBound = on; }
 
   private:
     int32_t mnMaxScroll = 0;
     float mTextWidth = 0, mTextHeight = 0, mLength = 0;
+    uint32_t mnBoundTakenIn = 0;
+    bool mbTakingBound = false;
 };
 
 class KivCharacterButtonInst final : public KivCharacterInst {
