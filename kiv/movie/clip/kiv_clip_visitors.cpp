@@ -47,23 +47,22 @@ KivValue* Member(KivCharacterInst* inst, const char* name) {
 
 // Every member whose name starts with an underscore (but the prototype
 // link and the type), as name=value pairs joined by '&'.
+// A text past the string's maximum is refused whole: the empty text.
 VyStringC PropertiesText(KivCharacterInst* inst) {
-    VyStringC text;
     KivNativeHash* hash = inst->GetNativeHash();
-    if (hash == nullptr) return text;
-    for (KivHashItem* item = hash->GetFirst(); item != nullptr; item = hash->GetNext(item)) {
+    if (hash == nullptr) return VyStringC();
+    VyTextBuilder text;
+    for (KivHashItem* item = hash->GetFirst(); item != nullptr && !text.Refused(); item = hash->GetNext(item)) {
         const VyStringC& name = item->mKey;
         KivValue* value = item->mValue;
         if (name.GetLength() == 0 || name.c_str()[0] != '_' || value == nullptr || value->isNativeFunction()) continue;
         if (name == VyStringC("__proto__") || name == VyStringC("_type")) continue;
         VyStringC shown;
         value->toString(shown);
-        if (!text.IsEmpty()) text += "&";
-        text += name;
-        text += "=";
-        text += shown;
+        if (!text.Text().IsEmpty()) text.Add("&");
+        text.Add(name).Add("=").Add(shown);
     }
-    return text;
+    return text.Text();
 }
 
 // A sprite naming a host control in its members: "_type" is drawn by type

@@ -132,7 +132,7 @@ KivValue* ResolveTarget(KivValue* thisValue, KivValue* with, KivValue* value) {
 
 namespace {
 
-void AppendPath(KivValue* clip, bool dotted, VyStringC& out, int32_t depth) {
+void AppendPath(KivValue* clip, bool dotted, VyTextBuilder& out, int32_t depth) {
     const KivClipHooks& hooks = KivGetClipHooks();
     const KivMovieHooks& movie = KivGetMovieHooks();
     const KivClipKind kind = KindOf(clip);
@@ -152,13 +152,12 @@ void AppendPath(KivValue* clip, bool dotted, VyStringC& out, int32_t depth) {
             if (hooks.setInstanceName != nullptr) hooks.setInstanceName(clip, name);
             if (KivNativeHash* hash = parent->GetNativeHashVirtual()) hash->Set(name, clip);
         }
-        out += dotted ? "." : "/";
-        out += name;
+        out.Add(dotted ? "." : "/").Add(name);
         return;
     }
     if (dotted || clipDepth != 0) {
         std::snprintf(number, sizeof number, "_level%d", static_cast<int>(clipDepth));
-        out += number;
+        out.Add(number);
     }
 }
 
@@ -195,7 +194,11 @@ VyStringC Unescape(const char* text, int32_t length) {
 void GetTargetPath(KivValue* clip, bool dotted, VyStringC& out) {
     out = VyStringC("");
     if (clip == nullptr) return;
-    AppendPath(clip, dotted, out, 0);
+    // A path past the string's maximum is refused whole: the empty text.
+    VyTextBuilder path;
+    AppendPath(clip, dotted, path, 0);
+    if (path.Refused()) return;
+    out = path.Text();
     if (!dotted && out.GetLength() == 0) out = VyStringC("/");
     KIV_ASSERT_AS(!dotted || out.GetLength() != 0, "sBuf.Size() != 0");
 }
