@@ -65,8 +65,10 @@ constexpr size_t kMaxOutput = 4u << 20;  // a client that reads nothing is dropp
 // sender, so a receiver that reads is never dropped for what others sent.
 constexpr size_t kPushShare = 512u << 10;
 // A session whose own answers wait unsent past this much is served no
-// further request until it reads them.
+// further request until it reads them; and no session is served more than
+// about this much of answers in one turn of the loop.
 constexpr size_t kAnswerBacklog = 256u << 10;
+constexpr size_t kAnswersPerTurn = 64u << 10;
 // Reading: at most this much per session and turn of the loop, and none
 // while what it sent waits unparsed past one largest frame.
 constexpr size_t kReadPerTurn = 16384;
@@ -176,7 +178,8 @@ struct Session {
     bool rateNoted = false;  // its refusal for a rate is logged, until a request passes again
     // When it was accepted: the sign-in bound counts from here, whatever it says.
     int64_t connectedMs = 0;
-    bool parseHeld = false;  // whole frames wait in `in` for its answers to be read
+    bool parseHeld = false;  // whole frames wait in `in` for its answers to be read, or the next turn
+    size_t answeredThisTurn = 0;  // bytes of answers to its requests in this turn of the loop
     RateBucket received;     // ServerOptions::messagesReceivedPerSecond, for all its senders
     bool withheldNoted = false;  // a push withheld from it is logged, until one goes again
     bool messagesNoted = false;  // a message refused to it is logged, until one goes again
@@ -940,6 +943,7 @@ struct LobbyServer::Impl {
             }
         }
         std::vector<uint8_t> reply = Encode(answer.kind, frame.uIdent, answer.code, answer.body.c_str());
+        s.answeredThisTurn += reply.size();
         if (scripted && script.delayMs > 0) {
             delayed.push_back(Delayed{NowMs() + script.delayMs, s.id, std::move(reply)});
         } else {
@@ -975,7 +979,7 @@ struct LobbyServer::Impl {
         size_t offset = 0;
         s.parseHeld = false;
         while (!s.closing && !s.hashing) {
-            if (s.out.size() >= kAnswerBacklog) {
+            if (s.out.size() >= kAnswerBacklog || s.answeredThisTurn >= kAnswersPerTurn) {
                 s.parseHeld = offset < s.in.size();
                 break;
             }
@@ -1181,9 +1185,12 @@ struct LobbyServer::Impl {
             const int64_t now = NowMs();
             int timeout = 100;
             for (const Delayed& d : delayed) timeout = int(std::max<int64_t>(0, std::min<int64_t>(timeout, d.due - now)));
-            for (const Session& s : sessions)
+            for (const Session& s : sessions) {
                 if (s.hashing && !s.hashing->submitted)
                     timeout = int(std::max<int64_t>(0, std::min<int64_t>(timeout, s.hashing->dueMs - now)));
+                // Requests held for the turn's bound are served in the next turn, at once.
+                if (s.parseHeld && !s.hashing && s.out.size() < kAnswerBacklog) timeout = 0;
+            }
             fds.clear();
             fds.push_back({server.m_iListen, POLLIN, 0});
             fds.push_back({server.m_aWake[0], POLLIN, 0});
@@ -1229,6 +1236,7 @@ struct LobbyServer::Impl {
                 if (!s.out.empty() && !s.closing) Write(s);
                 // Requests held while its answers waited are served once it has read them.
                 if (s.parseHeld && !s.closing && s.out.size() < kAnswerBacklog) ParseFrames(s);
+                s.answeredThisTurn = 0;
                 if (!s.closing && s.partialSinceMs != 0 && later - s.partialSinceMs > server.m_Options.frameTimeoutMs)
                     Drop(s, "a frame left unfinished too long");
                 // A session waiting for its password hash is the server's to answer, not idle.
