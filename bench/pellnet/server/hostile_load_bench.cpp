@@ -265,8 +265,9 @@ void BM_HonestPlayerUnderACrowd(benchmark::State& state) {
     const Scenario scenario = Scenario(state.range(0));
     for (auto _ : state) {
         state.PauseTiming();
-        pelld::ServerOptions options;  // pelld's own bounds, with places for the honest players
-        options.maxSessions = kClients + 100;
+        pelld::ServerOptions options;  // pelld's own bounds
+        // 1,000 signed-in senders would hold every place: the honest players get theirs.
+        if (scenario == kMessages) options.maxSessions = kClients + 100;
         options.hashIterations = 1000;
         options.files = {{"big.cfg", kServerFile}};
         pelld::LobbyServer server(options);
