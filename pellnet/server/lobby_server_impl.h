@@ -236,6 +236,14 @@ struct LobbyServer::Impl {
     KeyedBuckets creationsByAddress;  // ServerOptions::accountsPerAddressPerHour
     RateBucket creations;             // ServerOptions::accountsPerHour
     OneAtATime waitingTries;  // the account and address keys of sign-ins that wait
+    // The signed-in sessions by persona, under the lobby's comparison: a
+    // message finds its receiver without a walk of every session.
+    struct PersonaOrder {
+        bool operator()(const std::string& a, const std::string& b) const {
+            return LobbyNameCmp(a.c_str(), b.c_str()) < 0;
+        }
+    };
+    std::map<std::string, uint64_t, PersonaOrder> signedInPersonas;
     int32_t sessionCap = 0;   // sessions in all: the option, below the descriptor limit
     int spareFd = -1;         // given up to accept and close a connection past the descriptor limit
     uint64_t sender = 0;      // the session whose request is served now
@@ -384,6 +392,9 @@ struct LobbyServer::Impl {
             // Its ticker session is one not signed in again.
             for (Session& other : sessions)
                 if (other.tickerOf == s.id) other.tickerOf = 0;
+            if (const auto found = signedInPersonas.find(s.persona);
+                found != signedInPersonas.end() && found->second == s.id)
+                signedInPersonas.erase(found);
             s.loggedIn = false;
             server.m_iLoggedIn.fetch_sub(1);
             Presence(s, Code("-usr"));
@@ -405,9 +416,9 @@ struct LobbyServer::Impl {
     // unique across accounts, under the lobby's comparison), or null: a
     // request names another player so, and reaches that account alone.
     Session* SignedIn(const std::string& persona) {
-        for (Session& s : sessions)
-            if (s.loggedIn && LobbyNameCmp(s.persona.c_str(), persona.c_str()) == 0) return &s;
-        return nullptr;
+        const auto found = signedInPersonas.find(persona);
+        Session* s = found == signedInPersonas.end() ? nullptr : FindSession(found->second);
+        return s != nullptr && s->loggedIn ? s : nullptr;
     }
     Session* SessionOfUser(int32_t userId) {
         for (Session& s : sessions)
@@ -423,6 +434,7 @@ struct LobbyServer::Impl {
         s.persona = account.persona;
         s.userId = account.userId;
         s.loggedIn = true;
+        signedInPersonas[s.persona] = s.id;
         server.m_iLoggedIn.fetch_add(1);
         Presence(s, Code("+usr"));
         Log("pelld: %s logged in as %s from %s\n", account.name.c_str(), account.persona.c_str(), s.peer.c_str());
@@ -837,11 +849,11 @@ struct LobbyServer::Impl {
             std::string text;
             if (Answer refusal; !TakeText(s, command, body, "TEXT", TextKind::kMessage, kMaxMessageText, &text, &refusal))
                 return refusal;
-            Text t;
-            t.Str("FROM", s.persona).Str("TEXT", text);
             Session* other = SignedIn(to);
             if (other == nullptr) return Answer{command, Code("nusr"), ""};
             if (Answer refusal; MessageRefused(*other, command, &refusal)) return refusal;
+            Text t;
+            t.Str("FROM", s.persona).Str("TEXT", text);
             Push(*other, Code("mesg"), t.buf);
             return Answer{command, 0, ""};
         }
