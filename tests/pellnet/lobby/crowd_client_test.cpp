@@ -6,6 +6,11 @@
 // still gets in.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <map>
@@ -531,6 +536,51 @@ TEST(CrowdClient, PasswordTriesWaitOneAtATime) {
         EXPECT_EQ(server.CountLogged("sign-in of ann from 127.0.0.77"), 0) << "the owner was not slowed";
         EXPECT_EQ(server.CountLogged("logged in as Ann"), 2);
     }
+}
+
+// pelld under a descriptor limit far below the crowd that comes: the
+// crowd's sessions that never sign in hold every place pelld can keep, and
+// still a newcomer signs in at its first try, in the place of the oldest.
+TEST(CrowdClient, AtTheDescriptorLimitANewcomerTakesTheOldestPlace) {
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "the server runs in a forked child, which starts threads: ThreadSanitizer stops such a child";
+#else
+    pelld::ServerOptions options;
+    options.hashIterations = 1;
+    pelld::LobbyServer server(options);
+    ASSERT_TRUE(server.Bind());
+    ASSERT_TRUE(server.Accounts().Add("ann", "pw", "Ann"));
+    ASSERT_TRUE(server.Accounts().Add("bob", "pw", "Bob"));
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // The server alone, in a process of few descriptors (room for about
+        // sixteen sessions), ended by the test or at the latest by the alarm.
+        alarm(60);
+        rlimit limit{48, 48};
+        if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(3);
+        server.Run();
+        _exit(0);
+    }
+    Crowd crowd = Connect(server.Port(), 40, 4);
+    int answered = 0;
+    for (auto& member : crowd) answered += member->Request("tkhi", "", nullptr, 1000) == 0;
+    EXPECT_GE(answered, 8) << "the newest of the crowd are served";
+    EXPECT_LT(answered, 40) << "the oldest gave their places";
+    // Two newcomers in turn, the first staying signed in.
+    Crowd players;
+    for (const char* account : {"ann", "bob"}) {
+        players.push_back(std::make_unique<RawSocket>(server.Port(), "127.0.0.50"));
+        const Clock::time_point start = Clock::now();
+        EXPECT_TRUE(players.back()->SignIn(account, "pw")) << account;
+        EXPECT_LT(MsSince(start), kServedWithinMs) << account;
+    }
+    for (auto& player : players) EXPECT_EQ(player->Request("ping", ""), 0);
+    kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the server ended before the test: " << status;
+#endif
 }
 
 }  // namespace crowd_client_test
