@@ -140,6 +140,19 @@ void ExpectServed(HonestPlayer& player, RawSocket& socket, const char* persona) 
     EXPECT_EQ(socket.Request("fusr", std::string("NAME=") + persona), 0) << persona << " is signed in";
 }
 
+// A server of the given options with the honest player, Ann, signed in
+// from 127.0.0.1 and playing on her own thread.
+struct ServerWithAnn {
+    explicit ServerWithAnn(const pelld::ServerOptions& options = {}) : server(options) {
+        signedIn = server.Started() && server.AddAccount("ann", "pw", "Ann") && ann.SignIn("ann", "pw");
+        if (signedIn) honest = std::make_unique<HonestPlayer>(ann);
+    }
+    TestServer server;
+    RawSocket ann{server.Port()};
+    bool signedIn = false;
+    std::unique_ptr<HonestPlayer> honest;
+};
+
 std::string CreateForm(const std::string& mail) {
     char form[256] = "";
     TagFieldSetNumber(form, sizeof form, "CONTEXT", LOBBYLOGIN_CONTEXT_CREATE);
@@ -176,12 +189,9 @@ TEST(CrowdClient, AccountCreationIsBoundedPerAddressAndInAll) {
             if (slowHash.load()) std::this_thread::sleep_for(std::chrono::milliseconds(300));
         };
         slowHash.store(c.atOnce);
-        TestServer server(options);
-        ASSERT_TRUE(server.Started());
-        ASSERT_TRUE(server.AddAccount("ann", "pw", "Ann"));
-        RawSocket ann(server.Port());
-        ASSERT_TRUE(ann.SignIn("ann", "pw"));
-        HonestPlayer honest(ann);
+        ServerWithAnn served(options);
+        ASSERT_TRUE(served.signedIn);
+        TestServer& server = served.server;
         Crowd crowd = Connect(server.Port(), c.sessions, c.addresses);
         for (auto& member : crowd) ASSERT_EQ(member->Request("conn", ""), 0);
         int made = 0, refused = 0;
@@ -204,7 +214,7 @@ TEST(CrowdClient, AccountCreationIsBoundedPerAddressAndInAll) {
         if (c.made == 5) {
             EXPECT_GE(server.CountLogged("slowed down"), 1) << "past the first few of the address";
         }
-        ExpectServed(honest, ann, "Ann");
+        ExpectServed(*served.honest, served.ann, "Ann");
         // An honest player from an address of her own still signs in to hers.
         slowHash.store(false);
         ASSERT_TRUE(server.AddAccount("bea", "pw", "Bea"));
@@ -240,12 +250,9 @@ TEST(CrowdClient, SessionsNotSignedInHoldASmallShareAndTheOldestGo) {
         pelld::ServerOptions options;
         options.maxUnsignedSessions = 40;
         options.maxUnsignedPerAddress = 12;
-        TestServer server(options);
-        ASSERT_TRUE(server.Started());
-        ASSERT_TRUE(server.AddAccount("ann", "pw", "Ann"));
-        RawSocket ann(server.Port());
-        ASSERT_TRUE(ann.SignIn("ann", "pw"));
-        HonestPlayer honest(ann);
+        ServerWithAnn served(options);
+        ASSERT_TRUE(served.signedIn);
+        TestServer& server = served.server;
         Crowd crowd = Connect(server.Port(), kAddresses * kPerAddress, kAddresses);
         for (auto& member : crowd) member->Request(c.command, c.body, nullptr, 2000);
         // The crowd's newest hold the share; every older one was closed.
@@ -261,7 +268,7 @@ TEST(CrowdClient, SessionsNotSignedInHoldASmallShareAndTheOldestGo) {
             EXPECT_TRUE(player.SignIn(h.account, "pw")) << h.address;
             EXPECT_LT(MsSince(start), kServedWithinMs) << h.address;
         }
-        ExpectServed(honest, ann, "Ann");
+        ExpectServed(*served.honest, served.ann, "Ann");
     }
 }
 
@@ -433,13 +440,11 @@ TEST(CrowdClient, ReadingIsBoundedPerSessionAndTurn) {
     constexpr size_t kMostTaken = 48u << 20;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        TestServer server;
-        ASSERT_TRUE(server.Started());
-        ASSERT_TRUE(server.AddAccount("ann", "pw", "Ann"));
-        RawSocket ann(server.Port());
-        ASSERT_TRUE(ann.SignIn("ann", "pw"));
-        ASSERT_EQ(ann.Request("ctrl", "NEWS=big.cfg BODY=" + std::string(8000, 'n')), 0);
-        HonestPlayer honest(ann);
+        ServerWithAnn served;
+        ASSERT_TRUE(served.signedIn);
+        TestServer& server = served.server;
+        RawSocket control(server.Port());
+        ASSERT_EQ(control.Request("ctrl", "NEWS=big.cfg BODY=" + std::string(8000, 'n')), 0);
         Crowd crowd = Connect(server.Port(), kSenders, 3);
         std::vector<std::vector<uint8_t>> pending(kSenders);
         std::vector<size_t> taken(kSenders, 0);
@@ -456,7 +461,7 @@ TEST(CrowdClient, ReadingIsBoundedPerSessionAndTurn) {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         for (int i = 0; i < kSenders && c.backsUp; ++i) EXPECT_LT(taken[size_t(i)], kMostTaken) << i;
-        ExpectServed(honest, ann, "Ann");
+        ExpectServed(*served.honest, served.ann, "Ann");
     }
     // A sender that stops reading and then reads: each answer comes, in order.
     TestServer server;
