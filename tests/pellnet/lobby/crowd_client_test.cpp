@@ -356,12 +356,15 @@ TEST(CrowdClient, SessionsNotSignedInEndAtTheirBoundFromTheConnection) {
 TEST(CrowdClient, WhatManySendersCostOneReceiverIsBoundedAtTheSenders) {
     struct Case {
         const char* what;
-        const char* body;  // the message, to Alice
+        const char* command;
+        const char* body;  // the message, to Alice (each sender's game after it when it hosts one)
+        bool hosts;        // each sender hosts a game to invite her to
         const char* pushed;
     };
     const Case cases[] = {
-        {"lobby messages", "PRIV=Alice TEXT=", "mesg"},
-        {"user messages", "PRIV=Alice ATTR=0x08000000 TEXT=", "+msg"},
+        {"lobby messages", "mesg", "PRIV=Alice TEXT=", false, "mesg"},
+        {"user messages", "mesg", "PRIV=Alice ATTR=0x08000000 TEXT=", false, "+msg"},
+        {"invitations to games", "ginv", "PERS=Alice TEXT=", true, "ginv"},
     };
     constexpr int kSenders = 200, kAddresses = 4;
     for (const Case& c : cases) {
@@ -379,18 +382,25 @@ TEST(CrowdClient, WhatManySendersCostOneReceiverIsBoundedAtTheSenders) {
             senders.push_back(std::make_unique<RawSocket>(server.Port(), AddressOf(i, kAddresses)));
             ASSERT_TRUE(senders.back()->SignIn(name, "pw")) << i;
         }
+        std::vector<std::string> games(kSenders);
+        for (int i = 0; c.hosts && i < kSenders; ++i) {
+            std::string hosted;
+            ASSERT_EQ(senders[size_t(i)]->Request("ghst", "NAME=g" + std::to_string(i) + " MAXSIZE=2", &hosted), 0);
+            games[size_t(i)] = " IDENT=" + std::to_string(TagFieldGetNumber(TagFieldFind(hosted.c_str(), "GID"), 0));
+        }
         const Clock::time_point start = Clock::now();
         HonestPlayer honest(alice);
         // Each sender's burst (twice its rate) in one write, a long text each.
-        const std::string message = c.body + std::string(900, 'x');
+        const std::string text = std::string(900, 'x');
         const int burst = 2 * options.messagesPerSecond;
-        for (auto& sender : senders) {
+        for (int i = 0; i < kSenders; ++i) {
             std::vector<uint8_t> frames;
             for (int m = 0; m < burst; ++m) {
-                const std::vector<uint8_t> frame = EncodeFrame(FourCC("mesg"), uint32_t(1 + m), message);
+                const std::vector<uint8_t> frame =
+                    EncodeFrame(FourCC(c.command), uint32_t(1 + m), c.body + text + games[size_t(i)]);
                 frames.insert(frames.end(), frame.begin(), frame.end());
             }
-            ASSERT_TRUE(sender->Write(frames));
+            ASSERT_TRUE(senders[size_t(i)]->Write(frames));
         }
         int delivered = 0, refused = 0;
         for (auto& sender : senders)
@@ -412,7 +422,10 @@ TEST(CrowdClient, WhatManySendersCostOneReceiverIsBoundedAtTheSenders) {
         EXPECT_EQ(server.CountLogged("reads nothing"), 0);
         // Go round again: her share fills up as time passes, and a message goes once more.
         size_t next = 0;
-        EXPECT_TRUE(PumpUntil([&] { return senders[next++ % senders.size()]->Request("mesg", message) == 0; }));
+        EXPECT_TRUE(PumpUntil([&] {
+            const size_t i = next++ % senders.size();
+            return senders[i]->Request(c.command, c.body + text + games[i]) == 0;
+        }));
         EXPECT_TRUE(PumpUntil([&] { return honest.Pushed(c.pushed) == size_t(delivered) + 1; }));
         ExpectServed(honest, alice, "Alice");
     }
