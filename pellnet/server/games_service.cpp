@@ -404,6 +404,7 @@ Answer Invite(LobbyServer::Impl& server, Session& s, uint32_t command, const cha
     std::string text;
     if (Answer refusal; !server.TakeText(s, command, body, "TEXT", TextKind::kMessage, 1023, &text, &refusal))
         return refusal;
+    if (Answer refusal; server.MessageRefused(*invited, command, &refusal)) return refusal;
     auto& invites = server.games.invites;
     invites.erase(std::remove_if(invites.begin(), invites.end(),
                                  [&](const GameInvite& invite) {

@@ -46,12 +46,26 @@ struct ServerOptions {
     // and from one address; a connection past either is accepted and closed.
     int32_t maxSessions = 1000;
     int32_t maxSessionsPerAddress = 100;
+    // The share of those that sessions not signed in may hold (the login
+    // dialogue, server files, a ticker not tied to a signed-in session), in
+    // all and from one address. A newcomer that finds its share full takes
+    // the place of the oldest of them, which is closed.
+    int32_t maxUnsignedSessions = 250;
+    int32_t maxUnsignedPerAddress = 10;
+    // Accounts the sign-in dialogue makes in an hour, from one address and
+    // in all (as many at once); past a few from one address each further
+    // one waits, as password tries do after failures.
+    int32_t accountsPerAddressPerHour = 10;
+    int32_t accountsPerHour = 600;
     // A frame begun must be whole this long after its first byte.
     int32_t frameTimeoutMs = 10000;
     // Per session and second (twice as many saved up): messages ('mesg',
     // 'ginv'), and requests that reach other players with a push.
     int32_t messagesPerSecond = 20;
     int32_t pushingRequestsPerSecond = 50;
+    // Per receiving session and second (twice as many saved up): the
+    // messages of all its senders together ('mesg', chat, 'ginv').
+    int32_t messagesReceivedPerSecond = 100;
     std::function<void(const char*)> log;  // called on the server thread; null: silent
     std::function<void()> beforeHash;      // tests: runs on a hashing thread before each hash
 };

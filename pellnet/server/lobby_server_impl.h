@@ -47,6 +47,7 @@
 #include "pellnet/server/ranking_service.h"
 #include "pellnet/server/rebroadcaster_service.h"
 #include "pellnet/server/session_bounds.h"
+#include "pellnet/server/sign_in_bounds.h"
 #include "pellnet/server/settings_service.h"
 #include "pellnet/server/statbook_service.h"
 #include "pellnet/server/social_service.h"
@@ -59,6 +60,19 @@ namespace pelld {
 constexpr uint32_t Code(const char (&s)[5]) { return PELL_FOURCC(s[0], s[1], s[2], s[3]); }
 
 constexpr size_t kMaxOutput = 4u << 20;  // a client that reads nothing is dropped here
+// What one session's output holds of what others make pelld send it: past
+// this much unsent, a push to it is withheld and a message refused at its
+// sender, so a receiver that reads is never dropped for what others sent.
+constexpr size_t kPushShare = 512u << 10;
+// A session whose own answers wait unsent past this much is served no
+// further request until it reads them; and no session is served more than
+// about this much of answers in one turn of the loop.
+constexpr size_t kAnswerBacklog = 256u << 10;
+constexpr size_t kAnswersPerTurn = 64u << 10;
+// Reading: at most this much per session and turn of the loop, and none
+// while what it sent waits unparsed past one largest frame.
+constexpr size_t kReadPerTurn = 16384;
+constexpr size_t kMaxUnparsed = PELLFRAME_HEADER_SIZE + PELLFRAME_MAX_BODY;
 constexpr size_t kMaxText = 8192;
 // Entries of one friend or block list, and lists (tags) of one account.
 constexpr size_t kMaxListEntries = 100;
@@ -108,6 +122,8 @@ inline uint32_t ClientText(const char* body, const char* key, TextKind kind, siz
 
 // The longest text a message ('mesg') carries.
 constexpr size_t kMaxMessageText = 1024;
+// The login's alert for a try the server will not take now (too many tries).
+constexpr int32_t kAlertTooManyTries = 24;
 
 // A small tag-field text builder on a fixed buffer.
 struct Text {
@@ -160,15 +176,20 @@ struct Session {
     int64_t partialSinceMs = 0;  // when the unfinished frame it is sending began, 0 none
     RateBucket messages, pushing;  // ServerOptions::messagesPerSecond, pushingRequestsPerSecond
     bool rateNoted = false;  // its refusal for a rate is logged, until a request passes again
-    // The sign-in bound counts from here: when it was accepted, then its
-    // last frame other than a keep-alive (a session that only pings is idle).
-    int64_t lastProgress = 0;
+    // When it was accepted: the sign-in bound counts from here, whatever it says.
+    int64_t connectedMs = 0;
+    bool parseHeld = false;  // whole frames wait in `in` for its answers to be read, or the next turn
+    size_t answeredThisTurn = 0;  // bytes of answers to its requests in this turn of the loop
+    RateBucket received;     // ServerOptions::messagesReceivedPerSecond, for all its senders
+    bool withheldNoted = false;  // a push withheld from it is logged, until one goes again
+    bool messagesNoted = false;  // a message refused to it is logged, until one goes again
+    std::string lobbyKey;    // given at its sign-in; its ticker session names it
+    uint64_t tickerOf = 0;   // a ticker session: the signed-in session whose lobby key it named
     bool closing = false;
     bool droppedByServer = false;  // pelld closes it (a bound, overload): no word of its player
     bool connected = false;  // said 'conn'
     bool loggedIn = false;
     bool usersSubscribed = false;
-    bool ticker = false;  // follows the ticker, which needs no sign-in
     std::string account;  // the verified account (also while a dialogue is pending)
     std::string persona;
     int32_t userId = 0;
@@ -211,6 +232,18 @@ struct LobbyServer::Impl {
     RebroadcasterState rebroadcaster;
     uint64_t nextSessionId = 1;
     SignInTries signInTries;  // failed password tries by account name and by address
+    SignInTries accountsMade;  // accounts the dialogue made, by address: slows the next ones
+    KeyedBuckets creationsByAddress;  // ServerOptions::accountsPerAddressPerHour
+    RateBucket creations;             // ServerOptions::accountsPerHour
+    OneAtATime waitingTries;  // the account and address keys of sign-ins that wait
+    // The signed-in sessions by persona, under the lobby's comparison: a
+    // message finds its receiver without a walk of every session.
+    struct PersonaOrder {
+        bool operator()(const std::string& a, const std::string& b) const {
+            return LobbyNameCmp(a.c_str(), b.c_str()) < 0;
+        }
+    };
+    std::map<std::string, uint64_t, PersonaOrder> signedInPersonas;
     int32_t sessionCap = 0;   // sessions in all: the option, below the descriptor limit
     int spareFd = -1;         // given up to accept and close a connection past the descriptor limit
     uint64_t sender = 0;      // the session whose request is served now
@@ -270,6 +303,9 @@ struct LobbyServer::Impl {
         if (s.closing) return;
         if (s.out.size() + frame.size() > kMaxOutput) return Drop(s, "it reads nothing of what it is sent");
         s.out.insert(s.out.end(), frame.begin(), frame.end());
+        // Much to send within one turn: the socket takes what it can now,
+        // so that a client that reads keeps its share free.
+        if (s.out.size() >= kReadPerTurn) Write(s);
     }
 
     // pelld closes the session for a bound or overload.
@@ -280,9 +316,50 @@ struct LobbyServer::Impl {
         s.closeReason = reason;
     }
 
+    // Whether another session's request may still push to this one: its
+    // share of output is not spent.
+    static bool PushShareLeft(const Session& s) { return s.out.size() < kPushShare; }
+
+    // A push from the server or another session's request; withheld (and
+    // logged, once until one goes again) while the receiver's share is spent.
     void Push(Session& s, uint32_t type, const char* body) {
-        if (s.id != sender) senderPushed = true;
+        if (s.id != sender) {
+            senderPushed = true;
+            if (!PushShareLeft(s)) {
+                if (!s.withheldNoted)
+                    Log("pelld: pushes to %s withheld: it has as much waiting as others may send it\n",
+                        s.loggedIn ? s.persona.c_str() : s.peer.c_str());
+                s.withheldNoted = true;
+                return;
+            }
+            s.withheldNoted = false;
+        }
         Queue(s, Encode(type, 0, 0, body));
+    }
+
+    // Why a message of the sender's to this receiver is refused, or null:
+    // every sender together has a rate and a share of its output (one
+    // message takes one of the rate's tokens when it goes).
+    const char* MessageRefusal(Session& to) {
+        if (to.id == sender) return nullptr;
+        const int32_t rate = server.m_Options.messagesReceivedPerSecond;
+        const char* why = !PushShareLeft(to) ? "the receiver has as much waiting as others may send it"
+                          : !to.received.Take(NowMs(), rate, 2 * rate)
+                              ? "the receiver is sent more messages a second than it takes"
+                              : nullptr;
+        if (why != nullptr && !to.messagesNoted)
+            Log("pelld: messages to %s refused: %s\n", to.loggedIn ? to.persona.c_str() : to.peer.c_str(), why);
+        to.messagesNoted = why != nullptr;
+        return why;
+    }
+    // True when a message to `to` is refused, with the answer: 'rate' and why.
+    bool MessageRefused(Session& to, uint32_t command, Answer* refusal) {
+        const char* why = MessageRefusal(to);
+        if (why == nullptr) return false;
+        Text t;
+        t.Str("REASON", why);
+        *refusal = Answer{command, Code("rate"), t.buf};
+        return true;
     }
 
     // A user as others learn of it, with the game it plays in (so a user
@@ -310,7 +387,14 @@ struct LobbyServer::Impl {
         MatchSessionClosed(*this, s);
         // A login waiting for its hash needs it no more.
         if (s.hashing && s.hashing->submitted) hasher.Cancel(s.id);
+        waitingTries.Release(s.id);
         if (s.loggedIn) {
+            // Its ticker session is one not signed in again.
+            for (Session& other : sessions)
+                if (other.tickerOf == s.id) other.tickerOf = 0;
+            if (const auto found = signedInPersonas.find(s.persona);
+                found != signedInPersonas.end() && found->second == s.id)
+                signedInPersonas.erase(found);
             s.loggedIn = false;
             server.m_iLoggedIn.fetch_sub(1);
             Presence(s, Code("-usr"));
@@ -332,9 +416,9 @@ struct LobbyServer::Impl {
     // unique across accounts, under the lobby's comparison), or null: a
     // request names another player so, and reaches that account alone.
     Session* SignedIn(const std::string& persona) {
-        for (Session& s : sessions)
-            if (s.loggedIn && LobbyNameCmp(s.persona.c_str(), persona.c_str()) == 0) return &s;
-        return nullptr;
+        const auto found = signedInPersonas.find(persona);
+        Session* s = found == signedInPersonas.end() ? nullptr : FindSession(found->second);
+        return s != nullptr && s->loggedIn ? s : nullptr;
     }
     Session* SessionOfUser(int32_t userId) {
         for (Session& s : sessions)
@@ -350,14 +434,28 @@ struct LobbyServer::Impl {
         s.persona = account.persona;
         s.userId = account.userId;
         s.loggedIn = true;
+        signedInPersonas[s.persona] = s.id;
         server.m_iLoggedIn.fetch_add(1);
         Presence(s, Code("+usr"));
         Log("pelld: %s logged in as %s from %s\n", account.name.c_str(), account.persona.c_str(), s.peer.c_str());
         Text t;
         t.Num("UID", s.userId).Str("PERS", s.persona).Num("POP", server.m_iLoggedIn.load());
         // The session's lobby key: the client keeps it with its local user.
-        t.Str("LOBBY", "pelld").Str("LKEY", "pelld-" + std::to_string(s.id));
+        t.Str("LOBBY", "pelld").Str("LKEY", LobbyKey(s));
         return t.buf;
+    }
+
+    // "pelld-" and the session's number, then random digits: its ticker
+    // session names the key to be counted as this session's, so it must not
+    // be guessed. Without random bytes no ticker can name it.
+    static std::string LobbyKey(Session& s) {
+        const std::string key = "pelld-" + std::to_string(s.id);
+        uint8_t random[16] = {};
+        if (!MakeSalt(random)) return key;
+        char digits[13] = {};
+        for (int i = 0; i < 6; ++i) snprintf(digits + 2 * i, 3, "%02x", random[i]);
+        s.lobbyKey = key + "-" + digits;
+        return s.lobbyKey;
     }
 
     static Answer Alert(uint32_t kind, uint32_t code, int32_t alert) {
@@ -411,17 +509,73 @@ struct LobbyServer::Impl {
         return std::string("address ") + address;
     }
 
+    static std::string CreationKey(const Session& s) { return "new account from " + AddressKey(s); }
+
+    // A try the server will not take now: 'rate' with the alert of too many
+    // tries, why in REASON and in the log.
+    Answer RefuseTry(const Session& s, uint32_t command, const std::string& name, const char* what, const char* why) {
+        Log("pelld: %s of %s refused from %s: %s\n", what, name.empty() ? "(no name)" : name.c_str(), s.peer.c_str(),
+            why);
+        Answer answer = Alert(command, Code("rate"), kAlertTooManyTries);
+        Text t;
+        t.Str("REASON", why);
+        answer.body += std::string(" ") + t.buf;
+        return answer;
+    }
+
+    // Why a password try is refused at once, or null. Tries from an address
+    // with failures wait one at a time per account and per address; a try
+    // from an address with none is neither held nor slowed by others' failures.
+    const char* TryRefusal(const Session& s, const std::string& name, int64_t now) const {
+        if (!signInTries.HasFailures(AddressKey(s), now)) return nullptr;
+        if (waitingTries.Holder(AddressKey(s)) != 0) return "another try from its address waits";
+        if (waitingTries.Holder(AccountKey(name)) != 0) return "another try of the account waits";
+        return nullptr;
+    }
+
+    // Why the dialogue makes no account now, or null: one at a time per
+    // address, and so many an hour per address and in all.
+    const char* CreationRefusal(const Session& s, int64_t now) const {
+        const ServerOptions& o = server.m_Options;
+        if (waitingTries.Holder(CreationKey(s)) != 0) return "another account from its address is being made";
+        if (!creationsByAddress.Ready(AddressKey(s), now, o.accountsPerAddressPerHour / 3600.0,
+                                      o.accountsPerAddressPerHour))
+            return "as many new accounts from its address as one may make in an hour";
+        if (!creations.Ready(now, o.accountsPerHour / 3600.0, o.accountsPerHour))
+            return "as many new accounts as the server makes in an hour";
+        return nullptr;
+    }
+
+    // How long a try waits before it hashes, holding its keys meanwhile. A
+    // new account is charged to its address here; past a few, each waits
+    // as a password try does after failures.
+    int64_t ChargeTry(Session& s, bool create, const std::string& name, int64_t now) {
+        const ServerOptions& o = server.m_Options;
+        const std::string address = AddressKey(s);
+        if (create) {
+            const int64_t wait = accountsMade.WaitMs(address, now);
+            accountsMade.Failed(address, now);
+            creationsByAddress.Take(address, now, o.accountsPerAddressPerHour / 3600.0, o.accountsPerAddressPerHour);
+            creations.Take(now, o.accountsPerHour / 3600.0, o.accountsPerHour);
+            waitingTries.Hold(CreationKey(s), s.id);
+            return wait;
+        }
+        waitingTries.Hold(address, s.id);
+        if (!signInTries.HasFailures(address, now)) return 0;
+        waitingTries.Hold(AccountKey(name), s.id);
+        return std::max(signInTries.WaitMs(AccountKey(name), now), signInTries.WaitMs(address, now));
+    }
+
     // Hands the password to the hashing threads, at once or, after failed
-    // tries of the account or the address, once the slow-down has passed;
-    // HashDone answers the login.
+    // tries from the address (or accounts made there), once the slow-down
+    // has passed; HashDone answers the login.
     Answer HashLater(Session& s, uint32_t command, bool create, Account account, std::string password) {
         const int64_t now = NowMs();
-        const int64_t wait = create ? 0
-                                    : std::max(signInTries.WaitMs(AccountKey(account.name), now),
-                                               signInTries.WaitMs(AddressKey(s), now));
+        const int64_t wait = ChargeTry(s, create, account.name, now);
         if (wait > 0)
-            Log("pelld: sign-in of %s from %s slowed down %lld ms after failed tries\n", account.name.c_str(),
-                s.peer.c_str(), (long long)wait);
+            Log("pelld: %s of %s from %s slowed down %lld ms after %s\n", create ? "account creation" : "sign-in",
+                account.name.c_str(), s.peer.c_str(), (long long)wait,
+                create ? "the accounts made there" : "failed tries");
         s.hashing = PendingHash{command, 0, create, std::move(account), std::move(password), now + wait, false};
         SubmitDueHash(s, now);
         Answer answer{command};
@@ -445,6 +599,7 @@ struct LobbyServer::Impl {
                 return Refuse(s, command, Code("pass"), 25, name, "a name or password too long to check");
             if (!server.m_Accounts.Find(name, &account))
                 return Refuse(s, command, Code("nacc"), 3, name, "no such account");
+            if (const char* why = TryRefusal(s, name, NowMs())) return RefuseTry(s, command, name, "sign-in", why);
             return HashLater(s, command, false, std::move(account), std::move(password));
         }
         // 'ctxs': the answer of a dialogue context.
@@ -483,6 +638,8 @@ struct LobbyServer::Impl {
                 return RefuseCreation(s, command, mail, "name", "taken", Code("dupl"));
             if (server.m_Accounts.PersonaTaken(persona))
                 return RefuseCreation(s, command, mail, "persona", "taken by another account", Code("dupl"));
+            if (const char* why = CreationRefusal(s, NowMs()))
+                return RefuseTry(s, command, mail, "account creation", why);
             if (!MakeSalt(account.salt)) return Alert(command, Code("dupl"), 20);
             account.name = mail;
             account.persona = persona;
@@ -528,6 +685,7 @@ struct LobbyServer::Impl {
         if (s == nullptr || !s->hashing || s->closing) return;
         PendingHash pending = std::move(*s->hashing);
         s->hashing.reset();
+        waitingTries.Release(s->id);
         const Answer answer = HashedLogin(*s, pending, result);
         Queue(*s, Encode(answer.kind, pending.ident, answer.code, answer.body.c_str()));
         ParseFrames(*s);  // the requests that came while it hashed
@@ -665,10 +823,7 @@ struct LobbyServer::Impl {
                 if (entry.first == name) return Answer{command, 0, entry.second};
             return Answer{command, Code("nfnd"), ""};
         }
-        if (Answer a; ServeTicker(*this, s, command, body, server.m_Options.control, &a)) {  // no login needed
-            s.ticker = s.ticker || command == Code("tkhi") || command == Code("tcon");
-            return a;
-        }
+        if (Answer a; ServeTicker(*this, s, command, body, server.m_Options.control, &a)) return a;  // no login needed
         if (!s.loggedIn) return Answer{command, Code("nlog"), ""};
         if (Answer a; ServeRooms(*this, s, command, body, &a)) return a;
         if (Answer a; ServeSettings(*this, s, command, body, &a)) return a;
@@ -694,10 +849,11 @@ struct LobbyServer::Impl {
             std::string text;
             if (Answer refusal; !TakeText(s, command, body, "TEXT", TextKind::kMessage, kMaxMessageText, &text, &refusal))
                 return refusal;
-            Text t;
-            t.Str("FROM", s.persona).Str("TEXT", text);
             Session* other = SignedIn(to);
             if (other == nullptr) return Answer{command, Code("nusr"), ""};
+            if (Answer refusal; MessageRefused(*other, command, &refusal)) return refusal;
+            Text t;
+            t.Str("FROM", s.persona).Str("TEXT", text);
             Push(*other, Code("mesg"), t.buf);
             return Answer{command, 0, ""};
         }
@@ -799,6 +955,7 @@ struct LobbyServer::Impl {
             }
         }
         std::vector<uint8_t> reply = Encode(answer.kind, frame.uIdent, answer.code, answer.body.c_str());
+        s.answeredThisTurn += reply.size();
         if (scripted && script.delayMs > 0) {
             delayed.push_back(Delayed{NowMs() + script.delayMs, s.id, std::move(reply)});
         } else {
@@ -806,31 +963,38 @@ struct LobbyServer::Impl {
         }
     }
 
+    // Whether the session is read this turn: not while its password hashes,
+    // nor while what it sent waits unparsed past one largest frame.
+    static bool Readable(const Session& s) { return !s.hashing && s.in.size() <= kMaxUnparsed; }
+
+    // One bounded read, then the whole frames it completed are served.
     void Read(Session& s) {
-        uint8_t chunk[16384];
-        for (;;) {
-            const ssize_t got = recv(s.fd, chunk, sizeof(chunk), 0);
-            if (got > 0) {
-                s.in.insert(s.in.end(), chunk, chunk + got);
-                if (size_t(got) < sizeof(chunk)) break;
-            } else if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-                break;
-            } else if (got < 0 && errno == EINTR) {
-                continue;
-            } else {
-                s.closing = true;
-                if (got < 0) s.closeReason = strerror(errno);
-                s.out.clear();
-                break;
-            }
+        uint8_t chunk[kReadPerTurn];
+        ssize_t got;
+        do {
+            got = recv(s.fd, chunk, sizeof(chunk), 0);
+        } while (got < 0 && errno == EINTR);
+        if (got > 0) {
+            s.in.insert(s.in.end(), chunk, chunk + got);
+        } else if (got == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+            s.closing = true;
+            if (got < 0) s.closeReason = strerror(errno);
+            s.out.clear();
+            return;
         }
         ParseFrames(s);
     }
 
-    // Serves the whole frames read so far, stopping while a password hashes.
+    // Serves the whole frames read so far, stopping while a password hashes
+    // and while the session's answers wait unread past their bound.
     void ParseFrames(Session& s) {
         size_t offset = 0;
+        s.parseHeld = false;
         while (!s.closing && !s.hashing) {
+            if (s.out.size() >= kAnswerBacklog || s.answeredThisTurn >= kAnswersPerTurn) {
+                s.parseHeld = offset < s.in.size();
+                break;
+            }
             PellFrameT frame;
             const int32_t taken = PellFrameParse(s.in.data() + offset, int32_t(s.in.size() - offset), &frame);
             if (taken == 0) {
@@ -847,7 +1011,6 @@ struct LobbyServer::Impl {
             }
             s.lastHeard = NowMs();
             s.partialSinceMs = 0;
-            if (frame.uCommand != Code("ping")) s.lastProgress = s.lastHeard;
             Handle(s, frame);
             offset += size_t(taken);
         }
@@ -872,20 +1035,24 @@ struct LobbyServer::Impl {
         }
     }
 
-    // "idle 60 s without signing in" (or "idle 250 ms ..." for a bound that
-    // is no whole number of seconds).
+    // "not signed in within 60 s of connecting" (or "250 ms" for a bound
+    // that is no whole number of seconds).
     static std::string SignInTimeoutReason(int32_t ms) {
-        return "idle " + (ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms") +
-               " without signing in";
+        return "not signed in within " +
+               (ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms") + " of connecting";
     }
 
-    // The bound of a session that has not signed in: none for a ticker
-    // session (the server serves it without a sign-in; only silence ends
-    // it); a session in the login dialogue (it said 'conn') may sit in one
-    // of the dialogue's forms, such as a new account's, as long as a silent
-    // session may stay; any other has the sign-in bound. -1: no bound.
+    // Not signed in: neither a signed-in session nor the ticker session of one.
+    static bool Unsigned(const Session& s) { return !s.loggedIn && s.tickerOf == 0; }
+
+    // The bound of a session that has not signed in, from its connection
+    // whatever it says (server files, the ticker, pings): the sign-in bound;
+    // a session in the login dialogue (it said 'conn') may sit in one of
+    // its forms, such as a new account's, as long as a silent session may
+    // stay. A try whose password hashes is the server's to answer first.
+    // -1: no bound.
     int32_t SignInBound(const Session& s) const {
-        if (s.loggedIn || s.hashing || s.ticker) return -1;
+        if (!Unsigned(s) || s.hashing) return -1;
         return s.connected ? server.m_Options.idleTimeoutMs : server.m_Options.signInTimeoutMs;
     }
 
@@ -919,12 +1086,61 @@ struct LobbyServer::Impl {
         Log("pelld: a connection refused: the process has no descriptor left\n");
     }
 
-    // Why a new connection from this address is refused, or null.
-    const char* SessionRefusal(const in_addr& address) const {
-        if (int32_t(sessions.size()) >= sessionCap) return "as many sessions as the server keeps";
-        int32_t same = 0;
-        for (const Session& s : sessions) same += s.address.s_addr == address.s_addr;
-        if (same >= server.m_Options.maxSessionsPerAddress) return "as many sessions from its address as one may have";
+    // The sessions a newcomer from an address shares with, and the oldest
+    // of those not signed in that may give their place (not one whose
+    // password hashes: the server owes it an answer).
+    struct Census {
+        int32_t all = 0, unsignedAll = 0, fromAddress = 0, unsignedFromAddress = 0;
+        uint64_t oldest = 0, oldestFromAddress = 0;  // session ids, 0 none
+    };
+    Census Count(const in_addr& address) const {
+        Census c;
+        int64_t oldestMs = 0, oldestFromAddressMs = 0;
+        for (const Session& s : sessions) {
+            const bool same = s.address.s_addr == address.s_addr;
+            c.all += 1;
+            c.fromAddress += same;
+            if (!Unsigned(s)) continue;
+            c.unsignedAll += 1;
+            c.unsignedFromAddress += same;
+            if (s.hashing || s.closing) continue;
+            if (c.oldest == 0 || s.connectedMs < oldestMs) c.oldest = s.id, oldestMs = s.connectedMs;
+            if (same && (c.oldestFromAddress == 0 || s.connectedMs < oldestFromAddressMs))
+                c.oldestFromAddress = s.id, oldestFromAddressMs = s.connectedMs;
+        }
+        return c;
+    }
+
+    // Closes a session not signed in at once, for a newcomer's place.
+    void Shed(uint64_t id, const char* share) {
+        for (size_t i = 0; i < sessions.size(); ++i) {
+            if (sessions[i].id != id) continue;
+            sessions[i].closeReason = std::string("shed for a newcomer: the oldest not signed in of ") + share;
+            sessions[i].droppedByServer = true;
+            sessions[i].closing = true;
+            CloseSession(sessions[i]);
+            sessions.erase(sessions.begin() + long(i));
+            return;
+        }
+    }
+
+    // Why a new connection from this address is refused, or null. Sessions
+    // not signed in have a small share of the places, from one address and
+    // in all; a newcomer (not signed in yet) that finds a share full takes
+    // the place of the oldest of them, and is refused only when every
+    // place is a signed-in session's. Runs where no walk of the sessions holds one.
+    const char* AdmitConnection(const in_addr& address) {
+        const ServerOptions& o = server.m_Options;
+        Census c = Count(address);
+        if (c.fromAddress >= o.maxSessionsPerAddress || c.unsignedFromAddress >= o.maxUnsignedPerAddress) {
+            if (c.oldestFromAddress == 0) return "as many sessions from its address as one may have";
+            Shed(c.oldestFromAddress, "its address");
+            c = Count(address);
+        }
+        if (c.all >= sessionCap || c.unsignedAll >= o.maxUnsignedSessions) {
+            if (c.oldest == 0) return "as many sessions as the server keeps";
+            Shed(c.oldest, "the server");
+        }
         return nullptr;
     }
 
@@ -935,14 +1151,21 @@ struct LobbyServer::Impl {
             const int fd = accept4(server.m_iListen, reinterpret_cast<sockaddr*>(&from), &length,
                                    SOCK_NONBLOCK | SOCK_CLOEXEC);
             if (fd < 0) {
-                if (errno == EMFILE || errno == ENFILE) ShedConnection();
                 if (errno == EINTR || errno == ECONNABORTED) continue;
+                if (errno == EMFILE || errno == ENFILE) {
+                    // The newcomer takes the descriptor of the oldest session not signed in.
+                    if (const uint64_t oldest = Count(in_addr{}).oldest) {
+                        Shed(oldest, "the descriptors");
+                        continue;
+                    }
+                    ShedConnection();
+                }
                 return;
             }
             char address[INET_ADDRSTRLEN] = "?";
             inet_ntop(AF_INET, &from.sin_addr, address, sizeof(address));
             const std::string peer = std::string(address) + ":" + std::to_string(ntohs(from.sin_port));
-            if (const char* refusal = SessionRefusal(from.sin_addr)) {
+            if (const char* refusal = AdmitConnection(from.sin_addr)) {
                 close(fd);
                 Log("pelld: %s refused: %s\n", peer.c_str(), refusal);
                 continue;
@@ -956,7 +1179,7 @@ struct LobbyServer::Impl {
             s.peer = peer;
             Log("pelld: %s connected\n", s.peer.c_str());
             s.lastHeard = NowMs();
-            s.lastProgress = s.lastHeard;
+            s.connectedMs = s.lastHeard;
             sessions.push_back(std::move(s));
             server.m_iSessions.fetch_add(1);
         }
@@ -974,20 +1197,23 @@ struct LobbyServer::Impl {
             const int64_t now = NowMs();
             int timeout = 100;
             for (const Delayed& d : delayed) timeout = int(std::max<int64_t>(0, std::min<int64_t>(timeout, d.due - now)));
-            for (const Session& s : sessions)
+            for (const Session& s : sessions) {
                 if (s.hashing && !s.hashing->submitted)
                     timeout = int(std::max<int64_t>(0, std::min<int64_t>(timeout, s.hashing->dueMs - now)));
+                // Requests held for the turn's bound are served in the next turn, at once.
+                if (s.parseHeld && !s.hashing && s.out.size() < kAnswerBacklog) timeout = 0;
+            }
             fds.clear();
             fds.push_back({server.m_iListen, POLLIN, 0});
             fds.push_back({server.m_aWake[0], POLLIN, 0});
             fds.push_back({rebroadcaster.fd, POLLIN, 0});
             fds.push_back({hasher.WakeFd(), POLLIN, 0});
-            // A session whose password hashes is not read: what it sends waits
-            // in the socket; only its client's closing is noticed, and drops its hash.
+            // A session that is not read (its password hashes, or what it
+            // sent waits unparsed): what it sends waits in the socket; only
+            // its client's closing is noticed, and drops its hash.
             for (const Session& s : sessions)
-                fds.push_back({s.fd, short((s.hashing ? POLLRDHUP : POLLIN) | (s.out.empty() ? 0 : POLLOUT)), 0});
+                fds.push_back({s.fd, short((Readable(s) ? POLLIN : POLLRDHUP) | (s.out.empty() ? 0 : POLLOUT)), 0});
             if (poll(fds.data(), fds.size(), timeout) < 0 && errno != EINTR) break;
-            if (fds[0].revents & POLLIN) Accept();
             if (fds[2].revents & POLLIN) ServeRebroadcaster(*this);
             if (fds[3].revents & POLLIN) {
                 hashed.clear();
@@ -999,10 +1225,10 @@ struct LobbyServer::Impl {
             for (size_t i = 0; i < polled && i < sessions.size(); ++i) {
                 Session& s = sessions[i];
                 const short events = fds[i + kFixedFds].revents;
-                if (s.hashing && (events & (POLLRDHUP | POLLHUP | POLLERR))) {
+                if (!Readable(s) && (events & (POLLRDHUP | POLLHUP | POLLERR))) {
                     s.closing = true;
                     s.out.clear();
-                } else if (events & (POLLIN | POLLHUP | POLLERR)) {
+                } else if (Readable(s) && (events & (POLLIN | POLLHUP | POLLERR))) {
                     Read(s);
                 }
                 if (!s.out.empty()) Write(s);
@@ -1020,12 +1246,15 @@ struct LobbyServer::Impl {
             for (Session& s : sessions) {
                 SubmitDueHash(s, later);
                 if (!s.out.empty() && !s.closing) Write(s);
+                // Requests held while its answers waited are served once it has read them.
+                if (s.parseHeld && !s.closing && s.out.size() < kAnswerBacklog) ParseFrames(s);
+                s.answeredThisTurn = 0;
                 if (!s.closing && s.partialSinceMs != 0 && later - s.partialSinceMs > server.m_Options.frameTimeoutMs)
                     Drop(s, "a frame left unfinished too long");
                 // A session waiting for its password hash is the server's to answer, not idle.
                 if (!s.closing && !s.hashing && later - s.lastHeard > server.m_Options.idleTimeoutMs)
                     Drop(s, "silent too long");
-                if (const int32_t bound = SignInBound(s); !s.closing && bound >= 0 && later - s.lastProgress > bound) {
+                if (const int32_t bound = SignInBound(s); !s.closing && bound >= 0 && later - s.connectedMs > bound) {
                     Drop(s, SignInTimeoutReason(bound));
                 }
             }
@@ -1037,6 +1266,8 @@ struct LobbyServer::Impl {
                     ++i;
                 }
             }
+            // Newcomers last: shedding one for them closes it at once, and no walk holds it.
+            if (fds[0].revents & POLLIN) Accept();
         }
         server.m_iClosedAtStop.store(int32_t(sessions.size()));
         for (Session& s : sessions) {

@@ -25,6 +25,11 @@ int64_t SignInTries::WaitMs(const std::string& key, int64_t nowMs) const {
     return std::max<int64_t>(0, it->second.lastMs + wait - nowMs);
 }
 
+bool SignInTries::HasFailures(const std::string& key, int64_t nowMs) const {
+    const auto it = m_Failures.find(key);
+    return it != m_Failures.end() && it->second.count > 0 && nowMs - it->second.lastMs < kForgetMs;
+}
+
 void SignInTries::Failed(const std::string& key, int64_t nowMs) {
     if (m_Failures.size() >= kMaxKeys && m_Failures.count(key) == 0) {
         // Forget the key whose last failure is oldest.

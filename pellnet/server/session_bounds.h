@@ -42,6 +42,8 @@ public:
     int64_t WaitMs(const std::string& key, int64_t nowMs) const;
     void Failed(const std::string& key, int64_t nowMs);
     void Succeeded(const std::string& key) { m_Failures.erase(key); }
+    // Whether the key has failures not yet forgotten.
+    bool HasFailures(const std::string& key, int64_t nowMs) const;
 
 private:
     struct Failures {

@@ -26,8 +26,10 @@ void RelayChat(LobbyServer::Impl& server, const Session& s, const char* body, co
     Text t;
     TagFieldSetFlags(t.buf, int32_t(sizeof t.buf), "F", TagFieldGetFlags(TagFieldFind(body, "ATTR"), 0));
     t.Str("N", s.persona).Str("T", text);
+    // A listener whose share of messages is spent misses this one; the others hear it.
     for (const uint64_t id : listeners)
-        if (Session* other = server.FindSession(id); other != nullptr && other->loggedIn)
+        if (Session* other = server.FindSession(id); other != nullptr && other->loggedIn &&
+                                                     server.MessageRefusal(*other) == nullptr)
             server.Push(*other, Code("chat"), t.buf);
 }
 
@@ -85,8 +87,12 @@ bool ServeSocial(LobbyServer::Impl& server, Session& s, uint32_t command, const 
     TagFieldSetFlags(t.buf, int32_t(sizeof t.buf), "F", attributes);
     t.Str("N", s.persona).Str("T", text);
     Session* other = server.SignedIn(to);
-    if (other != nullptr) server.Push(*other, type, t.buf);
-    *answer = Answer{command, other != nullptr ? 0 : Code("uusr"), ""};
+    if (other == nullptr) {
+        *answer = Answer{command, Code("uusr"), ""};
+    } else if (!server.MessageRefused(*other, command, answer)) {
+        server.Push(*other, type, t.buf);
+        *answer = Answer{command, 0, ""};
+    }
     return true;
 }
 

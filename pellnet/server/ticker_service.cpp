@@ -11,6 +11,21 @@ uint64_t Set(const char* body) {
            uint64_t(TagFieldGetFlags(TagFieldFind(body, "F1"), 0)) << 32;
 }
 
+// A ticker session that names the lobby key of a signed-in session counts
+// as that session's (it needs no sign-in of its own, and leaves the share
+// of the sessions not signed in); one per lobby session, the latest.
+void TieToLobbySession(LobbyServer::Impl& impl, Session& s, const char* body) {
+    const std::string key = Field(body, "LKEY", 64);
+    if (key.empty()) return;
+    for (const Session& lobby : impl.sessions) {
+        if (!lobby.loggedIn || lobby.lobbyKey != key || lobby.id == s.id) continue;
+        for (Session& other : impl.sessions)
+            if (other.tickerOf == lobby.id) other.tickerOf = 0;
+        s.tickerOf = lobby.id;
+        return;
+    }
+}
+
 }  // namespace
 
 bool ServeTicker(LobbyServer::Impl& impl, Session& s, uint32_t command, const char* body, bool control,
@@ -25,6 +40,7 @@ bool ServeTicker(LobbyServer::Impl& impl, Session& s, uint32_t command, const ch
     }
     if (command == Code("tcon")) {
         state.filters[s.id] = Set(body);
+        TieToLobbySession(impl, s, body);
         *answer = Answer{command, 0, ""};
         return true;
     }

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "pellnet/tagfield.h"
@@ -33,10 +34,30 @@ RawSocket::RawSocket(uint16_t port, int receiveBuffer) {
     connected = connect(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
 }
 
+RawSocket::RawSocket(uint16_t port, const std::string& fromAddress) {
+    m_fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    if (inet_pton(AF_INET, fromAddress.c_str(), &from.sin_addr) != 1 ||
+        bind(m_fd, reinterpret_cast<sockaddr*>(&from), sizeof(from)) != 0)
+        return;
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_port = htons(port);
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    connected = connect(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
+}
+
 RawSocket::~RawSocket() { close(m_fd); }
 
 bool RawSocket::Write(const std::vector<uint8_t>& bytes) {
     return send(m_fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == ssize_t(bytes.size());
+}
+
+bool RawSocket::WriteNow(std::vector<uint8_t>* bytes) {
+    const ssize_t sent = send(m_fd, bytes->data(), bytes->size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (sent > 0) bytes->erase(bytes->begin(), bytes->begin() + sent);
+    return sent >= 0 || errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
 }
 
 bool RawSocket::ClosedByPeer(int deadlineMs) {

@@ -31,6 +31,9 @@ class RawSocket {
 public:
     // A receive buffer size (bytes), when given, is set before connecting.
     explicit RawSocket(uint16_t port, int receiveBuffer = 0);
+    // A connection from another loopback address ("127.0.0.7"), as a
+    // client behind another address would make it.
+    RawSocket(uint16_t port, const std::string& fromAddress);
     ~RawSocket();
     RawSocket(const RawSocket&) = delete;
     RawSocket& operator=(const RawSocket&) = delete;
@@ -38,6 +41,9 @@ public:
 
     // False when the bytes could not all be sent.
     bool Write(const std::vector<uint8_t>& bytes);
+    // Sends what the socket takes now, without waiting: the bytes taken
+    // from the front of `bytes` (erased there); false once the connection is gone.
+    bool WriteNow(std::vector<uint8_t>* bytes);
     // True when the server closes the connection within the deadline
     // (whatever it sent before is read and dropped).
     bool ClosedByPeer(int deadlineMs = 5000);

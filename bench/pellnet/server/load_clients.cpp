@@ -20,8 +20,20 @@ int64_t NowNs() {
         .count();
 }
 
-int ConnectTo(uint16_t port) {
+int ConnectTo(uint16_t port) { return ConnectFrom(port, "127.0.0.1"); }
+
+int ConnectFrom(uint16_t port, const char* address) {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    const int one = 1;
+    // The port is chosen at connect, as for a socket never bound.
+    if (fd >= 0) setsockopt(fd, IPPROTO_IP, IP_BIND_ADDRESS_NO_PORT, &one, sizeof(one));
+    if (fd >= 0 && (inet_pton(AF_INET, address, &from.sin_addr) != 1 ||
+                    bind(fd, reinterpret_cast<sockaddr*>(&from), sizeof(from)) != 0)) {
+        close(fd);
+        return -1;
+    }
     sockaddr_in to{};
     to.sin_family = AF_INET;
     to.sin_port = htons(port);
@@ -30,7 +42,6 @@ int ConnectTo(uint16_t port) {
         if (fd >= 0) close(fd);
         return -1;
     }
-    const int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof(one));
     fcntl(fd, F_SETFL, O_NONBLOCK);
     return fd;
@@ -87,14 +98,14 @@ double QuantileMs(const std::vector<int64_t>& sorted, double q) {
     return double(sorted[at]) / 1e6;
 }
 
-static bool StartWithLoadAccounts(pelld::LobbyServer& server) {
+bool StartWithLoadAccounts(pelld::LobbyServer& server) {
     pelld::Account shared;
     if (!pelld::MakeSalt(shared.salt) ||
         !pelld::HashPassword("secret", shared.salt, server.Accounts().Iterations(), shared.hash))
         return false;
-    for (int i = 0; i < kClients; ++i) {
+    for (int i = 0; i <= kClients; ++i) {
         pelld::Account account = shared;
-        account.name = account.persona = LoadPersona(i);
+        account.name = account.persona = i < kClients ? LoadPersona(i) : "honest";
         if (!server.Accounts().AddHashed(account)) return false;
     }
     return server.Start();
@@ -104,9 +115,12 @@ void RunAgainstPelld(benchmark::State& state, int32_t rounds, const std::functio
     state.PauseTiming();
     pelld::ServerOptions options;
     options.hashIterations = rounds;
-    // The load measures serving: its clients all come from one address, at full speed.
+    // The load measures serving: its clients all come from one address, at
+    // full speed, and all connect before any signs in.
     options.maxSessions = options.maxSessionsPerAddress = 4 * kClients;
+    options.maxUnsignedSessions = options.maxUnsignedPerAddress = 4 * kClients;
     options.messagesPerSecond = options.pushingRequestsPerSecond = 1000000;
+    options.messagesReceivedPerSecond = 1000000;
     pelld::LobbyServer server(options);
     if (StartWithLoadAccounts(server)) {
         run(server.Port());

@@ -27,6 +27,8 @@ int64_t NowNs();
 
 // A connection to the port on 127.0.0.1: non-blocking, no Nagle delay; -1 when refused.
 int ConnectTo(uint16_t port);
+// The same from another loopback address ("127.0.0.7").
+int ConnectFrom(uint16_t port, const char* address);
 
 // One client's connection: requests are buffered while the socket is full.
 struct Link {
@@ -71,6 +73,9 @@ double QuantileMs(const std::vector<int64_t>& sorted, double q);
 // salt so that setting them up costs one hash, not 1,000 (a login still
 // hashes its password at the server's rounds).
 void RunAgainstPelld(benchmark::State& state, int32_t rounds, const std::function<void(uint16_t port)>& run);
+// pelld with its default bounds, at the given rounds, with the clients'
+// accounts and one more, "honest" (password "secret").
+bool StartWithLoadAccounts(pelld::LobbyServer& server);
 void RunAgainstEchoPeer(benchmark::State& state, const std::function<void(uint16_t port)>& run);
 
 }  // namespace pellload

@@ -308,6 +308,7 @@ TEST(HostileClient, NoClientTextBreaksALogLine) {
 TEST(HostileClient, ManyConnectionsThatNeverSignInAreClosedAtTheBound) {
     pelld::ServerOptions options;
     options.signInTimeoutMs = 300;
+    options.maxUnsignedPerAddress = 64;  // a share that holds them all
     TestServer server(options);
     ASSERT_TRUE(server.Started());
     ASSERT_TRUE(server.AddAccount("ann", "pw", "Ann"));
@@ -325,7 +326,7 @@ TEST(HostileClient, ManyConnectionsThatNeverSignInAreClosedAtTheBound) {
             EXPECT_EQ(ann.Request("ping", ""), 0);
         }
     }
-    EXPECT_TRUE(PumpUntil([&] { return server.CountLogged("idle 300 ms without signing in") == kIdlers; }));
+    EXPECT_TRUE(PumpUntil([&] { return server.CountLogged("not signed in within 300 ms of connecting") == kIdlers; }));
     EXPECT_EQ(server.Server().SessionCount(), 1);
     ASSERT_TRUE(server.AddAccount("bob", "pw", "Bob"));
     RawSocket bob(server.Port());
@@ -712,8 +713,8 @@ TEST_F(HostileClientTest, AStrangersRebroadcasterHelloTakesNoSeat) {
     EXPECT_TRUE(aliceLink.Acknowledged(2000));
 }
 
-// Sessions from one address past the bound are accepted and closed at once;
-// a frame begun and not finished within its bound closes its session, a
+// Sessions from one address are bounded: a newcomer past the bound takes the
+// place of the oldest session not signed in, which is closed; a frame begun and not finished within its bound closes its session, a
 // ticker's too; the signed-in player is served throughout.
 TEST(HostileClient, SessionsAndFramesAreBoundedPerSender) {
     pelld::ServerOptions options;
@@ -730,8 +731,9 @@ TEST(HostileClient, SessionsAndFramesAreBoundedPerSender) {
     ASSERT_EQ(ticker.Request("tkhi", ""), 0);
     // Ann's and these five fill the address's places.
     RawSocket past(server.Port());
-    EXPECT_TRUE(past.ClosedByPeer(2000));
-    EXPECT_TRUE(PumpUntil([&] { return server.CountLogged("as many sessions from its address") == 1; }));
+    EXPECT_TRUE(kept[0]->ClosedByPeer(2000));
+    EXPECT_TRUE(PumpUntil([&] { return server.CountLogged("shed for a newcomer: the oldest not signed in of its address") == 1; }));
+    EXPECT_EQ(past.Request("ping", ""), 0);
     EXPECT_EQ(ann.Request("ping", ""), 0);
     // One byte of a frame every 50 ms: closed at the frame bound.
     const std::vector<uint8_t> frame = pellnet::testing::EncodeFrame(FourCC("ping"), 1, "");

@@ -109,14 +109,12 @@ TEST(LobbyServer, ABodyTooLargeToSendIsRefusedByTheClient) {
     EXPECT_EQ(LobbyApiStatus(client.Lobby(), PELL_FOURCC('l', 'o', 'g', 'n'), nullptr, 0), 1);
 }
 
-// The sign-in bound counts from a session's last frame (a keep-alive is no
-// progress) and holds for sessions that must sign in: one that says nothing,
-// or only pings, is closed once it has passed, and the log says why. A
-// session busy with what the server serves without a sign-in (server files,
-// the ticker) stays while it is active, and a session in the login
-// dialogue may sit in a form (a new account's) as long as a silent session
-// may stay.
-TEST(LobbyServer, TheSignInBoundCutsIdleSessionsThatMustSignIn) {
+// The sign-in bound counts from a session's connection, whatever it says
+// meanwhile: one that says nothing, only pings, loads server files or
+// follows the ticker is closed once it has passed, and the log says why. A
+// session in the login dialogue may sit in a form (a new account's) as long
+// as a silent session may stay.
+TEST(LobbyServer, TheSignInBoundCountsFromTheConnection) {
     pelld::ServerOptions options;
     options.signInTimeoutMs = 300;
     // Well beyond the active phase below, which on a loaded machine takes
@@ -136,9 +134,9 @@ TEST(LobbyServer, TheSignInBoundCutsIdleSessionsThatMustSignIn) {
     const Case cases[] = {
         {"silent", {}, nullptr, false},
         {"only keep-alives", {}, "ping", false},
-        {"loads server files", {}, "news", true},
-        {"follows the ticker", {"tkhi"}, "ping", true},
-        {"sits in a dialogue form", {"conn"}, nullptr, true},
+        {"loads server files", {}, "news", false},
+        {"follows the ticker", {"tkhi"}, "ping", false},
+        {"sits in a dialogue form", {"conn"}, "news", true},
     };
     for (const Case& c : cases) {
         RawSocket raw(server.Port());
@@ -152,16 +150,15 @@ TEST(LobbyServer, TheSignInBoundCutsIdleSessionsThatMustSignIn) {
             ASSERT_EQ(ann.Request("ping", ""), 0) << c.what;
         }
         EXPECT_EQ(closed, !c.staysWhileActive) << c.what;
-        // Once quiet, every one of them goes: the dialogue and the ticker
-        // when silent too long.
+        // The dialogue goes at its own bound.
         for (int waited = 0; !closed && waited < 10000; waited += 100) {
             closed = raw.ClosedByPeer(100);
             ASSERT_EQ(ann.Request("ping", ""), 0) << c.what;
         }
         EXPECT_TRUE(closed) << c.what;
     }
-    EXPECT_TRUE(PumpUntil([&] { return server.CountLogged("disconnected: idle 300 ms without signing in") == 3; }));
-    EXPECT_EQ(server.CountLogged("disconnected: silent too long"), 2) << "the dialogue and the ticker";
+    EXPECT_TRUE(PumpUntil([&] { return server.CountLogged("disconnected: not signed in within 300 ms of connecting") == 4; }));
+    EXPECT_EQ(server.CountLogged("disconnected: not signed in within 4 s of connecting"), 1) << "the dialogue";
     EXPECT_EQ(server.Server().LoggedInCount(), 1) << "the signed-in session stays";
     EXPECT_EQ(ann.Request("ping", ""), 0);
     EXPECT_EQ(server.CountLogged("listening on"), 0) << "the program says where it listens, once";
@@ -278,9 +275,10 @@ struct LoadClient {
 TEST(LobbyServer, TwoHundredClientsLoseNoReply) {
     constexpr int kClients = 200;
     constexpr int kRequests = 20;
-    // All of them come from one address, more than pelld takes from one by default.
+    // All of them come from one address, more than pelld takes from one by
+    // default, and all connect before any signs in.
     pelld::ServerOptions options;
-    options.maxSessionsPerAddress = kClients;
+    options.maxSessionsPerAddress = options.maxUnsignedPerAddress = options.maxUnsignedSessions = kClients;
     TestServer server(options);
     std::vector<LoadClient> clients(kClients);
     for (int i = 0; i < kClients; ++i) {
