@@ -165,6 +165,7 @@ struct Session {
     int64_t lastProgress = 0;
     bool closing = false;
     bool droppedByServer = false;  // pelld closes it (a bound, overload): no word of its player
+    bool droppedForOthers = false;  // ... for what others sent it: its player was removed, not absent
     bool connected = false;  // said 'conn'
     bool loggedIn = false;
     bool usersSubscribed = false;
@@ -202,7 +203,8 @@ struct LobbyServer::Impl {
     GamesState games;
     RoomsState rooms{server.m_Options.control};
     RankingState ranking;
-    MatchResultsState matchResults{server.m_Options.reportWaitMs};
+    MatchResultsState matchResults{server.m_Options.reportWaitMs, server.m_Options.matchExpiryMs};
+    MatchNumbers& matchNumbers = server.m_MatchNumbers;
     SettingsState settings;
     TickerState ticker;
     LeagueState league;
@@ -282,7 +284,9 @@ struct LobbyServer::Impl {
 
     void Push(Session& s, uint32_t type, const char* body) {
         if (s.id != sender) senderPushed = true;
+        const bool wasClosing = s.closing;
         Queue(s, Encode(type, 0, 0, body));
+        if (!wasClosing && s.closing && s.id != sender) s.droppedForOthers = true;
     }
 
     // A user as others learn of it, with the game it plays in (so a user
@@ -388,6 +392,15 @@ struct LobbyServer::Impl {
         t.Str("REASON", std::string("the ") + key + " is " + fault);
         *refusal = Answer{command, code, t.buf};
         return false;
+    }
+
+    // A name a request looks another player, game or room up by, under the
+    // text rule: absent, it reads as empty; present, it is read whole, so
+    // that a longer name never reaches the one it begins with.
+    bool TakeLookupName(const Session& s, uint32_t command, const char* body, const char* key, TextKind kind,
+                        size_t most, std::string* value, Answer* refusal) {
+        value->clear();
+        return TagFieldFind(body, key) == nullptr || TakeText(s, command, body, key, kind, most, value, refusal);
     }
 
     // An account the sign-in dialogue does not make: the alert, with why in
@@ -690,9 +703,9 @@ struct LobbyServer::Impl {
         if (command == Code("priv") || command == Code("tlog") || command == Code("pres")) return Answer{command, 0, ""};
         if (Answer a; ServeSocial(*this, s, command, body, &a)) return a;
         if (command == Code("mesg")) {
-            const std::string to = Field(body, "PRIV");
-            std::string text;
-            if (Answer refusal; !TakeText(s, command, body, "TEXT", TextKind::kMessage, kMaxMessageText, &text, &refusal))
+            std::string to, text;
+            if (Answer refusal; !TakeText(s, command, body, "PRIV", TextKind::kPersona, kMaxPersonaText, &to, &refusal) ||
+                                !TakeText(s, command, body, "TEXT", TextKind::kMessage, kMaxMessageText, &text, &refusal))
                 return refusal;
             Text t;
             t.Str("FROM", s.persona).Str("TEXT", text);
@@ -704,7 +717,9 @@ struct LobbyServer::Impl {
         if (command == Code("fget") || command == Code("fupd")) return Lists(s, command, body);
         if (command == Code("fusr")) {
             // A logged-in user by persona: its user text, as presence sends it.
-            const std::string name = Field(body, "NAME", 15);
+            std::string name;
+            if (Answer refusal; !TakeText(s, command, body, "NAME", TextKind::kPersona, kMaxPersonaText, &name, &refusal))
+                return refusal;
             for (const Session& other : sessions)
                 if (other.loggedIn && LobbyNameCmp(other.persona.c_str(), name.c_str()) == 0)
                     return Answer{command, 0, UserText(other)};

@@ -29,8 +29,9 @@ uint32_t FourCC(const char* command);
 
 class RawSocket {
 public:
-    // A receive buffer size (bytes), when given, is set before connecting.
-    explicit RawSocket(uint16_t port, int receiveBuffer = 0);
+    // A receive buffer size (bytes), when given, is set before connecting;
+    // so is the loopback address it connects from ("127.0.0.7"), when given.
+    explicit RawSocket(uint16_t port, int receiveBuffer = 0, const char* fromAddress = nullptr);
     ~RawSocket();
     RawSocket(const RawSocket&) = delete;
     RawSocket& operator=(const RawSocket&) = delete;
