@@ -157,6 +157,7 @@ struct Session {
     std::vector<uint8_t> in;
     std::vector<uint8_t> out;
     int64_t lastHeard = 0;  // its last whole frame
+    int64_t lastTook = 0;   // the last time its client took output: it reads, so it is there
     int64_t partialSinceMs = 0;  // when the unfinished frame it is sending began, 0 none
     RateBucket messages, pushing;  // ServerOptions::messagesPerSecond, pushingRequestsPerSecond
     bool rateNoted = false;  // its refusal for a rate is logged, until a request passes again
@@ -166,6 +167,7 @@ struct Session {
     bool closing = false;
     bool droppedByServer = false;  // pelld closes it (a bound, overload): no word of its player
     bool droppedForOthers = false;  // ... for what others sent it: its player was removed, not absent
+    bool othersInOutput = false;    // its unsent output holds pushes that others' requests made
     bool connected = false;  // said 'conn'
     bool loggedIn = false;
     bool usersSubscribed = false;
@@ -270,7 +272,10 @@ struct LobbyServer::Impl {
 
     void Queue(Session& s, const std::vector<uint8_t>& frame) {
         if (s.closing) return;
-        if (s.out.size() + frame.size() > kMaxOutput) return Drop(s, "it reads nothing of what it is sent");
+        if (s.out.size() + frame.size() > kMaxOutput) {
+            s.droppedForOthers = s.othersInOutput;
+            return Drop(s, "it reads nothing of what it is sent");
+        }
         s.out.insert(s.out.end(), frame.begin(), frame.end());
     }
 
@@ -284,9 +289,8 @@ struct LobbyServer::Impl {
 
     void Push(Session& s, uint32_t type, const char* body) {
         if (s.id != sender) senderPushed = true;
-        const bool wasClosing = s.closing;
         Queue(s, Encode(type, 0, 0, body));
-        if (!wasClosing && s.closing && s.id != sender) s.droppedForOthers = true;
+        if (s.id != sender) s.othersInOutput = true;
     }
 
     // A user as others learn of it, with the game it plays in (so a user
@@ -874,6 +878,8 @@ struct LobbyServer::Impl {
             const ssize_t sent = send(s.fd, s.out.data(), s.out.size(), MSG_NOSIGNAL);
             if (sent > 0) {
                 s.out.erase(s.out.begin(), s.out.begin() + sent);
+                s.lastTook = NowMs();
+                if (s.out.empty()) s.othersInOutput = false;
             } else if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
                 return;
             } else if (sent < 0 && errno == EINTR) {

@@ -104,10 +104,11 @@ void Settle(LobbyServer::Impl& impl, PlayedMatch& match, const MatchReport& repo
 }
 
 // The player's account is signed in, from whatever session, and was heard
-// within the report bound.
+// within the report bound, or read what it was sent (a player busy reading
+// what others pour on it is there).
 bool PresentAndActive(LobbyServer::Impl& impl, const PlayedMatch& match, int player, int64_t nowMs) {
     const Session* s = impl.SessionOfUser(match.users[player]);
-    return s != nullptr && !s->closing && nowMs - s->lastHeard < impl.matchResults.reportWaitMs;
+    return s != nullptr && !s->closing && nowMs - std::max(s->lastHeard, s->lastTook) < impl.matchResults.reportWaitMs;
 }
 
 // Decides what can be decided now: both reports in, or one report and the

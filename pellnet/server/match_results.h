@@ -11,8 +11,8 @@
  * game) is taken by WHEN and the players. A report counts only for such a
  * match, only after its start, only from a session of one of its players'
  * accounts, once per player. A player's standing goes by account: present
- * while the account is signed in (from any session) and heard within the
- * report bound. The result stands when
+ * while the account is signed in (from any session) and heard, or reading
+ * what it is sent, within the report bound. The result stands when
  *   - the two players' reports agree (the same scores and the same players
  *     marked vanished, "DISC0"/"DISC1"), or
  *   - one report came and the other player left the game or signed out of

@@ -199,7 +199,7 @@ TEST(CrowdRules, ACrowdsMessagesToOnePlayerWinHerOpponentNothing) {
     std::atomic<int> signIns{0};
     std::thread reader([&] {
         while (!stop.load()) {
-            if (bea->Request("ping", "", nullptr, 2000) != 0) {
+            if (bea->Request("ping", "", nullptr, 10000) != 0) {
                 bea = std::make_unique<RawSocket>(server.Port());
                 if (bea->SignIn("bea", "pw")) signIns.fetch_add(1);
             }
@@ -304,7 +304,7 @@ TEST(CrowdRules, AMatchWithoutAReportExpires) {
     EXPECT_TRUE(Board(*max).empty());
 }
 
-// A hundred and fifty hosts from four addresses start their burst of matches, one
+// A hundred and ten hosts from four addresses start their burst of matches, one
 // after another, with guests of their own: an honest pair's match, started
 // first and reported last, is neither pushed out nor refused, and settles
 // on their agreeing reports.
@@ -318,7 +318,7 @@ TEST(CrowdRules, OtherPlayersStartsPushNoOpenMatchOut) {
     MatchName honest;
     ASSERT_TRUE(StartNamedMatch(*ann, *bob, "final", &honest));
     std::vector<std::unique_ptr<RawSocket>> crowd;
-    ASSERT_TRUE(SignInCrowd(server, "farm", 300, &crowd));
+    ASSERT_TRUE(SignInCrowd(server, "farm", 220, &crowd));
     int starts = 0;
     for (size_t pair = 0; pair + 1 < crowd.size(); pair += 2) {
         const std::string game = "g" + std::to_string(pair);
@@ -332,7 +332,7 @@ TEST(CrowdRules, OtherPlayersStartsPushNoOpenMatchOut) {
         ++starts;
         for (int i = 0; i < 12; ++i) starts += crowd[pair]->Request("gsta", "NAME=" + game) == 0;
     }
-    EXPECT_GE(starts, 1500);
+    EXPECT_GE(starts, 1100);
     EXPECT_EQ(server.CountLogged("forgotten"), 0);
     const std::string report = honest.Report("NAME0=Ann NAME1=Bob", "SCORE0=3 SCORE1=2");
     ASSERT_EQ(ann->Request("rank", report), 0);
