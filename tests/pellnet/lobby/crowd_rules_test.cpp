@@ -543,6 +543,9 @@ TEST(CrowdRules, EveryStoredRelayedOrLookedUpTextIsRefusedWhole) {
     ASSERT_EQ(longest->Request("gjon", cup), 0);
     ASSERT_EQ(ann->Request("gsta", "NAME=cup"), 0);
     ASSERT_EQ(watcher->Request("gcsu", cup), 0);
+    ASSERT_EQ(ann->Request("olcr", "NAME=Lg", &answer), 0);
+    const std::string league = "ID=" + Value(answer, "ID");
+    ASSERT_EQ(longest->Request("olmd", league + " AUSR=1"), 0);
     const std::string tooLongName = "Fifteenletters1x";
     const std::string bidi = "Fifteen\xe2\x80\xae" "1";  // a right-to-left override
     const struct {
@@ -569,6 +572,8 @@ TEST(CrowdRules, EveryStoredRelayedOrLookedUpTextIsRefusedWhole) {
         {"", "PARAMS", std::string(151, 'p'), "size", "gcre"},
         {"FINAL=0", "UPDATE", std::string(4097, 'u'), "size", "gcno"},
         {"FINAL=0", "UPDATE", "\xe2\x80\xa8", "parm", "gcno"},  // a line separator
+        {league, "RUSR", tooLongName, "size", "olmd"},
+        {league, "MKGM", tooLongName, "size", "olmd"},
     };
     watcher->Pushed("$cas");
     for (const auto& c : cases) {
@@ -585,6 +590,8 @@ TEST(CrowdRules, EveryStoredRelayedOrLookedUpTextIsRefusedWhole) {
     EXPECT_TRUE(watcher->Pushed("$cas").empty());
     ASSERT_EQ(ann->Request("gget", "NAME=cup", &answer), 0);
     EXPECT_EQ(Number(answer, "COUNT"), 2);
+    ASSERT_EQ(longest->Request("olld", league, &answer), 0);
+    EXPECT_EQ(Number(answer, "MEMB"), 2) << answer;
     EXPECT_EQ(Value(answer, "PARAMS"), "");
     // The longest texts go through whole.
     ASSERT_EQ(ann->Request("gset", WithText("NAME=cup", "PARAMS", std::string(150, 'p')), &answer), 0);
