@@ -63,7 +63,7 @@ bool MatchNumbers::Lease(uint64_t end) {
     const bool written = fd >= 0 && write(fd, line, size_t(length)) == length && fsync(fd) == 0;
     if (fd >= 0) close(fd);
     if (!written || rename(temporary.c_str(), m_Path.c_str()) != 0) {
-        m_Error = m_Path + ": " + strerror(errno != 0 ? errno : EIO);
+        m_Error = m_Path + ": cannot be written: " + strerror(errno != 0 ? errno : EIO);
         unlink(temporary.c_str());
         return false;
     }

@@ -110,6 +110,23 @@ void KeepPinging(RawSocket& player, int ms) {
     }
 }
 
+// Max and Bea (and Carol) signed in on a server of their own; with
+// `start`, in a started match of "cup" that Max hosts.
+struct Players {
+    std::unique_ptr<TestServer> server;
+    std::unique_ptr<RawSocket> max, bea, carol;
+    MatchName match;
+};
+
+bool SignInPlayers(const pelld::ServerOptions& options, bool start, Players* p) {
+    p->server = std::make_unique<TestServer>(options);
+    if (!p->server->Started()) return false;
+    p->max = Player(*p->server, "max", "Max");
+    p->bea = Player(*p->server, "bea", "Bea");
+    p->carol = Player(*p->server, "carol", "Carol");
+    return p->max && p->bea && p->carol && (!start || StartNamedMatch(*p->max, *p->bea, "cup", &p->match));
+}
+
 // --- A player's standing in a match ---------------------------------------
 
 // The host kicks its opponent and reports a false win; the kicked player's
@@ -129,13 +146,12 @@ TEST(CrowdRules, AKickedPlayerIsNotAbsentAndTheKickersLoneReportWinsNothing) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        TestServer server(QuickOptions(300, 1500));
-        ASSERT_TRUE(server.Started());
-        auto max = Player(server, "max", "Max");
-        auto bea = Player(server, "bea", "Bea");
-        ASSERT_TRUE(max && bea);
-        MatchName match;
-        ASSERT_TRUE(StartNamedMatch(*max, *bea, "cup", &match));
+        Players p;
+        ASSERT_TRUE(SignInPlayers(QuickOptions(300, 1500), true, &p));
+        TestServer& server = *p.server;
+        auto& max = p.max;
+        auto& bea = p.bea;
+        const MatchName& match = p.match;
         std::string answer;
         ASSERT_EQ(max->Request("gset", "NAME=cup KICK=Bea", &answer), 0);
         EXPECT_EQ(Number(answer, "COUNT"), 1);
@@ -156,13 +172,12 @@ TEST(CrowdRules, AKickedPlayerIsNotAbsentAndTheKickersLoneReportWinsNothing) {
 // plays from: a lone report does not settle past the bound while she plays
 // on from a new session, and her own word, from it, decides.
 TEST(CrowdRules, APlayerWhoSignsInAgainStillCounts) {
-    TestServer server(QuickOptions(400));
-    ASSERT_TRUE(server.Started());
-    auto max = Player(server, "max", "Max");
-    auto bea = Player(server, "bea", "Bea");
-    ASSERT_TRUE(max && bea);
-    MatchName match;
-    ASSERT_TRUE(StartNamedMatch(*max, *bea, "cup", &match));
+    Players p;
+    ASSERT_TRUE(SignInPlayers(QuickOptions(400), true, &p));
+    TestServer& server = *p.server;
+    auto& max = p.max;
+    auto& bea = p.bea;
+    const MatchName& match = p.match;
     ASSERT_EQ(max->Request("rank", match.Report("NAME0=Max NAME1=Bea", "SCORE0=2 SCORE1=0")), 0);
     // pelld drops her session (its own doing: no word of hers); she comes back.
     ASSERT_EQ(max->Request("ctrl", "CMD=ping DROP=1"), 0);
@@ -182,14 +197,13 @@ TEST(CrowdRules, APlayerWhoSignsInAgainStillCounts) {
 // is no absentee: the false word settles nothing past the bound while she
 // is signed in, and her true word disputes it.
 TEST(CrowdRules, ACrowdsMessagesToOnePlayerWinHerOpponentNothing) {
-    pelld::ServerOptions options = QuickOptions(600);
-    TestServer server(options);
-    ASSERT_TRUE(server.Started());
-    auto max = Player(server, "max", "Max");
-    auto bea = Player(server, "bea", "Bea");
-    ASSERT_TRUE(max && bea);
-    MatchName match;
-    ASSERT_TRUE(StartNamedMatch(*max, *bea, "cup", &match));
+    const pelld::ServerOptions options = QuickOptions(600);
+    Players p;
+    ASSERT_TRUE(SignInPlayers(options, true, &p));
+    TestServer& server = *p.server;
+    auto& max = p.max;
+    auto& bea = p.bea;
+    const MatchName& match = p.match;
     std::vector<std::unique_ptr<RawSocket>> crowd;
     ASSERT_TRUE(SignInCrowd(server, "flood", 200, &crowd));
     ASSERT_EQ(max->Request("rank", match.Report("NAME0=Max NAME1=Bea", "SCORE0=9 SCORE1=0")), 0);
@@ -231,12 +245,12 @@ TEST(CrowdRules, ACrowdsMessagesToOnePlayerWinHerOpponentNothing) {
 // start: one that names the second and the number the start will be given
 // is refused, and is not kept for the match that then starts.
 TEST(CrowdRules, AReportBeforeTheStartIsRefusedAndNotKept) {
-    TestServer server(QuickOptions(300));
-    ASSERT_TRUE(server.Started());
-    auto max = Player(server, "max", "Max");
-    auto bea = Player(server, "bea", "Bea");
-    auto carol = Player(server, "carol", "Carol");
-    ASSERT_TRUE(max && bea && carol);
+    Players p;
+    ASSERT_TRUE(SignInPlayers(QuickOptions(300), false, &p));
+    TestServer& server = *p.server;
+    auto& max = p.max;
+    auto& bea = p.bea;
+    auto& carol = p.carol;
     MatchName first;
     ASSERT_TRUE(StartNamedMatch(*carol, *bea, "warmup", &first));  // a number to guess the next one from
     ASSERT_EQ(bea->Request("glev", "NAME=warmup"), 0);
@@ -265,12 +279,12 @@ TEST(CrowdRules, AReportBeforeTheStartIsRefusedAndNotKept) {
 // restarts are charged to the host alone, and the guest still starts and
 // settles a match of his own.
 TEST(CrowdRules, RestartsAreTheHostsAndSupersedeTheirUnreportedMatch) {
-    TestServer server(QuickOptions(300));
-    ASSERT_TRUE(server.Started());
-    auto max = Player(server, "max", "Max");
-    auto bea = Player(server, "bea", "Bea");
-    auto carol = Player(server, "carol", "Carol");
-    ASSERT_TRUE(max && bea && carol);
+    Players p;
+    ASSERT_TRUE(SignInPlayers(QuickOptions(300), false, &p));
+    TestServer& server = *p.server;
+    auto& max = p.max;
+    auto& bea = p.bea;
+    auto& carol = p.carol;
     ASSERT_EQ(max->Request("ghst", "NAME=farm MAXSIZE=2"), 0);
     ASSERT_EQ(bea->Request("gqwk", ""), 0);
     int started = 0;
@@ -292,13 +306,11 @@ TEST(CrowdRules, RestartsAreTheHostsAndSupersedeTheirUnreportedMatch) {
 // A match nobody reports expires after its bound, without a result: a late
 // report is refused, and the host's place for an open match is free again.
 TEST(CrowdRules, AMatchWithoutAReportExpires) {
-    TestServer server(QuickOptions(300, 400));
-    ASSERT_TRUE(server.Started());
-    auto max = Player(server, "max", "Max");
-    auto bea = Player(server, "bea", "Bea");
-    ASSERT_TRUE(max && bea);
-    MatchName match;
-    ASSERT_TRUE(StartNamedMatch(*max, *bea, "cup", &match));
+    Players p;
+    ASSERT_TRUE(SignInPlayers(QuickOptions(300, 400), true, &p));
+    TestServer& server = *p.server;
+    auto& max = p.max;
+    const MatchName& match = p.match;
     EXPECT_TRUE(PumpUntil([&] { return server.CountLogged("expired unsettled") == 1; }));
     EXPECT_EQ(max->Request("rank", match.Report("NAME0=Max NAME1=Bea", "SCORE0=1 SCORE1=0")), Code("dupl"));
     EXPECT_TRUE(Board(*max).empty());
