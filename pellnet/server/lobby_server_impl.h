@@ -1029,7 +1029,8 @@ struct LobbyServer::Impl {
                 if (!s.out.empty()) Write(s);
             }
             const int64_t later = NowMs();
-            SettleDueMatches(*this, later);
+            // Judged as of the turn's start: nobody is heard while a long turn serves others.
+            SettleDueMatches(*this, now);
             for (size_t i = 0; i < delayed.size();) {
                 if (delayed[i].due <= later) {
                     if (Session* s = FindSession(delayed[i].session)) Queue(*s, delayed[i].frame);

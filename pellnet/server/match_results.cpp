@@ -253,7 +253,7 @@ uint32_t TakeMatchReport(LobbyServer::Impl& impl, const Session& reporter, const
         TrySettle(impl, match, NowMs());
         return 0;
     }
-    impl.Log("pelld: report of %s ignored: no match of %s that pelld started\n", reporter.persona.c_str(),
+    impl.Log("pelld: report of %s ignored: no match of %s that pelld hosted\n", reporter.persona.c_str(),
              reporter.persona.c_str());
     return Code("ngam");
 }

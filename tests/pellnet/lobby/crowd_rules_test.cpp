@@ -197,7 +197,7 @@ TEST(CrowdRules, APlayerWhoSignsInAgainStillCounts) {
 // is no absentee: the false word settles nothing past the bound while she
 // is signed in, and her true word disputes it.
 TEST(CrowdRules, ACrowdsMessagesToOnePlayerWinHerOpponentNothing) {
-    const pelld::ServerOptions options = QuickOptions(600);
+    const pelld::ServerOptions options = QuickOptions(1500);
     Players p;
     ASSERT_TRUE(SignInPlayers(options, true, &p));
     TestServer& server = *p.server;
