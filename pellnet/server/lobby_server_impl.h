@@ -707,6 +707,8 @@ struct LobbyServer::Impl {
         if (command == Code("priv") || command == Code("tlog") || command == Code("pres")) return Answer{command, 0, ""};
         if (Answer a; ServeSocial(*this, s, command, body, &a)) return a;
         if (command == Code("mesg")) {
+            // A message to a set (SET) reaches nobody here.
+            if (TagFieldFind(body, "PRIV") == nullptr) return Answer{command, Code("nusr"), ""};
             std::string to, text;
             if (Answer refusal; !TakeText(s, command, body, "PRIV", TextKind::kPersona, kMaxPersonaText, &to, &refusal) ||
                                 !TakeText(s, command, body, "TEXT", TextKind::kMessage, kMaxMessageText, &text, &refusal))
