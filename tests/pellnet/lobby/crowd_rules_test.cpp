@@ -147,7 +147,7 @@ TEST(CrowdRules, AKickedPlayerIsNotAbsentAndTheKickersLoneReportWinsNothing) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         Players p;
-        ASSERT_TRUE(SignInPlayers(QuickOptions(300, 1500), true, &p));
+        ASSERT_TRUE(SignInPlayers(QuickOptions(300, 900), true, &p));
         TestServer& server = *p.server;
         auto& max = p.max;
         auto& bea = p.bea;
