@@ -1,10 +1,19 @@
-// A sequence of requests from three clients of one server: Alice and Bob
-// signed in, a third only connected. Each request is a byte choosing the
-// client, a byte choosing the command from pelld's commands (past the table:
-// the next four bytes are the command), and the body up to a newline. Every
-// 'ginv' and 'gans' the server pushes, and every such body sent, is also
-// read as the game manager reads it, and every line the server logs must be
-// one clean line.
+// A sequence of requests from many clients of one server, over several
+// addresses: Alice and Bob signed in, a third only connected, then more
+// accounts signed in and more sessions only connected. Each request is a
+// byte choosing the client, a byte choosing the command from pelld's
+// commands (past the table: the next four bytes are the command; then the
+// client's session closes, as its client closes it or as pelld drops it,
+// and its account signs in again from a new one; then the clock jumps past
+// every bound of the matches), and the body up to a newline. Every 'ginv'
+// and 'gans' the server pushes, and every such body sent, is also read as
+// the game manager reads it, and every line the server logs must be one
+// clean line. After each request the rules hold: a room past its capacity
+// or a game past its seats holds nobody who came in since, no host has more
+// matches without a result than one may, and no session is in two rooms.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -23,6 +32,11 @@ const char* const kPelldCommands[] = {
     "tcon", "tkhi", "tkof", "tkpb", "tmsg", "trpy", "trst", "qdef", "asub", "asta", "amem", "dmem", "ilcf", "ilft",
     "ilfv", "ilgm", "ilon", "ilsm", "iltm", "ilts", "invp", "uatr", "urom", "user", "ugam", "igam", "ingm"};
 constexpr size_t kPelldCommandCount = sizeof(kPelldCommands) / sizeof(kPelldCommands[0]);
+
+// Sessions: the first three as they always were (Alice, Bob, one only
+// connected), then more accounts and more sessions only connected.
+constexpr int kMoreAccounts = 9;
+constexpr int kSessions = 16;
 
 uint32_t CommandCode(const char* text) { return PELL_FOURCC(text[0], text[1], text[2], text[3]); }
 
@@ -71,36 +85,88 @@ pelld::LobbyServer& Server() {
         auto* made = new pelld::LobbyServer(options);
         made->Accounts().Add("alice", "alices-pw", "Alice");
         made->Accounts().Add("bob", "bobs-pw", "Bob");
+        for (int i = 0; i < kMoreAccounts; ++i)
+            made->Accounts().Add("p" + std::to_string(i), "pw", "P" + std::to_string(i));
         return made;
     }();
     return *server;
+}
+
+pelld::Session MakeSession(pelld::LobbyServer::Impl& impl, int index) {
+    pelld::Session session;
+    session.id = impl.nextSessionId++;
+    session.fd = open("/dev/null", O_RDWR | O_CLOEXEC);  // CloseSession closes it
+    session.connected = true;
+    session.address.s_addr = htonl(0x7F000001u + uint32_t(index % 4));
+    session.lastHeard = session.connectedMs = pelld::NowMs();
+    const bool signedIn = index < 2 || (index >= 3 && index < 3 + kMoreAccounts);
+    if (signedIn) {
+        session.loggedIn = true;
+        session.usersSubscribed = true;
+        if (index < 2) {
+            session.account = index == 0 ? "alice" : "bob";
+            session.persona = index == 0 ? "Alice" : "Bob";
+            session.userId = 1 + index;
+        } else {
+            session.account = "p" + std::to_string(index - 3);
+            session.persona = "P" + std::to_string(index - 3);
+            session.userId = 3 + (index - 3);
+        }
+    }
+    return session;
+}
+
+// The rules that must hold whatever came before.
+void CheckRules(pelld::LobbyServer::Impl& impl) {
+    for (const pelld::Room& room : impl.rooms.rooms) {
+        if (room.capacity > 0 && room.members.size() > size_t(room.capacity)) __builtin_trap();
+        for (uint64_t member : room.members)
+            if (pelld::RoomOfSession(impl.rooms, member) != &room) __builtin_trap();
+    }
+    for (const pelld::Game& game : impl.games.games)
+        if (game.players.size() > size_t(std::max(1, game.maxSize))) __builtin_trap();
+    std::map<int32_t, size_t> open;
+    size_t all = 0;
+    for (const pelld::PlayedMatch& match : impl.matchResults.matches)
+        if (!match.settled) ++open[match.hostUser], ++all;
+    for (const auto& host : open)
+        if (host.second > pelld::kMaxOpenMatchesPerAccount) __builtin_trap();
+    if (all > pelld::kMaxOpenMatches) __builtin_trap();
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pelld::LobbyServer::Impl impl(Server());
-    const char* const personas[2] = {"Alice", "Bob"};
-    for (int i = 0; i < 3; ++i) {
-        pelld::Session session;
-        session.id = impl.nextSessionId++;
-        session.connected = true;
-        if (i < 2) {
-            session.loggedIn = true;
-            session.usersSubscribed = true;
-            session.account = i == 0 ? "alice" : "bob";
-            session.persona = personas[i];
-            session.userId = 1 + i;
-        }
-        impl.sessions.push_back(session);
-    }
+    for (int i = 0; i < kSessions; ++i) impl.sessions.push_back(MakeSession(impl, i));
+    constexpr size_t kRaw = kPelldCommandCount, kClose = kPelldCommandCount + 1, kLater = kPelldCommandCount + 2;
     size_t at = 0;
-    for (int requests = 0; at + 2 <= size && requests < 64; ++requests) {
-        pelld::Session& client = impl.sessions[data[at] % 3];
-        const size_t choice = data[at + 1] % (kPelldCommandCount + 1);
+    for (int requests = 0; at + 2 <= size && requests < 256; ++requests) {
+        const size_t index = data[at] % kSessions;
+        pelld::Session& client = impl.sessions[index];
+        const size_t choice = data[at + 1] % (kPelldCommandCount + 3);
         at += 2;
+        if (choice == kClose) {
+            // How it goes: its client closes it, pelld drops it for its own
+            // doing, or for what others sent it; its account comes back.
+            const uint8_t how = at < size ? data[at++] : 0;
+            client.droppedByServer = how % 3 != 0;
+            client.droppedForOthers = how % 3 == 2;
+            client.closing = true;
+            impl.CloseSession(client);
+            pelld::Session again = MakeSession(impl, int(index));
+            impl.sessions[index] = std::move(again);
+            for (pelld::Session& session : impl.sessions) DrainPushes(session);
+            CheckRules(impl);
+            continue;
+        }
+        if (choice == kLater) {
+            pelld::SettleDueMatches(impl, pelld::NowMs() + 24ll * 60 * 60 * 1000);
+            CheckRules(impl);
+            continue;
+        }
         uint32_t command;
-        if (choice < kPelldCommandCount) {
+        if (choice < kRaw) {
             command = CommandCode(kPelldCommands[choice]);
         } else {
             if (at + 4 > size) break;
@@ -114,9 +180,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         // Logins hash on the server's threads, answered by its loop: not here.
         if (command == CommandCode("auth") || command == CommandCode("ctxs")) continue;
         ReadAsTheGameManager(command, body.c_str());
+        impl.sender = client.id;
         const pelld::Answer answer = impl.Serve(client, command, body.c_str());
+        impl.sender = 0;
         ReadAsTheGameManager(answer.kind, answer.body.c_str());
         for (pelld::Session& session : impl.sessions) DrainPushes(session);
+        pelld::SettleDueMatches(impl, pelld::NowMs());
+        CheckRules(impl);
+    }
+    for (pelld::Session& session : impl.sessions) {
+        session.closeReason = "the input ends";
+        impl.CloseSession(session);
     }
     return 0;
 }

@@ -7,7 +7,13 @@
  * a surrogate), holds a control byte or DEL, a blank where the field holds
  * none, or a separator of the formats pelld stores and sends names in (the
  * accounts file's blanks, the results board's and the lists' ',' and ';',
- * the tag fields' '=' and '"'). Pure functions; any thread.
+ * the tag fields' '=' and '"'). Past ASCII the same holds of their kin: a
+ * name, persona or title holds no Unicode control, format character, space
+ * or line or paragraph separator (classes Cc, Cf, Zs, Zl, Zp), so that no
+ * two names that read alike are two players or two rooms; a message holds
+ * no Unicode control or line break. Every text a client sends that pelld
+ * keeps, passes on or looks another player, game or room up by is read
+ * whole under this rule. Pure functions; any thread.
  */
 #ifndef PELLNET_SERVER_CLIENT_TEXT_H
 #define PELLNET_SERVER_CLIENT_TEXT_H
@@ -22,7 +28,7 @@ enum class TextKind {
     kAccountName,  // a sign-in name (mail): one word, no separator, not starting with '@'
     kPersona,      // what others see and find a player by: one word, no separator
     kTitle,        // a room's, game's or guest's name: words with single blanks inside, no separator
-    kMessage,      // chat, private messages, invitations: any printable text, may be empty
+    kMessage,      // chat, private messages, invitations, game and player parameters: any printable text, may be empty
 };
 
 // Longest texts, in bytes (UTF-8), each as the wire's field holds it.

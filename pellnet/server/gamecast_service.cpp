@@ -11,6 +11,8 @@ namespace {
 constexpr size_t kMaxSubscriptions = 16;
 constexpr size_t kMaxViewers = 32;
 constexpr size_t kMaxRecentOpponents = 10;
+// The longest update a watcher is sent, as its push holds it.
+constexpr size_t kMaxGamecastUpdate = kMaxText / 2;
 
 int32_t Number(const char* body, const char* key, int32_t fallback) {
     return TagFieldGetNumber(TagFieldFind(body, key), fallback);
@@ -164,7 +166,13 @@ Answer Broadcast(LobbyServer::Impl& server, Session& s, uint32_t command, const 
     const bool isFinal = Number(body, "FINAL", 0) != 0;
     Text t;
     t.Num("IDENT", game->ident).Num("FINAL", isFinal ? 1 : 0);
-    if (TagFieldFind(body, "UPDATE") != nullptr) t.Str("UPDATE", Field(body, "UPDATE", kMaxText / 2));
+    if (TagFieldFind(body, "UPDATE") != nullptr) {
+        std::string update;
+        if (Answer refusal;
+            !server.TakeText(s, command, body, "UPDATE", TextKind::kMessage, kMaxGamecastUpdate, &update, &refusal))
+            return refusal;
+        t.Str("UPDATE", update);
+    }
     const int32_t ident = game->ident;
     std::vector<uint64_t> watchers;
     for (const GamecastSubscription& sub : server.gamecast.subscriptions)

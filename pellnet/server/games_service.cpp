@@ -6,6 +6,7 @@
 // Every text a client sends is read into bounded fields.
 #include <ctime>
 
+#include "pellnet/server/admission.h"
 #include "pellnet/server/lobby_server_impl.h"
 
 namespace pelld {
@@ -24,20 +25,17 @@ constexpr size_t kGamePasswordLength = 31;
 // Games one account made that still run: a player plays one game at a
 // time, but a game it made lives on while others play in it.
 constexpr size_t kMaxGamesPerAccount = 4;
+// The texts a game keeps of its host and players, as their fields hold them.
+constexpr size_t kGameParamsLength = 150;
+constexpr size_t kUserParamsLength = 255;
+// Accounts one game remembers as turned out by its host.
+constexpr size_t kMaxTurnedOut = 64;
 
 int32_t Number(const char* body, const char* key, int32_t fallback) {
     return TagFieldGetNumber(TagFieldFind(body, key), fallback);
 }
 
 int64_t EpochSeconds() { return int64_t(time(nullptr)); }
-
-// Seconds since the epoch (UTC), later than every match time given before:
-// one server never names two matches alike, across restarts of a game and
-// across games.
-int32_t NextMatchTime(GamesState& state) {
-    state.lastMatchTime = std::max<int64_t>(EpochSeconds(), state.lastMatchTime + 1);
-    return int32_t(state.lastMatchTime);
-}
 
 Game* FindGame(GamesState& state, int32_t ident) {
     for (Game& g : state.games)
@@ -51,11 +49,14 @@ Game* FindGameByName(GamesState& state, const std::string& name) {
     return nullptr;
 }
 
-// The game a request names: NAME first, else IDENT.
-Game* NamedGame(GamesState& state, const char* body) {
-    const std::string name = Field(body, "NAME", 35);
-    if (!name.empty()) return FindGameByName(state, name);
-    return FindGame(state, Number(body, "IDENT", -1));
+// The game a request names: NAME first, else IDENT. A name that breaks
+// the text rule is refused (`refusal` set), never cut to another game's.
+Game* NamedGame(LobbyServer::Impl& server, const Session& s, uint32_t command, const char* body, Answer* refusal) {
+    std::string name;
+    if (!server.TakeLookupName(s, command, body, "NAME", TextKind::kTitle, kGameNameLength, &name, refusal))
+        return nullptr;
+    if (!name.empty()) return FindGameByName(server.games, name);
+    return FindGame(server.games, Number(body, "IDENT", -1));
 }
 
 Game* GameOf(GamesState& state, const Session& s) {
@@ -78,7 +79,7 @@ std::string GameText(const Game& g, bool start = false) {
     t.Num("IDENT", g.ident).Str("NAME", g.name).Str("HOST", g.host).Str("OWNER", g.owner).Num("ROOM", g.room);
     t.Str("SESS", "pelld-" + std::to_string(g.ident)).Str("PARAMS", g.params);
     TagFieldSetFlags(t.buf, sizeof(t.buf), "SYSFLAGS", g.sysflags);
-    t.Num("MINSIZE", g.minSize).Num("MAXSIZE", g.maxSize).Num("WHEN", g.when).Str("AUTH", "pelld");
+    t.Num("MINSIZE", g.minSize).Num("MAXSIZE", g.maxSize).Num("WHEN", g.when).Str("AUTH", MatchAuthText(g.match));
     t.Num("COUNT", int32_t(g.players.size())).Num("PRIV", g.privSlots);
     if (g.custflags != 0) t.Num("CUSTFLAGS", int32_t(g.custflags));
     if (start) t.Str("TAG", "play");
@@ -181,7 +182,7 @@ void LeaveCurrent(LobbyServer::Impl& server, Session& s, bool ownAccord = true) 
     if (!game) return;
     const int32_t ident = game->ident;
     RemovePlayer(server, *game, size_t(PlayerIndex(*game, s)));
-    if (ownAccord) MatchPlayerLeft(server, ident, s.id);
+    if (ownAccord) MatchPlayerLeft(server, ident, s.userId);
 }
 
 // Guests named GUESTS / GUEST%d of a join, at most six, each under the
@@ -205,14 +206,21 @@ bool GamePassword(const char* body, std::string* password) {
     return Credential(body, "PASS", password) && password->size() <= kGamePasswordLength;
 }
 
+// The player's parameters (USERPARAMS) of a join, whole under the text
+// rule: false with the refusal.
+bool UserParams(LobbyServer::Impl& server, const Session& s, uint32_t command, const char* body, std::string* params,
+                Answer* refusal) {
+    return server.TakeText(s, command, body, "USERPARAMS", TextKind::kMessage, kUserParamsLength, params, refusal);
+}
+
 void AddPlayer(LobbyServer::Impl& server, Session& s, Game& game, const char* body,
-               const std::vector<std::string>& guests) {
+               const std::vector<std::string>& guests, const std::string& userParams) {
     GamePlayer player;
     player.session = s.id;
     player.persona = s.persona;
     player.userId = s.userId;
     player.gamePort = std::clamp(Number(body, "GPORT", 0), 0, 65535);
-    player.userParams = Field(body, "USERPARAMS", 255);
+    player.userParams = userParams;
     game.players.push_back(player);
     const int32_t parent = int32_t(game.players.size()) - 1;
     for (const std::string& guest : guests)
@@ -246,6 +254,10 @@ Answer Host(LobbyServer::Impl& server, Session& s, uint32_t command, const char*
     if (!JoinGuests(server, s, command, body, &guests, &refusal)) return refusal;
     std::string password;
     if (!GamePassword(body, &password)) return Answer{command, Code("size"), ""};
+    std::string params, userParams;
+    if (!server.TakeText(s, command, body, "PARAMS", TextKind::kMessage, kGameParamsLength, &params, &refusal) ||
+        !UserParams(server, s, command, body, &userParams, &refusal))
+        return refusal;
     if (FindGameByName(state, name)) return Answer{command, Code("dupl"), ""};
     // A game that asks for the rebroadcaster needs one (its port is 0 when it failed to open).
     if (Number(body, "GSRV", 0) != 0 && server.rebroadcaster.port == 0) return Answer{command, Code("gsrv"), ""};
@@ -257,7 +269,7 @@ Answer Host(LobbyServer::Impl& server, Session& s, uint32_t command, const char*
     game.hostSession = s.id;
     game.ownerUser = s.userId;
     game.password = password;
-    game.params = Field(body, "PARAMS", 150);
+    game.params = params;
     game.room = Number(body, "ROOM", 0);
     game.sysflags = TagFieldGetFlags(TagFieldFind(body, "SYSFLAGS"), 0);
     game.maxSize = std::clamp(Number(body, "MAXSIZE", 2), 1, kMaxPlayers);
@@ -268,18 +280,23 @@ Answer Host(LobbyServer::Impl& server, Session& s, uint32_t command, const char*
     if (Number(body, "GSRV", 0) != 0) game.serverPort = server.rebroadcaster.port;
     state.games.push_back(game);
     Game& stored = state.games.back();
-    AddPlayer(server, s, stored, body, guests);
+    AddPlayer(server, s, stored, body, guests, userParams);
     return Reply(command, stored);
 }
 
-uint32_t JoinRefusal(const Game& game, const char* body, size_t guests) {
+// Why the session may not join the game now (with `guests` of its own), or
+// 0: a game under way or locked takes nobody; else the admission check.
+uint32_t JoinRefusal(const Game& game, const Session& s, const char* body, size_t guests) {
     if (game.started) return Code("asta");
     if (game.sysflags & kLockedFlag) return Code("lock");
-    const int32_t seats = game.maxSize - (game.serverPort != 0 ? 1 : 0);
-    if (int32_t(game.players.size() + guests) + 1 > seats) return Code("full");
-    std::string given;
-    if (!game.password.empty() && (!GamePassword(body, &given) || given != game.password)) return Code("pass");
-    return 0;
+    Door door;
+    door.password = game.password;
+    door.hostUser = game.ownerUser;
+    door.seats = std::max(1, game.maxSize - (game.serverPort != 0 ? 1 : 0));
+    door.taken = int32_t(game.players.size());
+    door.inside = PlayerIndex(game, s) >= 0;
+    door.turnedOut = &game.turnedOut;
+    return AdmissionRefusal(door, s, body, 1 + int32_t(guests));
 }
 
 Answer Join(LobbyServer::Impl& server, Session& s, uint32_t command, const char* body) {
@@ -291,24 +308,29 @@ Answer Join(LobbyServer::Impl& server, Session& s, uint32_t command, const char*
     if (current == game) return Answer{command, Code("ingm"), ""};
     Answer refusal;
     std::vector<std::string> guests;
-    if (!JoinGuests(server, s, command, body, &guests, &refusal)) return refusal;
-    if (const uint32_t refused = JoinRefusal(*game, body, guests.size())) return Answer{command, refused, ""};
+    std::string userParams;
+    if (!JoinGuests(server, s, command, body, &guests, &refusal) ||
+        !UserParams(server, s, command, body, &userParams, &refusal))
+        return refusal;
+    if (const uint32_t refused = JoinRefusal(*game, s, body, guests.size())) return Answer{command, refused, ""};
     if (current) {
         if (!Number(body, "FORCE_LEAVE", 0)) return Answer{command, Code("ingm"), ""};
         LeaveCurrent(server, s);
         game = FindGame(state, ident);
         if (!game) return Answer{command, Code("ngam"), ""};
     }
-    AddPlayer(server, s, *game, body, guests);
+    AddPlayer(server, s, *game, body, guests, userParams);
     return Reply(command, *game);
 }
 
 // The game is chosen by its ident, since leaving the current one changes
 // the list; and it is checked again after the leave, as a join is.
 Answer QuickJoin(LobbyServer::Impl& server, Session& s, uint32_t command, const char* body) {
+    std::string userParams;
+    if (Answer refusal; !UserParams(server, s, command, body, &userParams, &refusal)) return refusal;
     int32_t chosen = 0;
     for (const Game& game : server.games.games) {
-        if (game.password.empty() && JoinRefusal(game, body, 0) == 0 && PlayerIndex(game, s) < 0 &&
+        if (game.password.empty() && PlayerIndex(game, s) < 0 && JoinRefusal(game, s, body, 0) == 0 &&
             SuitsMatchup(game.sysflags, game.custflags, body)) {
             chosen = game.ident;
             break;
@@ -317,8 +339,8 @@ Answer QuickJoin(LobbyServer::Impl& server, Session& s, uint32_t command, const 
     if (chosen == 0) return Answer{command, Code("ngam"), ""};
     LeaveCurrent(server, s);
     Game* still = FindGame(server.games, chosen);
-    if (still == nullptr || JoinRefusal(*still, body, 0) != 0) return Answer{command, Code("ngam"), ""};
-    AddPlayer(server, s, *still, body, {});
+    if (still == nullptr || JoinRefusal(*still, s, body, 0) != 0) return Answer{command, Code("ngam"), ""};
+    AddPlayer(server, s, *still, body, {}, userParams);
     return Reply(command, *still);
 }
 
@@ -328,27 +350,31 @@ bool IsHost(const Game& game, const Session& s) { return game.hostSession == s.i
 // again (a new match of the same players), which its players hear as a new
 // start.
 Answer Start(LobbyServer::Impl& server, Session& s, uint32_t command, const char* body) {
-    Game* game = NamedGame(server.games, body);
-    if (!game) return Answer{command, Code("ngam"), ""};
+    Answer refusal{command, Code("ngam")};
+    Game* game = NamedGame(server, s, command, body, &refusal);
+    if (!game) return refusal;
     if (!IsHost(*game, s)) return Answer{command, Code("nght"), ""};
-    // Restarts are bounded by the matches without a result that one account may have.
-    if (const uint32_t refusal = MatchStartRefusal(server, *game)) return Answer{command, refusal, ""};
-    // The start time names the match in its players' reports: no other
-    // match of this server shares it.
-    game->when = NextMatchTime(server.games);
+    // Starts and restarts are charged to the host, who makes them.
+    if (const uint32_t refused = MatchStartRefusal(server, *game, s)) return Answer{command, refused, ""};
+    // WHEN is the second the match starts; with the match's number (AUTH)
+    // it names the match in its players' reports.
+    game->when = int32_t(EpochSeconds());
     game->started = true;
-    NoteMatchStart(server, *game);
+    NoteMatchStart(server, *game, s);
     Announce(server, *game, true);
     return Answer{command, 0, GameText(*game)};
 }
 
 Answer Leave(LobbyServer::Impl& server, Session& s, uint32_t command, const char* body) {
-    Game* game = NamedGame(server.games, body);
-    if (!game) return Answer{command, Code("ngam"), ""};
+    Answer refusal{command, Code("ngam")};
+    Game* game = NamedGame(server, s, command, body, &refusal);
+    if (!game) return refusal;
     const int32_t index = PlayerIndex(*game, s);
     if (index < 0) return Answer{command, Code("join"), ""};
     if (TagFieldFind(body, "GUEST")) {
-        const std::string guest = Field(body, "GUEST", 15);
+        std::string guest;
+        if (!server.TakeText(s, command, body, "GUEST", TextKind::kTitle, kGuestNameLength, &guest, &refusal))
+            return refusal;
         for (auto it = game->guests.begin(); it != game->guests.end(); ++it) {
             if (it->parent == index && LobbyNameCmp(it->name.c_str(), guest.c_str()) == 0) {
                 game->guests.erase(it);
@@ -365,29 +391,45 @@ Answer Leave(LobbyServer::Impl& server, Session& s, uint32_t command, const char
 }
 
 Answer Set(LobbyServer::Impl& server, Session& s, uint32_t command, const char* body) {
-    Game* game = NamedGame(server.games, body);
-    if (!game) return Answer{command, Code("ngam"), ""};
+    Answer refusal{command, Code("ngam")};
+    Game* game = NamedGame(server, s, command, body, &refusal);
+    if (!game) return refusal;
     const int32_t index = PlayerIndex(*game, s);
     if (index < 0) return Answer{command, Code("invp"), ""};
     const bool hostOnly = TagFieldFind(body, "KICK") || TagFieldFind(body, "SYSFLAGS") || TagFieldFind(body, "PARAMS");
     if (hostOnly && !IsHost(*game, s)) return Answer{command, Code("nght"), ""};
     if (TagFieldFind(body, "KICK")) {
-        const std::string who = Field(body, "KICK", 15);
+        std::string who;
+        if (!server.TakeText(s, command, body, "KICK", TextKind::kPersona, kMaxPersonaText, &who, &refusal))
+            return refusal;
         for (size_t i = 0; i < game->players.size(); ++i) {
             if (LobbyNameCmp(game->players[i].persona.c_str(), who.c_str()) != 0) continue;
             if (i == size_t(index)) return Answer{command, Code("invp"), ""};
             Text t;
             t.Num("GAME", game->ident);
             if (Session* kicked = server.FindSession(game->players[i].session)) server.Push(*kicked, Code("kick"), t.buf);
+            // Turned out: the player may not come back into this game, and
+            // its match gives the host no win by its absence.
+            const int32_t user = game->players[i].userId;
+            if (game->turnedOut.size() >= kMaxTurnedOut) game->turnedOut.erase(game->turnedOut.begin());
+            game->turnedOut.push_back(user);
+            MatchPlayerRemoved(server, game->ident, user);
             RemovePlayer(server, *game, i);
             return Answer{command, 0, GameText(*game)};
         }
         return Answer{command, Code("invp"), ""};
     }
+    std::string params, userParams;
+    const bool newParams = TagFieldFind(body, "PARAMS") != nullptr;
+    const bool newUserParams = TagFieldFind(body, "USERPARAMS") != nullptr;
+    if ((newParams &&
+         !server.TakeText(s, command, body, "PARAMS", TextKind::kMessage, kGameParamsLength, &params, &refusal)) ||
+        (newUserParams && !UserParams(server, s, command, body, &userParams, &refusal)))
+        return refusal;
     NoteGameTraffic(server, game->ident);
     if (TagFieldFind(body, "SYSFLAGS")) game->sysflags = TagFieldGetFlags(TagFieldFind(body, "SYSFLAGS"), game->sysflags);
-    if (TagFieldFind(body, "PARAMS")) game->params = Field(body, "PARAMS", 150);
-    if (TagFieldFind(body, "USERPARAMS")) game->players[size_t(index)].userParams = Field(body, "USERPARAMS", 255);
+    if (newParams) game->params = params;
+    if (newUserParams) game->players[size_t(index)].userParams = userParams;
     Announce(server, *game);
     return Answer{command, 0, GameText(*game)};
 }
@@ -398,7 +440,10 @@ Answer Invite(LobbyServer::Impl& server, Session& s, uint32_t command, const cha
     Game* game = FindGame(server.games, Number(body, "IDENT", -1));
     if (!game || PlayerIndex(*game, s) < 0) return Answer{command, Code("ngam"), ""};
     if (!IsHost(*game, s)) return Answer{command, Code("nght"), ""};
-    Session* invited = server.SignedIn(Field(body, "PERS", 15));
+    std::string persona;
+    if (Answer refusal; !server.TakeText(s, command, body, "PERS", TextKind::kPersona, kMaxPersonaText, &persona, &refusal))
+        return refusal;
+    Session* invited = server.SignedIn(persona);
     if (!invited) return Answer{command, Code("uusr"), ""};
     if (PlayerIndex(*game, *invited) >= 0) return Answer{command, Code("ingm"), ""};
     std::string text;
@@ -426,7 +471,9 @@ Answer Invite(LobbyServer::Impl& server, Session& s, uint32_t command, const cha
 // invitation that waits for this persona.
 Answer AnswerInvite(LobbyServer::Impl& server, Session& s, uint32_t command, const char* body) {
     const int32_t ident = Number(body, "IDENT", -1);
-    const std::string host = Field(body, "PERS", 15);
+    std::string host;
+    if (Answer refusal; !server.TakeText(s, command, body, "PERS", TextKind::kPersona, kMaxPersonaText, &host, &refusal))
+        return refusal;
     auto& invites = server.games.invites;
     const auto found = std::find_if(invites.begin(), invites.end(), [&](const GameInvite& invite) {
         return invite.game == ident && invite.toUser == s.userId && LobbyNameCmp(invite.from.c_str(), host.c_str()) == 0;
@@ -452,9 +499,11 @@ Answer OfflineGame(LobbyServer::Impl& server, Session& s, uint32_t command, cons
     game.hostSession = s.id;
     game.ownerUser = s.userId;
     game.sysflags = TagFieldGetFlags(TagFieldFind(body, "SYSFLAGS"), 0);
-    game.params = Field(body, "PARAMS", 150);
+    if (Answer refusal;
+        !server.TakeText(s, command, body, "PARAMS", TextKind::kMessage, kGameParamsLength, &game.params, &refusal))
+        return refusal;
     game.minSize = game.maxSize = 1;
-    game.when = NextMatchTime(server.games);
+    game.when = int32_t(EpochSeconds());
     game.started = true;
     GamePlayer player;
     player.session = s.id;

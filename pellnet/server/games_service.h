@@ -54,11 +54,13 @@ struct Game {
     int32_t maxSize = 2;
     int32_t privSlots = 0;
     uint32_t custflags = 0;
-    int32_t when = 0;  // epoch seconds: when it was hosted, then when its match started
+    int32_t when = 0;  // epoch seconds: when it was hosted, then the second its match started
+    uint64_t match = 0;  // the number of its match (match_results.h), 0 before a start
     bool started = false;
     int32_t serverPort = 0;  // the rebroadcaster's UDP port: it relays the game and takes one seat
     std::vector<GamePlayer> players;
     std::vector<GameGuest> guests;
+    std::vector<int32_t> turnedOut;  // accounts its host kicked: they do not come back
 };
 
 // An invitation the host of a game sent that the invited persona has not
@@ -82,7 +84,6 @@ struct GamesState {
     std::vector<GameInvite> invites;
     int32_t nextIdent = 1;
     std::vector<OpenSearch> searches;
-    int64_t lastMatchTime = 0;  // the last match start time given (epoch seconds)
 };
 
 bool ServeGames(LobbyServer::Impl& server, Session& session, uint32_t command, const char* body, Answer* answer);

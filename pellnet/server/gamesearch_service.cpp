@@ -15,10 +15,18 @@ int32_t Number(const char* body, const char* key, int32_t fallback) {
     return TagFieldGetNumber(TagFieldFind(body, key), fallback);
 }
 
-Answer GetGame(LobbyServer::Impl& server, uint32_t command, const char* body) {
+// A game's name and session text, as a look-up gives them: whole, never
+// cut to another game's.
+constexpr size_t kGameNameLength = 35;
+constexpr size_t kGameSessionLength = 63;
+
+Answer GetGame(LobbyServer::Impl& server, const Session& s, uint32_t command, const char* body) {
     const bool byIdent = TagFieldFind(body, "IDENT") != nullptr;
-    const std::string name = Field(body, "NAME", 35);
-    const std::string session = Field(body, "SESS", 63);
+    std::string name, session;
+    if (Answer refusal;
+        !server.TakeLookupName(s, command, body, "NAME", TextKind::kTitle, kGameNameLength, &name, &refusal) ||
+        !server.TakeLookupName(s, command, body, "SESS", TextKind::kPersona, kGameSessionLength, &session, &refusal))
+        return refusal;
     if (!byIdent && name.empty() && session.empty()) return Answer{command, Code("miss"), ""};
     const int32_t ident = Number(body, "IDENT", -1);
     for (const Game& game : server.games.games) {
@@ -30,7 +38,7 @@ Answer GetGame(LobbyServer::Impl& server, uint32_t command, const char* body) {
     return Answer{command, Code("ugam"), ""};
 }
 
-bool Matches(const Game& game, const char* body) {
+bool Matches(const Game& game, const char* body, const std::string& name) {
     const uint32_t flags = TagFieldGetFlags(TagFieldFind(body, "SYSFLAGS"), 0);
     const uint32_t mask = TagFieldGetFlags(TagFieldFind(body, "SYSMASK"), 0);
     if ((game.sysflags & mask) != (flags & mask)) return false;
@@ -38,7 +46,6 @@ bool Matches(const Game& game, const char* body) {
     const int32_t maximum = Number(body, "MAXSIZE", 0);
     if (minimum > 0 && game.maxSize < minimum) return false;
     if (maximum > 0 && game.maxSize > maximum) return false;
-    const std::string name = Field(body, "NAME", 35);
     if (!name.empty() && LobbyNameCmp(game.name.c_str(), name.c_str()) != 0) return false;
     const int32_t room = Number(body, "ROOM", 0);
     return room == 0 || game.room == room;
@@ -50,13 +57,17 @@ Answer Search(LobbyServer::Impl& server, Session& s, uint32_t command, const cha
         t.Num("COUNT", 0);
         return Answer{command, 0, t.buf};
     }
+    std::string name;
+    if (Answer refusal;
+        !server.TakeLookupName(s, command, body, "NAME", TextKind::kTitle, kGameNameLength, &name, &refusal))
+        return refusal;
     const int32_t start = std::max(0, Number(body, "START", 0));
     const int32_t wanted = std::clamp(Number(body, "COUNT", kMaxResults), 0, kMaxResults);
     int32_t skipped = 0;
     int32_t found = 0;
     for (const Game& game : server.games.games) {
         if (found >= wanted) break;
-        if (game.started || !Matches(game, body)) continue;
+        if (game.started || !Matches(game, body, name)) continue;
         if (skipped++ < start) continue;
         // Queued behind the answer: the searcher counts them after it.
         server.delayed.push_back(Delayed{NowMs(), s.id, server.Encode(Code("+gam"), 0, 0, DescribeGame(game).c_str())});
@@ -133,7 +144,7 @@ Answer QuickMatch(LobbyServer::Impl& server, Session& s, uint32_t command, const
 
 bool ServeGameSearch(LobbyServer::Impl& server, Session& s, uint32_t command, const char* body, Answer* answer) {
     switch (command) {
-    case Code("gget"): *answer = GetGame(server, command, body); return true;
+    case Code("gget"): *answer = GetGame(server, s, command, body); return true;
     case Code("gsea"): *answer = Search(server, s, command, body); return true;
     case Code("gqwk"): *answer = QuickMatch(server, s, command, body); return true;
     default: return false;

@@ -371,7 +371,12 @@ Answer Modify(LobbyServer::Impl& impl, LeagueState& state, Session& s, uint32_t 
     }
     if (Has(body, "RUSR") || Has(body, "MKGM")) {
         const bool remove = Has(body, "RUSR");
-        OlMember* other = FindMember(league, Field(body, remove ? "RUSR" : "MKGM", 15));
+        // Read whole: a longer name never reaches the member it begins with.
+        std::string persona;
+        if (Answer refusal; !impl.TakeText(s, command, body, remove ? "RUSR" : "MKGM", TextKind::kPersona,
+                                           kMaxPersonaText, &persona, &refusal))
+            return refusal;
+        OlMember* other = FindMember(league, persona);
         if (other == nullptr) return Answer{command, Code("nmem"), ""};
         if (remove) {
             Remove(league, other->persona);

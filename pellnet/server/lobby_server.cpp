@@ -7,7 +7,7 @@
 namespace pelld {
 
 LobbyServer::LobbyServer(ServerOptions options)
-    : m_Options(std::move(options)), m_Accounts(m_Options.hashIterations) {}
+    : m_Options(std::move(options)), m_Accounts(m_Options.hashIterations), m_MatchNumbers(m_Options.matchNumbersFile) {}
 
 LobbyServer::~LobbyServer() {
     Stop();

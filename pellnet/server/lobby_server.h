@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "pellnet/server/account_store.h"
+#include "pellnet/server/match_numbers.h"
 
 namespace pelld {
 
@@ -41,6 +42,12 @@ struct ServerOptions {
     // After a match's first report, how long the other player has to send
     // theirs while still signed in (match_results.h).
     int32_t reportWaitMs = 120000;
+    // A match that no report settled is forgotten, without a result, this
+    // long after its last evidence of play (match_results.h).
+    int32_t matchExpiryMs = 3 * 60 * 60 * 1000;
+    // Where the numbers that name matches are leased from, so that none
+    // comes again after a restart (match_numbers.h); empty: none.
+    std::string matchNumbersFile;
     bool resultsBook = false;  // keep the statistics book of reported results
     // Sessions in all (kept below the descriptor limit, whatever this says)
     // and from one address; a connection past either is accepted and closed.
@@ -83,6 +90,9 @@ public:
     void Stop();   // from any thread; joins the server thread when Start made it
     uint16_t Port() const { return m_uPort; }
     AccountStore& Accounts() { return m_Accounts; }
+    // Why the match numbers' file could not be read or written, empty when
+    // it could (no match starts without a number).
+    const std::string& MatchNumbersError() const { return m_MatchNumbers.Error(); }
 
     // Why the last Bind failed (an errno value), 0 when it did not.
     int BindError() const { return m_iBindError; }
@@ -97,6 +107,7 @@ public:
 private:
     ServerOptions m_Options;
     AccountStore m_Accounts;
+    MatchNumbers m_MatchNumbers;
     int m_iListen = -1;
     int m_aWake[2] = {-1, -1};
     uint16_t m_uPort = 0;

@@ -173,6 +173,7 @@ struct Session {
     std::vector<uint8_t> in;
     std::vector<uint8_t> out;
     int64_t lastHeard = 0;  // its last whole frame
+    int64_t lastTook = 0;   // the last time its client took output: it reads, so it is there
     int64_t partialSinceMs = 0;  // when the unfinished frame it is sending began, 0 none
     RateBucket messages, pushing;  // ServerOptions::messagesPerSecond, pushingRequestsPerSecond
     bool rateNoted = false;  // its refusal for a rate is logged, until a request passes again
@@ -187,6 +188,8 @@ struct Session {
     uint64_t tickerOf = 0;   // a ticker session: the signed-in session whose lobby key it named
     bool closing = false;
     bool droppedByServer = false;  // pelld closes it (a bound, overload): no word of its player
+    bool droppedForOthers = false;  // ... for what others sent it: its player was removed, not absent
+    bool othersInOutput = false;    // its unsent output holds pushes that others' requests made
     bool connected = false;  // said 'conn'
     bool loggedIn = false;
     bool usersSubscribed = false;
@@ -223,7 +226,8 @@ struct LobbyServer::Impl {
     GamesState games;
     RoomsState rooms{server.m_Options.control};
     RankingState ranking;
-    MatchResultsState matchResults{server.m_Options.reportWaitMs};
+    MatchResultsState matchResults{server.m_Options.reportWaitMs, server.m_Options.matchExpiryMs};
+    MatchNumbers& matchNumbers = server.m_MatchNumbers;
     SettingsState settings;
     TickerState ticker;
     LeagueState league;
@@ -301,7 +305,10 @@ struct LobbyServer::Impl {
 
     void Queue(Session& s, const std::vector<uint8_t>& frame) {
         if (s.closing) return;
-        if (s.out.size() + frame.size() > kMaxOutput) return Drop(s, "it reads nothing of what it is sent");
+        if (s.out.size() + frame.size() > kMaxOutput) {
+            s.droppedForOthers = s.othersInOutput;
+            return Drop(s, "it reads nothing of what it is sent");
+        }
         s.out.insert(s.out.end(), frame.begin(), frame.end());
         // Much to send within one turn: the socket takes what it can now,
         // so that a client that reads keeps its share free.
@@ -335,6 +342,7 @@ struct LobbyServer::Impl {
             s.withheldNoted = false;
         }
         Queue(s, Encode(type, 0, 0, body));
+        if (s.id != sender) s.othersInOutput = true;
     }
 
     // Why a message of the sender's to this receiver is refused, or null:
@@ -486,6 +494,15 @@ struct LobbyServer::Impl {
         t.Str("REASON", std::string("the ") + key + " is " + fault);
         *refusal = Answer{command, code, t.buf};
         return false;
+    }
+
+    // A name a request looks another player, game or room up by, under the
+    // text rule: absent, it reads as empty; present, it is read whole, so
+    // that a longer name never reaches the one it begins with.
+    bool TakeLookupName(const Session& s, uint32_t command, const char* body, const char* key, TextKind kind,
+                        size_t most, std::string* value, Answer* refusal) {
+        value->clear();
+        return TagFieldFind(body, key) == nullptr || TakeText(s, command, body, key, kind, most, value, refusal);
     }
 
     // An account the sign-in dialogue does not make: the alert, with why in
@@ -845,9 +862,11 @@ struct LobbyServer::Impl {
         if (command == Code("priv") || command == Code("tlog") || command == Code("pres")) return Answer{command, 0, ""};
         if (Answer a; ServeSocial(*this, s, command, body, &a)) return a;
         if (command == Code("mesg")) {
-            const std::string to = Field(body, "PRIV");
-            std::string text;
-            if (Answer refusal; !TakeText(s, command, body, "TEXT", TextKind::kMessage, kMaxMessageText, &text, &refusal))
+            // A message to a set (SET) reaches nobody here.
+            if (TagFieldFind(body, "PRIV") == nullptr) return Answer{command, Code("nusr"), ""};
+            std::string to, text;
+            if (Answer refusal; !TakeText(s, command, body, "PRIV", TextKind::kPersona, kMaxPersonaText, &to, &refusal) ||
+                                !TakeText(s, command, body, "TEXT", TextKind::kMessage, kMaxMessageText, &text, &refusal))
                 return refusal;
             Session* other = SignedIn(to);
             if (other == nullptr) return Answer{command, Code("nusr"), ""};
@@ -860,7 +879,9 @@ struct LobbyServer::Impl {
         if (command == Code("fget") || command == Code("fupd")) return Lists(s, command, body);
         if (command == Code("fusr")) {
             // A logged-in user by persona: its user text, as presence sends it.
-            const std::string name = Field(body, "NAME", 15);
+            std::string name;
+            if (Answer refusal; !TakeText(s, command, body, "NAME", TextKind::kPersona, kMaxPersonaText, &name, &refusal))
+                return refusal;
             for (const Session& other : sessions)
                 if (other.loggedIn && LobbyNameCmp(other.persona.c_str(), name.c_str()) == 0)
                     return Answer{command, 0, UserText(other)};
@@ -1022,6 +1043,8 @@ struct LobbyServer::Impl {
             const ssize_t sent = send(s.fd, s.out.data(), s.out.size(), MSG_NOSIGNAL);
             if (sent > 0) {
                 s.out.erase(s.out.begin(), s.out.begin() + sent);
+                s.lastTook = NowMs();
+                if (s.out.empty()) s.othersInOutput = false;
             } else if (sent < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
                 return;
             } else if (sent < 0 && errno == EINTR) {
@@ -1234,7 +1257,8 @@ struct LobbyServer::Impl {
                 if (!s.out.empty()) Write(s);
             }
             const int64_t later = NowMs();
-            SettleDueMatches(*this, later);
+            // Judged as of the turn's start: nobody is heard while a long turn serves others.
+            SettleDueMatches(*this, now);
             for (size_t i = 0; i < delayed.size();) {
                 if (delayed[i].due <= later) {
                     if (Session* s = FindSession(delayed[i].session)) Queue(*s, delayed[i].frame);

@@ -10,6 +10,7 @@ namespace {
 
 // Scores beyond this are no score a game gives: such a report is refused.
 constexpr int32_t kMaxScore = 1000000;
+constexpr const char kAuthPrefix[] = "pelld:";
 
 bool SamePersona(const std::string& a, const std::string& b) { return LobbyNameCmp(a.c_str(), b.c_str()) == 0; }
 
@@ -19,11 +20,24 @@ int MatchPlayer(const PlayedMatch& match, const std::string& persona) {
     return -1;
 }
 
-// The report's word in the match's player order; false when it does not
-// describe this match (other players, no start time, no scores).
-bool ReadReport(const PlayedMatch& match, const char* report, MatchReport* out) {
+int PlayerOfUser(const PlayedMatch& match, int32_t user) {
+    return user == 0 ? -1 : match.users[0] == user ? 0 : match.users[1] == user ? 1 : -1;
+}
+
+// Whether the report names this match: its start second and, when the
+// report names one (AUTH pelld:N), its number.
+bool NamesMatch(const PlayedMatch& match, const char* report) {
     const char* when = TagFieldFind(report, "WHEN");
     if (when == nullptr || TagFieldGetEpoch(when, 0) != match.when) return false;
+    const std::string auth = Field(report, "AUTH", 31);
+    if (auth.compare(0, sizeof kAuthPrefix - 1, kAuthPrefix) != 0) return true;
+    return auth == MatchAuthText(match.number);
+}
+
+// The report's word in the match's player order; false when it does not
+// describe this match (another name, other players, no scores).
+bool ReadReport(const PlayedMatch& match, const char* report, MatchReport* out) {
+    if (!NamesMatch(match, report)) return false;
     const std::string names[2] = {Field(report, "NAME0", 31), Field(report, "NAME1", 31)};
     const int first = MatchPlayer(match, names[0]);
     const int second = MatchPlayer(match, names[1]);
@@ -70,6 +84,13 @@ void Disputed(LobbyServer::Impl& impl, PlayedMatch& match, const char* why) {
              match.players[1].c_str(), why);
 }
 
+// The match goes without a result, for `why`.
+void Unsettled(LobbyServer::Impl& impl, PlayedMatch& match, const char* why) {
+    match.settled = true;
+    impl.Log("pelld: match %d of %s and %s %s: no result\n", match.game, match.players[0].c_str(),
+             match.players[1].c_str(), why);
+}
+
 // The match is decided on `report` (both players' word, or the only one).
 void Settle(LobbyServer::Impl& impl, PlayedMatch& match, const MatchReport& report, const char* how) {
     MatchResult result;
@@ -82,16 +103,17 @@ void Settle(LobbyServer::Impl& impl, PlayedMatch& match, const MatchReport& repo
              result.winner < 0 ? "a draw" : result.winner == 0 ? "the first wins" : "the second wins", how);
 }
 
-// The player is in the match's game with the session that played it, and
-// was heard within the report bound.
+// The player's account is signed in, from whatever session, and was heard
+// within the report bound, or read what it was sent (a player busy reading
+// what others pour on it is there).
 bool PresentAndActive(LobbyServer::Impl& impl, const PlayedMatch& match, int player, int64_t nowMs) {
-    const Session* s = impl.FindSession(match.sessions[player]);
-    return s != nullptr && !s->closing && GameOfSession(impl.games, s->id) == match.game &&
-           nowMs - s->lastHeard < impl.matchResults.reportWaitMs;
+    const Session* s = impl.SessionOfUser(match.users[player]);
+    return s != nullptr && !s->closing && nowMs - std::max(s->lastHeard, s->lastTook) < impl.matchResults.reportWaitMs;
 }
 
 // Decides what can be decided now: both reports in, or one report and the
-// other player gone of its own accord, or absent or silent past the bound.
+// other player gone of its own accord, or absent or silent past the bound;
+// never on the lone word of a player who removed the other.
 void TrySettle(LobbyServer::Impl& impl, PlayedMatch& match, int64_t nowMs) {
     if (match.settled) return;
     const MatchReport* reports = match.reports;
@@ -101,7 +123,7 @@ void TrySettle(LobbyServer::Impl& impl, PlayedMatch& match, int64_t nowMs) {
         return Disputed(impl, match, eachBlamesTheOther ? "each marked the other vanished" : "the reports disagree");
     }
     for (int i = 0; i < 2; ++i) {
-        if (!reports[i].in || reports[1 - i].in) continue;
+        if (!reports[i].in || reports[1 - i].in || match.removed[1 - i]) continue;
         if (match.left[1 - i]) return Settle(impl, match, reports[i], "one report, the other player signed out or left");
         const int64_t evidence = std::max(match.firstReportMs, match.lastTrafficMs);
         if (nowMs - evidence >= impl.matchResults.reportWaitMs && !PresentAndActive(impl, match, 1 - i, nowMs))
@@ -109,54 +131,102 @@ void TrySettle(LobbyServer::Impl& impl, PlayedMatch& match, int64_t nowMs) {
     }
 }
 
-}  // namespace
+// The host of the game's players of a two-player game: its index, -1 none.
+int HostIndex(const Game& game, const Session& host) {
+    for (size_t i = 0; i < game.players.size(); ++i)
+        if (game.players[i].session == host.id) return int(i);
+    return -1;
+}
 
-uint32_t MatchStartRefusal(LobbyServer::Impl& impl, const Game& game) {
-    if (game.players.size() != 2) return 0;
-    for (const GamePlayer& player : game.players) {
-        if (!impl.matchResults.starts[player.userId].Ready(NowMs(), kMatchStartsPerMinute / 60.0, kMatchStartsAtOnce)) {
-            impl.Log("pelld: match of game %d refused: %s started as many matches as one may in a while\n", game.ident,
-                     player.persona.c_str());
-            return Code("rate");
+bool SamePlayers(const PlayedMatch& match, const Game& game) {
+    const int32_t a = game.players[0].userId, b = game.players[1].userId;
+    return (match.users[0] == a && match.users[1] == b) || (match.users[0] == b && match.users[1] == a);
+}
+
+// The match of this game and its players that a new start supersedes: one
+// that nobody reported yet.
+PlayedMatch* Superseded(MatchResultsState& state, const Game& game) {
+    for (PlayedMatch& match : state.matches)
+        if (!match.settled && match.game == game.ident && !match.reports[0].in && !match.reports[1].in &&
+            SamePlayers(match, game))
+            return &match;
+    return nullptr;
+}
+
+void ForgetOldSettled(std::deque<PlayedMatch>& matches) {
+    size_t settled = size_t(std::count_if(matches.begin(), matches.end(), [](const PlayedMatch& m) { return m.settled; }));
+    for (auto it = matches.begin(); settled > kMaxSettledMatches && it != matches.end();) {
+        if (it->settled) {
+            it = matches.erase(it);
+            --settled;
+        } else {
+            ++it;
         }
     }
-    for (const GamePlayer& player : game.players) {
-        size_t open = 0;
-        for (const PlayedMatch& match : impl.matchResults.matches)
-            open += !match.settled && (match.users[0] == player.userId || match.users[1] == player.userId);
-        if (open >= kMaxOpenMatchesPerAccount) {
-            impl.Log("pelld: match of game %d refused: %s has %zu matches without a result\n", game.ident,
-                     player.persona.c_str(), open);
-            return Code("full");
-        }
+}
+
+}  // namespace
+
+std::string MatchAuthText(uint64_t number) {
+    return number == 0 ? std::string("pelld") : kAuthPrefix + std::to_string(number);
+}
+
+uint32_t MatchStartRefusal(LobbyServer::Impl& impl, const Game& game, const Session& host) {
+    if (game.players.size() != 2 || HostIndex(game, host) < 0) return 0;
+    MatchResultsState& state = impl.matchResults;
+    if (!impl.matchNumbers.Error().empty()) {
+        impl.Log("pelld: match of game %d refused: no match number (%s)\n", game.ident,
+                 impl.matchNumbers.Error().c_str());
+        return Code("nmat");
+    }
+    if (!state.starts[host.userId].Ready(NowMs(), kMatchStartsPerMinute / 60.0, kMatchStartsAtOnce)) {
+        impl.Log("pelld: match of game %d refused: %s started as many matches as one may in a while\n", game.ident,
+                 host.persona.c_str());
+        return Code("rate");
+    }
+    const PlayedMatch* superseded = Superseded(state, game);
+    size_t open = 0, mine = 0;
+    for (const PlayedMatch& match : state.matches) {
+        if (match.settled || &match == superseded) continue;
+        ++open;
+        mine += match.hostUser == host.userId;
+    }
+    if (mine >= kMaxOpenMatchesPerAccount) {
+        impl.Log("pelld: match of game %d refused: %s started %zu matches without a result\n", game.ident,
+                 host.persona.c_str(), mine);
+        return Code("full");
+    }
+    if (open >= kMaxOpenMatches) {
+        impl.Log("pelld: match of game %d refused: the server keeps %zu matches without a result\n", game.ident, open);
+        return Code("full");
     }
     return 0;
 }
 
-void NoteMatchStart(LobbyServer::Impl& impl, const Game& game) {
-    if (game.players.size() != 2) return;
-    auto& matches = impl.matchResults.matches;
-    if (matches.size() >= kMaxRememberedMatches) {
-        auto gone = std::find_if(matches.begin(), matches.end(), [](const PlayedMatch& m) { return m.settled; });
-        if (gone == matches.end()) {
-            gone = matches.begin();
-            impl.Log("pelld: match %d of %s and %s forgotten unsettled: too many matches without a result\n",
-                     gone->game, gone->players[0].c_str(), gone->players[1].c_str());
-        }
-        matches.erase(gone);
+void NoteMatchStart(LobbyServer::Impl& impl, Game& game, const Session& host) {
+    game.match = 0;
+    if (game.players.size() != 2 || HostIndex(game, host) < 0) return;
+    MatchResultsState& state = impl.matchResults;
+    game.match = impl.matchNumbers.Next();
+    if (game.match == 0) {
+        impl.Log("pelld: match of game %d counts nothing: no match number (%s)\n", game.ident,
+                 impl.matchNumbers.Error().c_str());
+        return;
     }
-    for (const GamePlayer& player : game.players)
-        impl.matchResults.starts[player.userId].Take(NowMs(), kMatchStartsPerMinute / 60.0, kMatchStartsAtOnce);
+    if (PlayedMatch* old = Superseded(state, game)) Unsettled(impl, *old, "superseded by a restart");
+    state.starts[host.userId].Take(NowMs(), kMatchStartsPerMinute / 60.0, kMatchStartsAtOnce);
     PlayedMatch match;
     match.game = game.ident;
     match.when = uint32_t(game.when);
-    match.lastTrafficMs = NowMs();
+    match.number = game.match;
+    match.hostUser = host.userId;
+    match.startMs = match.lastTrafficMs = NowMs();
     for (int i = 0; i < 2; ++i) {
         match.players[i] = game.players[size_t(i)].persona;
         match.users[i] = game.players[size_t(i)].userId;
-        match.sessions[i] = game.players[size_t(i)].session;
     }
-    matches.push_back(match);
+    state.matches.push_back(match);
+    ForgetOldSettled(state.matches);
 }
 
 void NoteGameTraffic(LobbyServer::Impl& impl, int32_t game) {
@@ -166,11 +236,11 @@ void NoteGameTraffic(LobbyServer::Impl& impl, int32_t game) {
 }
 
 uint32_t TakeMatchReport(LobbyServer::Impl& impl, const Session& reporter, const char* report) {
-    // The newest match of this player's account that the report describes.
+    // The newest match of this player's account that the report names.
     auto& matches = impl.matchResults.matches;
     for (auto it = matches.rbegin(); it != matches.rend(); ++it) {
         PlayedMatch& match = *it;
-        const int self = match.users[0] == reporter.userId ? 0 : match.users[1] == reporter.userId ? 1 : -1;
+        const int self = PlayerOfUser(match, reporter.userId);
         MatchReport word;
         if (self < 0 || !ReadReport(match, report, &word)) continue;
         if (match.reports[self].in || match.settled) {
@@ -188,28 +258,46 @@ uint32_t TakeMatchReport(LobbyServer::Impl& impl, const Session& reporter, const
     return Code("ngam");
 }
 
-void MatchPlayerLeft(LobbyServer::Impl& impl, int32_t game, uint64_t session) {
+void MatchPlayerLeft(LobbyServer::Impl& impl, int32_t game, int32_t user) {
     for (PlayedMatch& match : impl.matchResults.matches) {
-        if (match.settled || match.game != game) continue;
-        for (int i = 0; i < 2; ++i)
-            if (match.sessions[i] == session) match.left[i] = true;
+        const int player = PlayerOfUser(match, user);
+        if (match.settled || match.game != game || player < 0) continue;
+        match.left[player] = true;
         TrySettle(impl, match, NowMs());
     }
 }
 
-void MatchSessionClosed(LobbyServer::Impl& impl, const Session& session) {
-    if (session.droppedByServer) return;  // no word: the bound decides
+void MatchPlayerRemoved(LobbyServer::Impl& impl, int32_t game, int32_t user) {
     for (PlayedMatch& match : impl.matchResults.matches) {
-        if (match.settled) continue;
-        for (int i = 0; i < 2; ++i)
-            if (match.sessions[i] == session.id) match.left[i] = true;
+        const int player = PlayerOfUser(match, user);
+        if (!match.settled && match.game == game && player >= 0) match.removed[player] = true;
+    }
+}
+
+void MatchSessionClosed(LobbyServer::Impl& impl, const Session& session) {
+    if (!session.loggedIn) return;
+    // Dropped for its own doing: no word, the bound decides.
+    if (session.droppedByServer && !session.droppedForOthers) return;
+    for (PlayedMatch& match : impl.matchResults.matches) {
+        const int player = PlayerOfUser(match, session.userId);
+        if (match.settled || player < 0) continue;
+        if (session.droppedForOthers) {
+            match.removed[player] = true;
+            continue;
+        }
+        match.left[player] = true;
         TrySettle(impl, match, NowMs());
     }
 }
 
 void SettleDueMatches(LobbyServer::Impl& impl, int64_t nowMs) {
-    for (PlayedMatch& match : impl.matchResults.matches)
-        if (!match.settled && match.firstReportMs != 0) TrySettle(impl, match, nowMs);
+    for (PlayedMatch& match : impl.matchResults.matches) {
+        if (match.settled) continue;
+        if (match.firstReportMs != 0) TrySettle(impl, match, nowMs);
+        const int64_t evidence = std::max(match.firstReportMs, match.lastTrafficMs);
+        if (!match.settled && nowMs - evidence >= impl.matchResults.expiryMs)
+            Unsettled(impl, match, "expired unsettled");
+    }
 }
 
 }  // namespace pelld

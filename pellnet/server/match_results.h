@@ -5,25 +5,34 @@
  *
  * pelld believes what it saw, not what a client says: a match is one that
  * pelld started ('gsta') with two players, known by its players' accounts
- * and its start time ("WHEN" of the game text, epoch seconds that no other
- * match of this server shares, which the players' reports repeat). A
- * report counts only for such a match and only from the session of one of
- * its players' accounts, once per player. The result stands when
+ * and named by the pair of its start second ("WHEN" of the game text) and
+ * its number ("AUTH" pelld:N, match_numbers.h), which the players' reports
+ * repeat; a report that names no number (one sent again through a one-user
+ * game) is taken by WHEN and the players. A report counts only for such a
+ * match, only after its start, only from a session of one of its players'
+ * accounts, once per player. A player's standing goes by account: present
+ * while the account is signed in (from any session) and heard, or reading
+ * what it is sent, within the report bound. The result stands when
  *   - the two players' reports agree (the same scores and the same players
  *     marked vanished, "DISC0"/"DISC1"), or
  *   - one report came and the other player left the game or signed out of
  *     their own accord, or
  *   - one report came, the report bound (ServerOptions::reportWaitMs) has
  *     passed since the match's last evidence of play (the first report, or
- *     later game traffic of its players), and the other player is not both
- *     present (in the game, signed in) and active (heard within the bound).
- * A session that pelld itself dropped (for a bound or overload) is no word
- * of its player: the match waits for the bound, and the player's account
- * may still report from a new session.
- * Reports that disagree (both claim the win; each marks the other vanished
- * while both stayed signed in) give no result and are logged as disputed.
- * An unsettled match is never forgotten while a settled one can go instead.
- * Server thread only.
+ *     later game traffic of its players), and the other player is not
+ *     present.
+ * A player whom the other removed (a kick) or whom pelld dropped for what
+ * others sent it is not absent: the other's lone report gives no win. A
+ * session that pelld dropped for its own doing (a bound) is no word of its
+ * player: the bound decides. Reports that disagree (both claim the win;
+ * each marks the other vanished while both stayed signed in) give no
+ * result and are logged as disputed.
+ * A restart of the same game by the same players supersedes its match that
+ * has no report; a match still unsettled ServerOptions::matchExpiryMs
+ * after its last evidence expires without a result. Starts are charged to
+ * the host who makes them: its rate and its matches without a result; an
+ * unsettled match is never forgotten for another's start (a start past
+ * the bound of all is refused instead). Server thread only.
  */
 #ifndef PELLNET_SERVER_MATCH_RESULTS_H
 #define PELLNET_SERVER_MATCH_RESULTS_H
@@ -51,15 +60,18 @@ struct MatchReport {
 
 struct PlayedMatch {
     int32_t game = 0;
-    uint32_t when = 0;           // the start time the players' game texts carry
+    uint32_t when = 0;           // the second it started, as the players' game texts carry it
+    uint64_t number = 0;         // its number: with `when`, its name
     std::string players[2];      // personas, in the game's order (for the boards)
-    int32_t users[2] = {};       // the players' accounts (user ids): reports go by these
-    uint64_t sessions[2] = {};   // the lobby sessions that played it
+    int32_t users[2] = {};       // the players' accounts (user ids): reports and standing go by these
+    int32_t hostUser = 0;        // the account that started it, charged with it
     bool left[2] = {};           // that player left the game or signed out of its own accord
+    bool removed[2] = {};        // turned out by the other, or dropped for what others sent it
     MatchReport reports[2];
+    int64_t startMs = 0;         // server clock of its start
     int64_t firstReportMs = 0;   // server clock of the first report, 0 before
     int64_t lastTrafficMs = 0;   // server clock of the match's last game traffic
-    bool settled = false;
+    bool settled = false;        // decided, disputed, superseded or expired
 };
 
 // What a settled match gives the boards.
@@ -71,42 +83,52 @@ struct MatchResult {
 };
 
 struct MatchResultsState {
-    int32_t reportWaitMs = 120000;  // ServerOptions::reportWaitMs
-    // Newest last. Settled matches stay a while, so that a repeated or late
-    // report is known for what it is.
+    int32_t reportWaitMs = 120000;             // ServerOptions::reportWaitMs
+    int32_t expiryMs = 3 * 60 * 60 * 1000;     // ServerOptions::matchExpiryMs
+    // Oldest first. Settled matches stay a while, so that a repeated or
+    // late report is known for what it is.
     std::deque<PlayedMatch> matches;
-    // Matches started by account (user id): a pair cannot farm results
-    // faster than matches are played.
+    // Matches started by the host's account (user id): a host cannot farm
+    // results faster than matches are played.
     std::map<int32_t, RateBucket> starts;
 };
 
-// The most matches remembered; the oldest settled one goes first, an
-// unsettled one (which then gives no result) only when none is settled.
-constexpr size_t kMaxRememberedMatches = 1024;
-// Unsettled matches one account may have: a start beyond it is refused.
+// Unsettled matches in all: a start past it is refused, none is forgotten.
+constexpr size_t kMaxOpenMatches = 8192;
+// Settled matches kept besides; the oldest goes first.
+constexpr size_t kMaxSettledMatches = 1024;
+// Unsettled matches one host may have started: a start beyond it is refused.
 constexpr size_t kMaxOpenMatchesPerAccount = 16;
-// Matches one account may start: this many at once, then one each while.
+// Matches one host may start: this many at once, then one each while.
 constexpr int32_t kMatchStartsAtOnce = 10;
 constexpr int32_t kMatchStartsPerMinute = 20;
 
-// Whether the game's players may start a new match: 0, or the refusal's
-// code ('full': one of them has as many unsettled matches as one may;
-// 'rate': one of them started as many matches as one may in a while).
-uint32_t MatchStartRefusal(LobbyServer::Impl& impl, const Game& game);
-// The host started the game's match: remembered when it has two players.
-void NoteMatchStart(LobbyServer::Impl& impl, const Game& game);
+// The AUTH text of a game: "pelld:N" for its match number N, "pelld" before.
+std::string MatchAuthText(uint64_t number);
+// Whether `host` may start the game's match: 0, or the refusal's code
+// ('full': it has as many unsettled matches as one may, or the server
+// has; 'rate': it started as many matches as one may in a while; 'nmat':
+// no match number could be given).
+uint32_t MatchStartRefusal(LobbyServer::Impl& impl, const Game& game, const Session& host);
+// The host started the game's match: remembered when it has two players,
+// under a new number that the game takes.
+void NoteMatchStart(LobbyServer::Impl& impl, Game& game, const Session& host);
 // Traffic of the game's play (a player's game request, the rebroadcaster's
 // relay): the evidence from which the report bound counts.
 void NoteGameTraffic(LobbyServer::Impl& impl, int32_t game);
-// The session's player left the game of its own accord.
-void MatchPlayerLeft(LobbyServer::Impl& impl, int32_t game, uint64_t session);
+// The account's player left the game of its own accord.
+void MatchPlayerLeft(LobbyServer::Impl& impl, int32_t game, int32_t user);
+// The account's player was turned out of the game by its host.
+void MatchPlayerRemoved(LobbyServer::Impl& impl, int32_t game, int32_t user);
 // A player's report; answers 0 when taken, else why it was ignored:
 // 'ngam' no match of this player, 'dupl' a repeat or a match already decided.
 uint32_t TakeMatchReport(LobbyServer::Impl& impl, const Session& reporter, const char* report);
-// A lobby session closed: the matches it played may settle on the other's
-// report when its client closed it, not when pelld dropped it.
+// A lobby session closed: its player signed out of its own accord when its
+// client closed it, was removed when pelld dropped it for what others sent
+// it, and else said nothing.
 void MatchSessionClosed(LobbyServer::Impl& impl, const Session& session);
-// Settles the matches whose report bound has passed.
+// Settles the matches whose report bound has passed, and expires those
+// past the expiry bound.
 void SettleDueMatches(LobbyServer::Impl& impl, int64_t nowMs);
 
 }  // namespace pelld

@@ -5,6 +5,7 @@
 // is on. A room made by a user goes away when its last member leaves.
 #include <algorithm>
 
+#include "pellnet/server/admission.h"
 #include "pellnet/server/lobby_server_impl.h"
 
 namespace pelld {
@@ -181,17 +182,29 @@ bool RoomFromText(LobbyServer::Impl& impl, const Session& s, uint32_t command, c
     return true;
 }
 
+// The session comes into the room when the room's door lets it: the
+// answer of every way into an existing room.
+Answer Admit(LobbyServer::Impl& impl, Session& s, uint32_t command, const char* body, Room& room) {
+    Door door;
+    door.password = room.password;
+    door.hostUser = room.hostUser;
+    door.seats = std::max(0, room.capacity);
+    door.taken = int32_t(room.members.size());
+    door.inside = std::find(room.members.begin(), room.members.end(), s.id) != room.members.end();
+    if (const uint32_t refused = AdmissionRefusal(door, s, body)) return Answer{command, refused, ""};
+    Text t;
+    t.Num("IDENT", room.ident);
+    EnterRoom(impl, s, room);
+    return Answer{command, 0, t.buf};
+}
+
 Answer Create(LobbyServer::Impl& impl, Session& s, uint32_t command, const char* body) {
     RoomsState& state = impl.rooms;
     Room room;
     if (Answer refusal; !RoomFromText(impl, s, command, body, &room, &refusal)) return refusal;
-    if (FindRoomByName(state, room.name) != nullptr) {
+    if (Room* existing = FindRoomByName(state, room.name)) {
         if (TagFieldGetNumber(TagFieldFind(body, "IGNEXIST"), 0) == 0) return Answer{command, Code("dupl"), ""};
-        Room* existing = FindRoomByName(state, room.name);
-        Text t;
-        t.Num("IDENT", existing->ident);
-        EnterRoom(impl, s, *existing);
-        return Answer{command, 0, t.buf};
+        return Admit(impl, s, command, body, *existing);
     }
     const size_t hosted = size_t(std::count_if(state.rooms.begin(), state.rooms.end(),
                                                [&](const Room& r) { return !r.permanent && r.hostUser == s.userId; }));
@@ -238,19 +251,18 @@ Answer Move(LobbyServer::Impl& impl, Session& s, uint32_t command, const char* b
         LeaveRoom(impl, s, true);
         return Answer{command, 0, "IDENT=0"};
     }
-    Room* room = ident > 0 ? FindRoom(state, ident) : FindRoomByName(state, Field(body, "NAME", kRoomNameLength));
+    Room* room = nullptr;
+    if (ident > 0) {
+        room = FindRoom(state, ident);
+    } else {
+        std::string name;
+        Answer refusal;
+        if (!impl.TakeLookupName(s, command, body, "NAME", TextKind::kTitle, kRoomNameLength, &name, &refusal))
+            return refusal;
+        room = FindRoomByName(state, name);
+    }
     if (room == nullptr) return Answer{command, Code("urom"), ""};
-    const bool isHost = room->hostUser != 0 && room->hostUser == s.userId;
-    std::string given;
-    if (!room->password.empty() && !isHost && (!Credential(body, "PASS", &given) || given != room->password))
-        return Answer{command, Code("pass"), ""};
-    if (room->capacity > 0 && int32_t(room->members.size()) >= room->capacity &&
-        std::find(room->members.begin(), room->members.end(), s.id) == room->members.end())
-        return Answer{command, Code("full"), ""};
-    Text t;
-    t.Num("IDENT", room->ident);
-    EnterRoom(impl, s, *room);
-    return Answer{command, 0, t.buf};
+    return Admit(impl, s, command, body, *room);
 }
 
 Answer Admin(LobbyServer::Impl& impl, const Session& s, uint32_t command, const char* body) {
@@ -285,8 +297,10 @@ Answer Admin(LobbyServer::Impl& impl, const Session& s, uint32_t command, const 
 }
 
 // Whether a persona is logged in: its user text, or 'uusr'.
-Answer OnlineState(LobbyServer::Impl& impl, uint32_t command, const char* body) {
-    const std::string name = Field(body, "PERS", 15);
+Answer OnlineState(LobbyServer::Impl& impl, const Session& s, uint32_t command, const char* body) {
+    std::string name;
+    if (Answer refusal; !impl.TakeText(s, command, body, "PERS", TextKind::kPersona, kMaxPersonaText, &name, &refusal))
+        return refusal;
     for (const Session& other : impl.sessions)
         if (other.loggedIn && LobbyNameCmp(other.persona.c_str(), name.c_str()) == 0)
             return Answer{command, 0, impl.UserText(other)};
@@ -316,7 +330,7 @@ bool ServeRooms(LobbyServer::Impl& impl, Session& s, uint32_t command, const cha
     else if (command == Code("rcre")) *answer = Create(impl, s, command, body);
     else if (command == Code("room")) *answer = GameRoom(impl, s, command, body);
     else if (command == Code("move")) *answer = Move(impl, s, command, body);
-    else if (command == Code("onln")) *answer = OnlineState(impl, command, body);
+    else if (command == Code("onln")) *answer = OnlineState(impl, s, command, body);
     else if (command == Code("uatr")) *answer = Answer{command, 0, ""};
     else if (command == Code("radm"))
         *answer = impl.rooms.control ? Admin(impl, s, command, body) : Answer{command, Code("perm"), ""};

@@ -80,9 +80,10 @@ bool ServeSocial(LobbyServer::Impl& server, Session& s, uint32_t command, const 
         type = Code("+msg");
     else
         return false;
-    std::string text;
-    if (!server.TakeText(s, command, body, "TEXT", TextKind::kMessage, kMaxMessageText, &text, answer)) return true;
-    const std::string to = Field(body, "PRIV", 15);
+    std::string text, to;
+    if (!server.TakeText(s, command, body, "PRIV", TextKind::kPersona, kMaxPersonaText, &to, answer) ||
+        !server.TakeText(s, command, body, "TEXT", TextKind::kMessage, kMaxMessageText, &text, answer))
+        return true;
     Text t;
     TagFieldSetFlags(t.buf, int32_t(sizeof t.buf), "F", attributes);
     t.Str("N", s.persona).Str("T", text);

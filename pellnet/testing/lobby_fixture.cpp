@@ -24,6 +24,13 @@ int64_t NowMs() {
 
 }  // namespace
 
+std::string WithText(const std::string& fields, const char* key, const std::string& text) {
+    char body[8192] = "";
+    snprintf(body, sizeof body, "%s", fields.c_str());
+    TagFieldSetString(body, sizeof body, key, text.c_str());
+    return body;
+}
+
 NetGameDistRefT* CreateDistribution(NetGameLinkRefT* link) {
     return NetGameDistCreate(link, &NetGameLinkStatus, &NetGameLinkSend, &NetGameLinkRecv, 16384, 8192);
 }

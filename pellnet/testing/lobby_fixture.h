@@ -8,6 +8,7 @@
 #ifndef PELLNET_TESTING_LOBBY_FIXTURE_H
 #define PELLNET_TESTING_LOBBY_FIXTURE_H
 
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -98,6 +99,27 @@ std::string StartMatch(Client& host, Client& guest, const std::string& name) {
     if (host.Request("gsta", "NAME=" + name, &answer) != 0) return "";
     const char* when = TagFieldFind(answer.c_str(), "WHEN");
     return when != nullptr ? std::to_string(TagFieldGetNumber(when, 0)) : "";
+}
+
+// A request body of `fields` with the text field `key` set to `text`,
+// encoded as the tag fields encode any bytes.
+std::string WithText(const std::string& fields, const char* key, const std::string& text);
+
+// The results board of pelld as its rows read, "rank,persona,won,lost,drawn";
+// empty when the request failed.
+template <class Client>
+std::vector<std::string> ResultsBoard(Client& reader) {
+    std::string text;
+    std::vector<std::string> rows;
+    if (reader.Request("lget", "SET=PS2 CAT=0 IDX=0 VAR=0 POS=0 CNT=-1", &text) != 0) return rows;
+    const int32_t count = TagFieldGetNumber(TagFieldFind(text.c_str(), "ROWS"), 0);
+    for (int32_t i = 0; i < count; ++i) {
+        char key[16], row[128] = {};
+        snprintf(key, sizeof key, "ROW%d", i);
+        TagFieldGetString(TagFieldFind(text.c_str(), key), row, sizeof row, "");
+        rows.push_back(row);
+    }
+    return rows;
 }
 
 }  // namespace pellnet::testing

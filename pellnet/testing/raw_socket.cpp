@@ -24,23 +24,16 @@ std::vector<uint8_t> EncodeFrame(uint32_t command, uint32_t ident, const std::st
 
 uint32_t FourCC(const char* command) { return PELL_FOURCC(command[0], command[1], command[2], command[3]); }
 
-RawSocket::RawSocket(uint16_t port, int receiveBuffer) {
+RawSocket::RawSocket(uint16_t port, int receiveBuffer, const char* fromAddress) {
     m_fd = socket(AF_INET, SOCK_STREAM, 0);
     if (receiveBuffer > 0) setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &receiveBuffer, sizeof(receiveBuffer));
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_port = htons(port);
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    connected = connect(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) == 0;
-}
-
-RawSocket::RawSocket(uint16_t port, const std::string& fromAddress) {
-    m_fd = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in from{};
-    from.sin_family = AF_INET;
-    if (inet_pton(AF_INET, fromAddress.c_str(), &from.sin_addr) != 1 ||
-        bind(m_fd, reinterpret_cast<sockaddr*>(&from), sizeof(from)) != 0)
-        return;
+    if (fromAddress != nullptr) {
+        sockaddr_in from{};
+        from.sin_family = AF_INET;
+        if (inet_pton(AF_INET, fromAddress, &from.sin_addr) != 1 ||
+            bind(m_fd, reinterpret_cast<sockaddr*>(&from), sizeof(from)) != 0)
+            return;
+    }
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_port = htons(port);

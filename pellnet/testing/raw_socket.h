@@ -29,11 +29,12 @@ uint32_t FourCC(const char* command);
 
 class RawSocket {
 public:
-    // A receive buffer size (bytes), when given, is set before connecting.
-    explicit RawSocket(uint16_t port, int receiveBuffer = 0);
-    // A connection from another loopback address ("127.0.0.7"), as a
-    // client behind another address would make it.
-    RawSocket(uint16_t port, const std::string& fromAddress);
+    // A receive buffer size (bytes), when given, is set before connecting;
+    // so is the loopback address it connects from ("127.0.0.7"), when given.
+    explicit RawSocket(uint16_t port, int receiveBuffer = 0, const char* fromAddress = nullptr);
+    // The same, from another loopback address, as a client behind another
+    // address would connect.
+    RawSocket(uint16_t port, const std::string& fromAddress) : RawSocket(port, 0, fromAddress.c_str()) {}
     ~RawSocket();
     RawSocket(const RawSocket&) = delete;
     RawSocket& operator=(const RawSocket&) = delete;

@@ -124,6 +124,8 @@ void PrintUsage(FILE* out) {
             "                     separated by blanks (so none holds one); names and passwords of at most\n"
             "                     %zu bytes, personas of at most %zu; '#' starts a comment line\n"
             "  --files DIR        serve each file of DIR as a server file by its name (quib_core.cfg ...)\n"
+            "  --matches FILE     keep in FILE the count of match numbers given, so that no match name\n"
+            "                     (its start second and number) comes again after a restart\n"
             "  --iterations N     password hash rounds, 1 to 10000000 (default 100000; tests use fewer)\n"
             "  --control          accept the control requests that script the server's answers (tests)\n"
             "  --quiet            no line for each connection, sign-in and leave\n"
@@ -136,7 +138,8 @@ int ParseArguments(int argc, char** argv, Arguments* a) {
     for (int i = 1; i < argc; ++i) {
         const char* option = argv[i];
         const bool takesValue = !strcmp(option, "--port") || !strcmp(option, "--iterations") ||
-                                !strcmp(option, "--accounts") || !strcmp(option, "--files");
+                                !strcmp(option, "--accounts") || !strcmp(option, "--files") ||
+                                !strcmp(option, "--matches");
         if (takesValue && i + 1 >= argc) {
             fprintf(stderr, "pelld: %s needs a value (pelld --help lists the options)\n", option);
             return 2;
@@ -154,6 +157,8 @@ int ParseArguments(int argc, char** argv, Arguments* a) {
             a->accountsFile = argv[++i];
         } else if (!strcmp(option, "--files")) {
             if (!ReadFiles(argv[++i], a->options.files)) return 2;
+        } else if (!strcmp(option, "--matches")) {
+            a->options.matchNumbersFile = argv[++i];
         } else if (!strcmp(option, "--control")) {
             a->options.control = true;
         } else if (!strcmp(option, "--quiet")) {
@@ -201,6 +206,10 @@ int main(int argc, char** argv) {
     if (!arguments.quiet) options.log = [](const char* line) { fputs(line, stderr); };
 
     pelld::LobbyServer server(options);
+    if (!server.MatchNumbersError().empty()) {
+        fprintf(stderr, "pelld: --matches: %s\n", server.MatchNumbersError().c_str());
+        return 2;
+    }
     for (const pelld::AccountLine& account : accounts) {
         if (!server.Accounts().Add(account.name, account.password, account.persona)) {
             fprintf(stderr, "pelld: --accounts: %s: line %d: the account %s cannot be made\n",

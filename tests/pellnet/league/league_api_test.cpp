@@ -368,7 +368,6 @@ TEST_F(LeagueApiTest, ALeagueGameCountsOnceItsMatchIsDecided) {
     std::string restarted;
     ASSERT_EQ(alice.Request("gsta", "NAME=cup", &restarted), 0);
     const std::string later = std::to_string(TagFieldGetNumber(TagFieldFind(restarted.c_str(), "WHEN"), 0));
-    ASSERT_NE(later, when);
     const std::string rematch = "OLID=" + id + " GTYP=1 WHEN=" + later + " NAME0=Bob NAME1=Alice SCORE0=2 SCORE1=2";
     ASSERT_EQ(Raw(bob, "rank", rematch), 0);
     ASSERT_EQ(Raw(alice, "rank", rematch), 0);

@@ -39,20 +39,7 @@ using pellnet::testing::TestServer;
 
 int32_t Refusal(const char* code) { return int32_t(FourCC(code)); }
 
-// The results board as its rows read: "rank,persona,won,lost,drawn".
-std::vector<std::string> Board(RawSocket& reader) {
-    std::string text;
-    EXPECT_EQ(reader.Request("lget", "SET=PS2 CAT=0 IDX=0 VAR=0 POS=0 CNT=-1", &text), 0);
-    std::vector<std::string> rows;
-    const int32_t count = TagFieldGetNumber(TagFieldFind(text.c_str(), "ROWS"), 0);
-    for (int32_t i = 0; i < count; ++i) {
-        char key[16], row[128] = {};
-        snprintf(key, sizeof key, "ROW%d", i);
-        TagFieldGetString(TagFieldFind(text.c_str(), key), row, sizeof row, "");
-        rows.push_back(row);
-    }
-    return rows;
-}
+std::vector<std::string> Board(RawSocket& reader) { return pellnet::testing::ResultsBoard(reader); }
 
 // Every line of the log is one line of printable ASCII.
 void ExpectCleanLog(const TestServer& server) {
@@ -346,14 +333,7 @@ int32_t CreateAccount(RawSocket& raw, const std::string& mail, const std::string
     return raw.Request("ctxs", form);
 }
 
-// A request whose one text field is set to `text`, encoded as the tag
-// fields encode any bytes.
-std::string WithText(const std::string& fields, const char* key, const std::string& text) {
-    char body[4096] = "";
-    snprintf(body, sizeof body, "%s", fields.c_str());
-    TagFieldSetString(body, sizeof body, key, text.c_str());
-    return body;
-}
+using pellnet::testing::WithText;
 
 int32_t IdentOf(const std::string& answer, const char* key = "GID") {
     return TagFieldGetNumber(TagFieldFind(answer.c_str(), key), 0);
@@ -634,26 +614,33 @@ TEST_F(HostileClientTest, WhatOneSenderCausesOthersIsBounded) {
     ExpectCleanLog(server);
 }
 
-// "WHEN" is seconds since the epoch, and no two matches share it: not two
-// starts of one game, not two games started at once.
+// "WHEN" is the second the match started, and no two matches share their
+// name (WHEN and the number of AUTH): not two starts of one game, not two
+// games started at once.
 TEST_F(HostileClientTest, AMatchStartTimeIsEpochSecondsOfItsOwn) {
     ASSERT_TRUE(server.AddAccount("dave", "pw", "Dave"));
     RawSocket dave(server.Port());
     ASSERT_TRUE(dave.SignIn("dave", "pw"));
     const int64_t before = int64_t(time(nullptr));
-    const std::string first = StartMatch(*alice, *bob, "cup");
-    const std::string second = StartMatch(*carol, dave, "farm");
-    std::string restarted;
-    ASSERT_EQ(alice->Request("gsta", "NAME=cup", &restarted), 0);
+    std::string answers[3];
+    ASSERT_FALSE(StartMatch(*alice, *bob, "cup").empty());
+    ASSERT_EQ(alice->Request("gget", "NAME=cup", &answers[0]), 0);
+    ASSERT_FALSE(StartMatch(*carol, dave, "farm").empty());
+    ASSERT_EQ(carol->Request("gget", "NAME=farm", &answers[1]), 0);
+    ASSERT_EQ(alice->Request("gsta", "NAME=cup", &answers[2]), 0);
     const int64_t after = int64_t(time(nullptr));
-    const int64_t times[3] = {atoll(first.c_str()), atoll(second.c_str()), IdentOf(restarted, "WHEN")};
-    for (int64_t t : times) {
+    std::string names[3];
+    for (int i = 0; i < 3; ++i) {
+        const int64_t t = IdentOf(answers[i], "WHEN");
         EXPECT_GE(t, before);
-        EXPECT_LE(t, after + 3);
+        EXPECT_LE(t, after);
+        char auth[64] = {};
+        TagFieldGetString(TagFieldFind(answers[i].c_str(), "AUTH"), auth, sizeof auth, "");
+        names[i] = std::to_string(t) + " " + auth;
     }
-    EXPECT_NE(times[0], times[1]);
-    EXPECT_NE(times[0], times[2]);
-    EXPECT_NE(times[1], times[2]);
+    EXPECT_NE(names[0], names[1]);
+    EXPECT_NE(names[0], names[2]);
+    EXPECT_NE(names[1], names[2]);
 }
 
 // A UDP socket on loopback and what it hears from the rebroadcaster.
