@@ -40,6 +40,49 @@ TEST(DebugOutput, GoesToStderrAndTheLogFileUntilClosed) {
     std::filesystem::remove(path);
 }
 
+// Notes go to the log file only, and to stderr too from the notes
+// verbosity on; warnings and errors go to both.
+TEST(DebugOutput, NotesGoToTheLogFileAndToStderrOnlyWhenAskedFor) {
+    const auto path = std::filesystem::temp_directory_path() / ("zq_debug_notes_" + std::to_string(getpid()) + ".log");
+    std::filesystem::remove(path);
+    ASSERT_TRUE(platform::SetDebugLogFile(path.c_str()));
+    for (const char* verbosity : {"0", "1"}) {
+        setenv("ZQ_VERBOSITY", verbosity, 1);
+        testing::internal::CaptureStderr();
+        platform::DebugNote("note ");
+        platform::DebugOutput("warning ");
+        platform::DebugNote(nullptr);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  std::string(verbosity) == "0" ? "warning " : "note warning ")
+            << verbosity;
+    }
+    unsetenv("ZQ_VERBOSITY");
+    ASSERT_TRUE(platform::SetDebugLogFile(nullptr));
+    EXPECT_EQ(ReadFile(path), "note warning note warning ");
+    std::filesystem::remove(path);
+}
+
+// ZQ_LOG_FILE names the log file, which the first output empties and opens;
+// in a child, whose first output this is.
+TEST(DebugOutput, TheEnvironmentNamesTheLogFileThatTheFirstOutputOpensEmpty) {
+    const auto path = std::filesystem::temp_directory_path() / ("zq_debug_env_" + std::to_string(getpid()) + ".log");
+    std::ofstream(path) << "an earlier run's notes\n";
+    fflush(nullptr);
+    const pid_t child = fork();
+    if (child == 0) {
+        setenv("ZQ_LOG_FILE", path.c_str(), 1);
+        unsetenv("ZQ_VERBOSITY");
+        platform::DebugNote("first note\n");
+        platform::DebugOutput("a warning\n");
+        _exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EQ(ReadFile(path), "first note\na warning\n");
+    std::filesystem::remove(path);
+}
+
 TEST(DebugOutput, AnUnopenableLogFileIsRefused) {
     EXPECT_FALSE(platform::SetDebugLogFile("/nonexistent-dir/zq/debug.log"));
 }

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "engine/audio/core/system.h"
+#include "platform/debug/debug_output.h"
 
 namespace Zod9 {
 namespace {
@@ -36,11 +37,14 @@ void SNDI_warn(const char* format, ...) {
     va_end(args);
 }
 
+// The sound system's notes of its start: for the log file.
 void SNDI_print(const char* format, ...) {
+    char text[256];
     va_list args;
     va_start(args, format);
-    std::vprintf(format, args);
+    std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
+    platform::DebugNote(text);
 }
 
 }  // namespace Zod9
