@@ -142,7 +142,9 @@ constexpr int kNoteFrames = 180;
 
 // _global.gKelo.processEventCallback hands every binding-layer event to the
 // screen's handler; a lost connection takes every online screen back to
-// the splash through its alert.
+// the main menu through its alert. (The splash shows once, at the game's
+// start: the library's splash state holds its pictures only until the
+// player presses START.)
 Code Events() {
     return If(IsUndefined(Member(Var("_global"), "gKelo")), SetMember(Var("_global"), "gKelo", New("Object"))) +
            SetMember(Member(Var("_global"), "gKelo"), "processEventCallback",
@@ -150,10 +152,10 @@ Code Events() {
                               If(And(R("online"), EventStarts("EVENT_DISCONNECTED")),
                                  SetRoot("online", False()) +
                                      If(Not(IsUndefined(R("handle"))),
-                                        AlertText("QUIB_LOST_CON_TO_VY", "toSplash"))) +
+                                        AlertText("QUIB_LOST_CON_TO_VY", "toMenu"))) +
                                   If(Not(IsUndefined(R("handle"))),
                                      Drop(CallRoot("handle", {Var("a"), Var("e"), Var("p")}))))) +
-           RootFunction("toSplash", {}, SetRoot("online", False()) + Go(0));
+           RootFunction("toMenu", {}, SetRoot("online", False()) + Go(1));
 }
 
 // One key listener for the whole movie: a controller's key (the arrows,
@@ -621,9 +623,10 @@ Code Lobby() {
                         SetRoot("answered", R("inviter")) + Drop(CallRoot("modalHide")) +
                             Drop(A("QUIB_UserAdaptor", "DeclineGameInvite", {R("inviter")}))) +
            RootFunction("do_board", {}, Go(kSampleBoardFrame)) +
-           // Signing out leaves the lobby's room and the online screens.
+           // Signing out leaves the lobby's room and the online screens for
+           // the main menu.
            RootFunction("do_signOut", {},
-                        Drop(A("QUIB_LobbyRoomAdaptor", "LeaveChatRoom")) + SetRoot("online", False()) + Go(0)) +
+                        Drop(A("QUIB_LobbyRoomAdaptor", "LeaveChatRoom")) + SetRoot("online", False()) + Go(1)) +
            RootFunction(
                "lobbyEvents", {"a", "e", "p"},
                Drop(CallRoot("popupEvent", {Var("e"), Var("p")})) +
