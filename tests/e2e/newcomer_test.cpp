@@ -19,7 +19,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -715,8 +714,12 @@ TEST_F(Newcomer, EachWindowsTitleNamesItsPlayer) {
     for (const char* user : {"alice", "bob"}) {
         const Ran ran = RunProgram(Host() + " --frames 3 --user " + user, std::string("title_") + user);
         EXPECT_EQ(ran.status, 0) << ran.output;
-        const std::regex title("host: the window's title reads \"[A-Z ]+ - " + std::string(user) + "\"");
-        EXPECT_TRUE(std::regex_search(ran.output, title)) << ran.output;
+        // "ZARN ONLINE - alice": the library's title, then the account.
+        const std::string head = "host: the window's title reads \"";
+        const size_t at = ran.output.find(head);
+        ASSERT_NE(at, std::string::npos) << ran.output;
+        const std::string title = ran.output.substr(at + head.size(), ran.output.find('"', at + head.size()) - at - head.size());
+        EXPECT_EQ(title, "ZARN ONLINE - " + std::string(user)) << ran.output;
     }
 }
 
