@@ -52,6 +52,19 @@ void DebugNote(const char* text) {
     if (text != nullptr) DebugNote(text, strlen(text));
 }
 
+void DebugNoteV(const char* format, va_list args) {
+    char text[1024];
+    const int length = vsnprintf(text, sizeof text, format, args);
+    if (length > 0) DebugNote(text, length < int(sizeof text) ? size_t(length) : sizeof text - 1);
+}
+
+void DebugNotef(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    DebugNoteV(format, args);
+    va_end(args);
+}
+
 bool SetDebugLogFile(const char* path) {
     std::lock_guard<std::mutex> lock(gOutputLock);
     gLogNamed = true;

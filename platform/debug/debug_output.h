@@ -6,6 +6,7 @@
 // Safe to call from any thread; writes are serialised by one internal lock.
 #pragma once
 
+#include <cstdarg>
 #include <cstddef>
 
 namespace platform {
@@ -18,6 +19,9 @@ void DebugOutput(const char* text);
 // A note: the log file, and stderr from the notes verbosity on.
 void DebugNote(const char* text, size_t length);
 void DebugNote(const char* text);
+// A note formatted as printf does, at most 1023 bytes of it.
+void DebugNotef(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void DebugNoteV(const char* format, va_list args);
 
 // Copies debug output to `path` from now on (appending); false when the file
 // cannot be opened. A null path closes the current log file.

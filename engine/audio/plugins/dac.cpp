@@ -2,7 +2,6 @@
 #include "engine/audio/plugins/dac.h"
 
 #include <atomic>
-#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -18,21 +17,6 @@
 #include "platform/debug/debug_output.h"
 #include "platform/dsound/dsound.h"
 
-
-namespace {
-
-// What the probe found and how the device started: notes for the log file.
-void Note(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void Note(const char* format, ...) {
-    char text[256];
-    va_list args;
-    va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
-    va_end(args);
-    platform::DebugNote(text);
-}
-
-}  // namespace
 
 namespace qv::audio::plugins {
 namespace ds = platform::dsound;
@@ -276,15 +260,15 @@ void Dac::ProbeDevice() {
     if (!CreateDirectSound()) return;
     ds::Caps caps{96, 0, 0, 0};
     CheckResult(GetSystem(), mpPcDirectSound->GetCaps(&caps));
-    Note("[qv::audio::core::Dac::CreateInstance] Capabilities:\n");
-    Note("    Driver is %scertified\n", (caps.flags & ds::DSCAPS_CERTIFIED) ? "" : "not ");
+    platform::DebugNotef("[qv::audio::core::Dac::CreateInstance] Capabilities:\n");
+    platform::DebugNotef("    Driver is %scertified\n", (caps.flags & ds::DSCAPS_CERTIFIED) ? "" : "not ");
     int largest = 0;
     for (int mode = MODE_MONO; mode <= MODE_5POINT1; ++mode) {
         if (!CreateBuffers(kModeChannels[mode], 44100, false)) continue;
         sSupportedModes[sNumSupportedModes++] = mode;
         if (kModeChannels[mode] > largest) largest = kModeChannels[mode];
         ReleaseBuffers();
-        Note("    %-7s supported.\n", kModeNames[mode]);
+        platform::DebugNotef("    %-7s supported.\n", kModeNames[mode]);
     }
     for (int rate : kProbeRates) {
         if (largest == 0 || uint32_t(rate) < caps.minSecondarySampleRate || uint32_t(rate) > caps.maxSecondarySampleRate)
@@ -292,7 +276,7 @@ void Dac::ProbeDevice() {
         if (!CreateBuffers(largest, rate, false)) continue;
         sSupportedRates[sNumSupportedRates++] = float(rate);
         ReleaseBuffers();
-        Note("    Sample rate %i supported.\n", rate);
+        platform::DebugNotef("    Sample rate %i supported.\n", rate);
     }
     mUse32Bit = 1;
     for (int m = 0; m < sNumSupportedModes && mUse32Bit; ++m)
@@ -304,7 +288,7 @@ void Dac::ProbeDevice() {
             ReleaseBuffers();
         }
     if (sNumSupportedModes == 0 || sNumSupportedRates == 0) mUse32Bit = 0;
-    if (mUse32Bit) Note("    32-bit PCM output supported.\n");
+    if (mUse32Bit) platform::DebugNotef("    32-bit PCM output supported.\n");
     ReleaseDirectSound();
 }
 
@@ -422,7 +406,7 @@ void Dac::DeviceStart() {
     }
     mSilent = 0;
     sSilentFlag = false;
-    Note("[qv::audio::core::Dac::Start] Configuration:\n    Output channels : %i\n    Output rate     : %i\n    Output precision: %s\n",
+    platform::DebugNotef("[qv::audio::core::Dac::Start] Configuration:\n    Output channels : %i\n    Output rate     : %i\n    Output precision: %s\n",
                 int(sOutputChannels), int(AttributeFloat(ATTRIBUTE_GETSAMPLERATE)), "16-bit");
 }
 

@@ -39,12 +39,10 @@ void SNDI_warn(const char* format, ...) {
 
 // The sound system's notes of its start: for the log file.
 void SNDI_print(const char* format, ...) {
-    char text[256];
     va_list args;
     va_start(args, format);
-    std::vsnprintf(text, sizeof text, format, args);
+    platform::DebugNoteV(format, args);
     va_end(args);
-    platform::DebugNote(text);
 }
 
 }  // namespace Zod9
