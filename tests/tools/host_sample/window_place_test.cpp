@@ -44,8 +44,9 @@ TEST(WindowPlaces, TheFirstPlacesStandApartWhereTheDisplayHasRoom) {
         for (int a = 0; a < 8; ++a)
             for (int b = a + 1; b < 8; ++b)
                 EXPECT_FALSE(spots[a].x == spots[b].x && spots[a].y == spots[b].y) << a << " and " << b;
-        if (d.bounds.w >= 2 * kWidth || d.bounds.h >= 2 * kHeight)
+        if (d.bounds.w >= 2 * kWidth || d.bounds.h >= 2 * kHeight) {
             EXPECT_LT(Overlap(spots[0], spots[2]) * 2, kWidth * kHeight);
+        }
     }
 }
 
