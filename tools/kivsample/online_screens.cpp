@@ -244,6 +244,12 @@ Code PopUps() {
                             SetMember(R("popupKeys"), KeyMember(kSampleKeyDown), Lit("popupDown")) +
                             SetMember(R("popupKeys"), KeyMember(kSampleKeySelect), Lit("popupRun")) +
                             Drop(CallRoot("modalShow", {Lit("popup")}))) +
+           // The pop-up's own button cancels; kicking and muting have no call
+           // in the binding layer that would carry them out (and no voice
+           // runs here), so the screens leave them out.
+           SetRoot("popupLeftOut", New("Object")) +
+           SetMember(R("popupLeftOut"), "QUIB_CANCEL", True()) + SetMember(R("popupLeftOut"), "QUIB_AP_KICK", True()) +
+           SetMember(R("popupLeftOut"), "QUIB_MUTE", True()) + SetMember(R("popupLeftOut"), "QUIB_UNMUTE", True()) +
            RootFunction(
                "popupRead", {},
                Local("all", A("QUIB_ActionPopupAdaptor", "GetActions")) + SetRoot("popupActions", New("Array")) +
@@ -252,7 +258,7 @@ Code PopUps() {
                       For("i", Length(Var("all")),
                           Local("action", At(Var("all"), Var("i"))) +
                               If(And(Member(Var("action"), "enabled"),
-                                     Not(Eq(Member(Var("action"), "ID"), Lit("QUIB_CANCEL")))),
+                                     IsUndefined(Index(R("popupLeftOut"), Member(Var("action"), "ID")))),
                                  Push(R("popupActions"), Var("action")) +
                                      Push(R("popupLines"), L(Member(Var("action"), "label")))))) +
                    If(Eq(Length(R("popupLines")), Num(0)), Push(R("popupLines"), LText("ONLINE_NO_ACTIONS"))) +
