@@ -135,9 +135,11 @@ Code AlertText(const std::string& key, const std::string& then = "") {
 Code ListAnswers();
 Code StatsAnswers();
 std::string KeyMember(int key);
+std::string TypedKeyMember(int character);
 // The lobby server's book of reported results.
 constexpr const char* kResultsBook = "Results";
-// How long a note stays on a screen that rewrites its status line: 3 s.
+// How long a note stays on a screen that rewrites its status line (3 s), unless
+// what the players do comes first.
 constexpr int kNoteFrames = 180;
 
 // _global.gKelo.processEventCallback hands every binding-layer event to the
@@ -443,7 +445,7 @@ Code UserRows() {
            // A screen with user rows: Tab and Return as above.
            RootFunction("userKeys", {},
                         SetRoot("userFocus", Num(-1)) +
-                            SetMember(R("keymap"), "c" + std::to_string(kSampleTypedTab), Lit("nextUser")) +
+                            SetMember(R("keymap"), TypedKeyMember(kSampleTypedTab), Lit("nextUser")) +
                             SetMember(R("keymap"), KeyMember(kSampleKeySelect), Lit("choose")));
 }
 
@@ -769,7 +771,8 @@ Code SetUp() {
                       Local("parts", Call(Var("p"), "split", {Lit("|")})) +
                           If(EventIs("EVENT_NEW_CONTROL_MESSAGE"),
                              If(And(Eq(At(Var("parts"), Num(1)), Lit("0")), Eq(text, Lit("ready"))),
-                                SetRoot("peerReady", True()) + Drop(CallRoot("setUpRefresh"))) +
+                                SetRoot("peerReady", True()) + SetRoot("noteFrames", Num(0)) +
+                                    Drop(CallRoot("setUpRefresh"))) +
                                  ReturnNothing()) +
                           Push(R("chatLines"), Concat({At(Var("parts"), Num(0)), Lit(": "), text})) +
                           If(Less(Num(5), Length(R("chatLines"))), Drop(Call(R("chatLines"), "shift"))) +
@@ -777,7 +780,8 @@ Code SetUp() {
                                                {Call(Var("String"), "fromCharCode", {Num(13)})}))) +
                    If(Or(Or(EventIs("EVENT_GAME_SESSION_CHANGED"), EventIs("EVENT_GAME_PEERS_CONNECTED")),
                          EventIs("EVENT_GAME_PEER_CONNECTED")),
-                      Drop(CallRoot("setUpRefresh"))) +
+                      // What the game's players do says more than a note.
+                      SetRoot("noteFrames", Num(0)) + Drop(CallRoot("setUpRefresh"))) +
                    If(EventIs("EVENT_START_GAME"), SetRoot("starting", Num(10)) + Status("ONLINE_STARTING")) +
                    If(EventIs("EVENT_START_GAME_FAILURE"), AlertText("ONLINE_START_FAILED")) +
                    If(EventStarts("EVENT_LEAVE_GAME"), Drop(CallRoot("toLobby"))) +
@@ -832,6 +836,12 @@ Code Labels(const Code& clip, const std::vector<OnlineButton>& buttons) {
     return code;
 }
 // The key map's member of a key code ("k302").
+// The key map's member of a typed key ("c9").
+std::string TypedKeyMember(int character) {
+    std::string member = "c";
+    member += std::to_string(character);
+    return member;
+}
 std::string KeyMember(int key) {
     std::string member = "k";
     member += std::to_string(key);

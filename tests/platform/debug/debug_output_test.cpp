@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -62,23 +63,23 @@ TEST(DebugOutput, NotesGoToTheLogFileAndToStderrOnlyWhenAskedFor) {
     std::filesystem::remove(path);
 }
 
-// ZQ_LOG_FILE names the log file, which the first output empties and opens;
-// in a child, whose first output this is.
+// ZQ_LOG_FILE names the log file, which the first output empties and opens:
+// in a fresh process (the death test's own run of this program), whose
+// first output this is.
 TEST(DebugOutput, TheEnvironmentNamesTheLogFileThatTheFirstOutputOpensEmpty) {
-    const auto path = std::filesystem::temp_directory_path() / ("zq_debug_env_" + std::to_string(getpid()) + ".log");
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // One name for this process and the death test's (whose pid differs).
+    const auto path = std::filesystem::temp_directory_path() / "zq_debug_output_environment_test.log";
     std::ofstream(path) << "an earlier run's notes\n";
-    fflush(nullptr);
-    const pid_t child = fork();
-    if (child == 0) {
-        setenv("ZQ_LOG_FILE", path.c_str(), 1);
-        unsetenv("ZQ_VERBOSITY");
-        platform::DebugNote("first note\n");
-        platform::DebugOutput("a warning\n");
-        _exit(0);
-    }
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_EXIT(
+        {
+            setenv("ZQ_LOG_FILE", path.c_str(), 1);
+            unsetenv("ZQ_VERBOSITY");
+            platform::DebugNote("first note\n");
+            platform::DebugOutput("a warning\n");
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "a warning");
     EXPECT_EQ(ReadFile(path), "first note\na warning\n");
     std::filesystem::remove(path);
 }
