@@ -136,11 +136,24 @@ TEST_F(EndToEnd, ReturnOnTheSplashLeadsToTheMainMenu) {
 // the host enters its load state and the movie, following the host's screen
 // state, shows the load screen. Without a lobby the state cannot ask the
 // editorial server, so the screen shows its offline texts, one line each.
+// PLAY (a click) and the second screen's right-arrow key play too.
 TEST_F(EndToEnd, TheLoadScreenShowsItsOfflineTextsWithoutALobby) {
-    const RgbImage load = Run("load_offline", 20, kPassSplash + "5 key Right\n");
-    ASSERT_EQ(load.width, uint32_t(kSampleStageWidth));
-    ExpectLoadScreen(load, 1);
-    CompareWithReference("load_offline", load);
+    const std::string play = Centre(kSampleButton);
+    const struct {
+        const char* name;
+        std::string events;
+    } ways[] = {
+        {"load_offline", kPassSplash + "5 key Right\n"},
+        {"play_clicked", kPassSplash + "5 move " + play + "\n8 click " + play + "\n"},
+        {"second_play", kPassSplash + "5 key Down\n10 key Right\n"},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        const RgbImage load = Run(way.name, 25, way.events);
+        ASSERT_EQ(load.width, uint32_t(kSampleStageWidth));
+        ExpectLoadScreen(load, 1);
+        CompareWithReference("load_offline", load);
+    }
     const std::string log = ReadLog("load_offline");
     EXPECT_NE(log.find("LoadGameState: the load screen feed cannot be requested"), std::string::npos) << log;
 }
@@ -240,29 +253,12 @@ TEST_F(EndToEnd, TheMainMenuIsDrawnAsLaidOut) {
     CompareWithReference("main_menu", menu);
 }
 
-// PLAY plays, as the right-arrow key does: the load screen.
-TEST_F(EndToEnd, ClickingPlayPlaysAsTheRightKeyDoes) {
-    const auto cx = uint32_t((kSampleButton.x0 + kSampleButton.x1) / 2);
-    const auto cy = uint32_t((kSampleButton.y0 + kSampleButton.y1) / 2);
-    const std::string click = kPassSplash + "5 move " + std::to_string(cx) + " " + std::to_string(cy) + "\n8 click " +
-                              std::to_string(cx) + " " + std::to_string(cy) + "\n";
-    const RgbImage load = Run("play_clicked", 20, click);
-    ASSERT_EQ(load.width, uint32_t(kSampleStageWidth));
-    ExpectLoadScreen(load, 1);
-    CompareWithReference("load_offline", load);
-}
-
-// The second screen: its right-arrow key plays, its MENU and left-arrow key
-// lead back to the main menu, which reads "Ready" again (not the second
-// screen's "Online: false").
-TEST_F(EndToEnd, TheSecondScreenPlaysOrLeadsBackToTheMainMenu) {
-    const RgbImage load = Run("second_play", 25, kPassSplash + "5 key Down\n10 key Right\n");
-    ASSERT_EQ(load.width, uint32_t(kSampleStageWidth));
-    ExpectLoadScreen(load, 1);
-    CompareWithReference("load_offline", load);
-    const std::string menuButton = std::to_string(int((kSampleMenuButton.x0 + kSampleMenuButton.x1) / 2)) + " " +
-                                   std::to_string(int((kSampleMenuButton.y0 + kSampleMenuButton.y1) / 2));
-    for (const std::string& back : {std::string("10 key Left\n"), "10 click " + menuButton + "\n"}) {
+// The second screen's MENU and left-arrow key lead back to the main menu,
+// which reads "Ready" again (not the second screen's "Online: false").
+TEST_F(EndToEnd, TheSecondScreenLeadsBackToTheMainMenu) {
+    const std::string menuButton = Centre(kSampleMenuButton);
+    for (const std::string& back :
+         {std::string("10 key Left\n"), "8 move " + menuButton + "\n10 click " + menuButton + "\n"}) {
         SCOPED_TRACE(back);
         const RgbImage menu = Run("second_back", 25, kPassSplash + "5 key Down\n" + back);
         ASSERT_EQ(menu.width, uint32_t(kSampleStageWidth));
