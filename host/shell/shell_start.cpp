@@ -218,12 +218,18 @@ Voro::ProcessManager* GetFrameHandlers() { return gFrameHandlersCreated ? &gFram
 
 namespace {
 
-void ShellLine(const char* format, va_list args) {
+// "shell: <text>": a warning or a failure for the terminal, or a note for
+// the log file.
+void ShellLine(const char* format, va_list args, bool note) {
   char text[1024];
   std::vsnprintf(text, sizeof text, format, args);
-  platform::DebugOutput("shell: ");
-  platform::DebugOutput(text);
-  platform::DebugOutput("\n");
+  char line[sizeof text + 16];
+  std::snprintf(line, sizeof line, "shell: %s\n", text);
+  if (note) {
+    platform::DebugNote(line);
+  } else {
+    platform::DebugOutput(line);
+  }
 }
 
 }  // namespace
@@ -231,15 +237,14 @@ void ShellLine(const char* format, va_list args) {
 void ShellLog(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  ShellLine(format, args);
+  ShellLine(format, args, false);
   va_end(args);
 }
 
 void ShellNote(const char* format, ...) {
-  if (platform::DebugVerbosity() < platform::kVerbosityNotes) return;
   va_list args;
   va_start(args, format);
-  ShellLine(format, args);
+  ShellLine(format, args, true);
   va_end(args);
 }
 

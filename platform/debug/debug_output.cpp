@@ -11,27 +11,63 @@
 namespace platform {
 namespace {
 
-std::mutex gOutputLock;     // guards gLogFile and the order of writes
+std::mutex gOutputLock;     // guards gLogFile, gLogNamed and the order of writes
 FILE* gLogFile = nullptr;
+bool gLogNamed = false;     // ZQ_LOG_FILE was looked at, or a file was set
+
+// The log file ZQ_LOG_FILE names, opened at the first output; the lock is held.
+FILE* LogFile() {
+    if (!gLogNamed) {
+        gLogNamed = true;
+        const char* path = std::getenv("ZQ_LOG_FILE");
+        if (path != nullptr && path[0] != '\0') {
+            gLogFile = fopen(path, "wb");
+            if (gLogFile == nullptr) fprintf(stderr, "debug output: cannot write the log file %s\n", path);
+        }
+    }
+    return gLogFile;
+}
+
+void Write(const char* text, size_t length, bool toTerminal) {
+    if (text == nullptr || length == 0) return;
+    std::lock_guard<std::mutex> lock(gOutputLock);
+    if (toTerminal) fwrite(text, 1, length, stderr);
+    if (FILE* log = LogFile()) {
+        fwrite(text, 1, length, log);
+        fflush(log);
+    }
+}
 
 }  // namespace
 
-void DebugOutput(const char* text, size_t length) {
-    if (text == nullptr || length == 0) return;
-    std::lock_guard<std::mutex> lock(gOutputLock);
-    fwrite(text, 1, length, stderr);
-    if (gLogFile != nullptr) {
-        fwrite(text, 1, length, gLogFile);
-        fflush(gLogFile);
-    }
-}
+void DebugOutput(const char* text, size_t length) { Write(text, length, true); }
 
 void DebugOutput(const char* text) {
     if (text != nullptr) DebugOutput(text, strlen(text));
 }
 
+void DebugNote(const char* text, size_t length) { Write(text, length, DebugVerbosity() >= kVerbosityNotes); }
+
+void DebugNote(const char* text) {
+    if (text != nullptr) DebugNote(text, strlen(text));
+}
+
+void DebugNoteV(const char* format, va_list args) {
+    char text[1024];
+    const int length = vsnprintf(text, sizeof text, format, args);
+    if (length > 0) DebugNote(text, length < int(sizeof text) ? size_t(length) : sizeof text - 1);
+}
+
+void DebugNotef(const char* format, ...) {
+    va_list args;
+    va_start(args, format);
+    DebugNoteV(format, args);
+    va_end(args);
+}
+
 bool SetDebugLogFile(const char* path) {
     std::lock_guard<std::mutex> lock(gOutputLock);
+    gLogNamed = true;
     if (gLogFile != nullptr) {
         fclose(gLogFile);
         gLogFile = nullptr;

@@ -1,8 +1,12 @@
 // Debug output of the process: what the system writes "to the debugger".
-// Text goes to stderr and, once a log file is opened, to that file as well.
+// Text goes to stderr and, once a log file is opened, to that file as well;
+// notes of the library's progress go only to the log file, and to stderr
+// too from the notes verbosity on. The environment's ZQ_LOG_FILE (the sample
+// host's --log) names the log file, opened (emptied) at the first output.
 // Safe to call from any thread; writes are serialised by one internal lock.
 #pragma once
 
+#include <cstdarg>
 #include <cstddef>
 
 namespace platform {
@@ -11,6 +15,13 @@ namespace platform {
 void DebugOutput(const char* text, size_t length);
 // Writes a terminated text.
 void DebugOutput(const char* text);
+
+// A note: the log file, and stderr from the notes verbosity on.
+void DebugNote(const char* text, size_t length);
+void DebugNote(const char* text);
+// A note formatted as printf does, at most 1023 bytes of it.
+void DebugNotef(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void DebugNoteV(const char* format, va_list args);
 
 // Copies debug output to `path` from now on (appending); false when the file
 // cannot be opened. A null path closes the current log file.

@@ -110,25 +110,50 @@ class EndToEnd : public ::testing::Test {
 
 // The application starts in the splash state, whose ad zone brings the
 // kit's two pictures; the screen's custom controls named for the elements
-// show them.
-TEST_F(EndToEnd, TheSplashShowsTheAdKitsPictures) {
-    const RgbImage splash = Run("splash", 12, std::string("1 ") + kKitPause);
-    ASSERT_EQ(splash.width, uint32_t(kSampleStageWidth));
-    ASSERT_EQ(splash.height, uint32_t(kSampleStageHeight));
-    for (int i = 0; i < 2; ++i) ExpectAdImage(splash, kSampleSplashAds[i], kSampleSplashAdTypes[i], kSampleBackground);
-    ExpectRect(splash, kSampleStartButton, kSampleButtonColour, kSampleOutlineColour);
-    CompareWithReference("splash", splash);
+// show them, at every start of the library (the picture of the second).
+TEST_F(EndToEnd, TheSplashShowsTheAdKitsPicturesAtEveryStart) {
+    for (const char* starts : {"1", "2"}) {
+        SCOPED_TRACE(starts);
+        const RgbImage splash =
+            Run(std::string("splash_") + starts, 12, std::string("1 ") + kKitPause, std::string("--starts ") + starts);
+        ASSERT_EQ(splash.width, uint32_t(kSampleStageWidth));
+        ASSERT_EQ(splash.height, uint32_t(kSampleStageHeight));
+        for (int i = 0; i < 2; ++i)
+            ExpectAdImage(splash, kSampleSplashAds[i], kSampleSplashAdTypes[i], kSampleBackground);
+        ExpectRect(splash, kSampleStartButton, kSampleButtonColour, kSampleOutlineColour);
+        CompareWithReference("splash", splash);
+    }
+}
+
+// The splash's START takes Return too.
+TEST_F(EndToEnd, ReturnOnTheSplashLeadsToTheMainMenu) {
+    const RgbImage menu = Run("splash_return", 20, "1 key Return\n");
+    ASSERT_EQ(menu.width, uint32_t(kSampleStageWidth));
+    CompareWithReference("main_menu", menu);
 }
 
 // The right-arrow key on the main menu selects the host's "play" option:
 // the host enters its load state and the movie, following the host's screen
 // state, shows the load screen. Without a lobby the state cannot ask the
 // editorial server, so the screen shows its offline texts, one line each.
+// PLAY (a click) and the second screen's right-arrow key play too.
 TEST_F(EndToEnd, TheLoadScreenShowsItsOfflineTextsWithoutALobby) {
-    const RgbImage load = Run("load_offline", 20, kPassSplash + "5 key Right\n");
-    ASSERT_EQ(load.width, uint32_t(kSampleStageWidth));
-    ExpectLoadScreen(load, 1);
-    CompareWithReference("load_offline", load);
+    const std::string play = Centre(kSampleButton);
+    const struct {
+        const char* name;
+        std::string events;
+    } ways[] = {
+        {"load_offline", kPassSplash + "5 key Right\n"},
+        {"play_clicked", kPassSplash + "5 move " + play + "\n8 click " + play + "\n"},
+        {"second_play", kPassSplash + "5 key Down\n10 key Right\n"},
+    };
+    for (const auto& way : ways) {
+        SCOPED_TRACE(way.name);
+        const RgbImage load = Run(way.name, 25, way.events);
+        ASSERT_EQ(load.width, uint32_t(kSampleStageWidth));
+        ExpectLoadScreen(load, 1);
+        CompareWithReference("load_offline", load);
+    }
     const std::string log = ReadLog("load_offline");
     EXPECT_NE(log.find("LoadGameState: the load screen feed cannot be requested"), std::string::npos) << log;
 }
@@ -228,18 +253,17 @@ TEST_F(EndToEnd, TheMainMenuIsDrawnAsLaidOut) {
     CompareWithReference("main_menu", menu);
 }
 
-TEST_F(EndToEnd, ClickingTheButtonShowsTheSecondScreen) {
-    const auto cx = uint32_t((kSampleButton.x0 + kSampleButton.x1) / 2);
-    const auto cy = uint32_t((kSampleButton.y0 + kSampleButton.y1) / 2);
-    const std::string click = kPassSplash + "5 move " + std::to_string(cx) + " " + std::to_string(cy) + "\n8 click " +
-                              std::to_string(cx) + " " + std::to_string(cy) + "\n";
-    const RgbImage second = Run("second_screen", 20, click);
-    ASSERT_EQ(second.width, uint32_t(kSampleStageWidth));
-    ExpectRect(second, kSamplePanel, kSampleSecondColour, kSampleOutlineColour);
-    EXPECT_TRUE(Near(second, cx, cy, Rgb(kSampleBackground), kFlatTolerance)) << "the button is gone";
-    ExpectSecondStatus(second);
-    ExpectKeyField(second);
-    CompareWithReference("second_screen", second);
+// The second screen's MENU and left-arrow key lead back to the main menu,
+// which reads "Ready" again (not the second screen's "Online: false").
+TEST_F(EndToEnd, TheSecondScreenLeadsBackToTheMainMenu) {
+    const std::string menuButton = Centre(kSampleMenuButton);
+    for (const std::string& back :
+         {std::string("10 key Left\n"), "8 move " + menuButton + "\n10 click " + menuButton + "\n"}) {
+        SCOPED_TRACE(back);
+        const RgbImage menu = Run("second_back", 25, kPassSplash + "5 key Down\n" + back);
+        ASSERT_EQ(menu.width, uint32_t(kSampleStageWidth));
+        CompareWithReference("main_menu", menu);
+    }
 }
 
 // Escape stops the host, also tapped quicker than a frame: the input layer

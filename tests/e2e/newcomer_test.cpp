@@ -676,6 +676,53 @@ TEST_F(Newcomer, TheLibrarysOwnNotesWaitForTheVerbosity) {
     EXPECT_NE(debug.output.find("Generating vertex shader"), std::string::npos) << debug.output;
 }
 
+// The terminal shows the host's lines and the library's warnings and errors;
+// the library's notes go to the log file the host names (beside it, by the
+// account, or --log), emptied at each start. --verbose shows them in the
+// terminal too.
+TEST_F(Newcomer, TheLibrarysNotesGoToTheLogFileAndTheTerminalKeepsTheHostsLines) {
+    const std::string beside = std::string(ZQ_HOST_DIR) + "/zarnquib-notes_1.log";
+    std::ofstream(beside) << "an earlier run\n";
+    const Ran quiet = RunProgram(Host() + " --frames 5 --user notes.1", "notes_quiet");
+    EXPECT_EQ(quiet.status, 0) << quiet.output;
+    EXPECT_NE(quiet.output.find("host: the library's notes go to " + beside + " (--verbose shows them here too)"),
+              std::string::npos)
+        << quiet.output;
+    EXPECT_NE(quiet.output.find("host: Initialize returned"), std::string::npos) << quiet.output;
+    EXPECT_NE(quiet.output.find("IVoro::Initialize!"), std::string::npos) << "the texts the system must print";
+    EXPECT_EQ(quiet.output.find("shell: application object: started"), std::string::npos) << quiet.output;
+    const std::string notes = ReadWholeFile(beside);
+    EXPECT_NE(notes.find("shell: application object: started"), std::string::npos) << notes;
+    EXPECT_NE(notes.find("IVoro::Initialize!"), std::string::npos) << notes;
+    EXPECT_EQ(notes.find("an earlier run"), std::string::npos) << "each start empties it";
+    EXPECT_EQ(notes.find("host: "), std::string::npos) << "the host's own lines stay in the terminal";
+
+    const Ran loud = RunProgram(Host() + " --frames 5 --user notes.1 --verbose --log loud_notes.log", "notes_loud");
+    EXPECT_EQ(loud.status, 0) << loud.output;
+    EXPECT_NE(loud.output.find("host: the library's notes go to loud_notes.log and to the terminal"), std::string::npos)
+        << loud.output;
+    EXPECT_NE(loud.output.find("shell: application object: started"), std::string::npos) << loud.output;
+    EXPECT_NE(ReadWholeFile("loud_notes.log").find("shell: application object: started"), std::string::npos);
+
+    const Ran nowhere = RunProgram(Host() + " --frames 5 --log /nonexistent-folder/notes.log", "notes_nowhere");
+    EXPECT_EQ(nowhere.status, 2) << nowhere.output;
+    EXPECT_NE(nowhere.output.find("--log: cannot write into /nonexistent-folder"), std::string::npos) << nowhere.output;
+}
+
+// Two players' windows on one display are told apart by their titles.
+TEST_F(Newcomer, EachWindowsTitleNamesItsPlayer) {
+    for (const char* user : {"alice", "bob"}) {
+        const Ran ran = RunProgram(Host() + " --frames 3 --user " + user, std::string("title_") + user);
+        EXPECT_EQ(ran.status, 0) << ran.output;
+        // "ZARN ONLINE - alice": the library's title, then the account.
+        const std::string head = "host: the window's title reads \"";
+        const size_t at = ran.output.find(head);
+        ASSERT_NE(at, std::string::npos) << ran.output;
+        const std::string title = ran.output.substr(at + head.size(), ran.output.find('"', at + head.size()) - at - head.size());
+        EXPECT_EQ(title, "ZARN ONLINE - " + std::string(user)) << ran.output;
+    }
+}
+
 // The online quick start of the README: one command plays the sample match
 // on loopback between two sample hosts, each reports it, and the results
 // board a third reads counts it for both. A second run in the same folder

@@ -167,7 +167,7 @@ TEST_F(OnlineScreens, AnInvitationFromTheUsersPopUpIsAcceptedAndTheSetUpShowsThe
     std::unique_ptr<Child> alice = Player(
         "alice", SignsIn(false) + Click("create") + Shows("setup", 1500) + "wait 3000 _level0.Rows u = Bob\n" +
                      ClickRow(kSampleSetUpFrame, "u", 0) + "wait 300 _level0.Read modal = popup\n" +
-                     "wait 300 _level0.Rows popup.popupAction ~ INVITE\n" + ClickRow(0, "popupAction", 0) +
+                     "wait 300 _level0.Rows popup.popupAction ~ \"> INVITE\"\n" + ClickRow(0, "popupAction", 0) +
                      "wait 6000 _level0.Rows p ~ \"Bob  READY\"\n"
                      "type see you on the field\n"
                      "wait 600 _level0.Read chatLine = \"see you on the field\"\n" +

@@ -56,8 +56,9 @@ TEST(PlayingClip, ItsLampIsGreyWhileItPlaysAndItsButtonLightsIt) {
     const auto lampY = uint32_t((kSampleLamp.y0 + kSampleLamp.y1) / 2);
     EXPECT_TRUE(Near(playing, lampX, lampY, Rgb(kSampleLampColour), kFlatTolerance)) << "grey while it plays";
 
-    // A click over two frames, and one whose press and release come in the
-    // same frame (a quick tap), which the polled mouse once lost.
+    // A click over two frames, one whose press and release come in the
+    // same frame (a quick tap), which the polled mouse once lost, and the
+    // up-arrow key, which presses the button too.
     const auto lampX0 = uint32_t(kSampleLamp.x0), lampY0 = uint32_t(kSampleLamp.y0);
     const struct {
         const char* name;
@@ -67,6 +68,7 @@ TEST(PlayingClip, ItsLampIsGreyWhileItPlaysAndItsButtonLightsIt) {
         {"lamp_lit_quick_click", "1 press " + At(kSampleStartButton) + "\n1 release " + At(kSampleStartButton) +
                                      "\n8 press " + At(kSampleLampButton) + "\n8 release " + At(kSampleLampButton) +
                                      "\n"},
+        {"lamp_lit_by_key", kToMenu + "8 key Up\n"},
     };
     for (const auto& c : clicks) {
         SCOPED_TRACE(c.name);

@@ -170,6 +170,8 @@ bool TakeEvents(Parsing& p, const char* v) {
   return true;
 }
 
+bool TakeLog(Parsing& p, const char* v) { return TakePath(p, "--log", v, true, &p.config->logFile); }
+
 bool TakeWindow(Parsing& p, const char*) { return p.config->window = true; }
 bool TakeGameWindow(Parsing& p, const char*) { return p.config->gameWindow = true; }
 bool TakeOpenGl(Parsing& p, const char*) { return p.config->opengl = true; }
@@ -220,8 +222,13 @@ const Option kOptions[] = {
     {"--language", "CODE", "the game's three-letter language code (default: eng)", TakeLanguage},
     {"--verbose", nullptr, "the same as --verbosity 1", TakeVerbose},
     {"--verbosity", "N",
-     "0: what the library must say (default); 1: also its start-up steps and notes; 2: also generated shader code",
+     "0: the terminal shows the host's lines and the library's warnings and errors (default); 1: also the library's "
+     "notes of its start-up and progress; 2: also generated shader code",
      TakeVerbosity},
+    {"--log", "FILE",
+     "where the library's notes go, with its warnings and errors (default: zarnquib-NAME.log beside the host, NAME "
+     "the --user account; emptied at each start)",
+     TakeLog},
     {"--sound-wav", "FILE", "play the library's sound into a WAV file instead of the sound device", TakeSoundWav},
     {"--select-device", nullptr, "show the graphics device selection as text on the terminal before the device starts",
      TakeSelectDevice},

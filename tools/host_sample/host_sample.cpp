@@ -58,6 +58,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -71,6 +72,7 @@
 #include "tools/host_sample/sample_zarn.h"
 #include "tools/host_sample/test_tools.h"
 #include "tools/host_sample/window_place.h"
+#include "tools/host_sample/window_title.h"
 
 namespace {
 
@@ -167,6 +169,7 @@ bool RunOnce(IVoro* voro, uintptr_t window, uint8_t ownWindow, const SampleConfi
   int initialised = voro->Initialize(window, 0, 0, 0, ownWindow);
   std::printf("host: Initialize returned %d (%s window)\n", initialised, ownWindow ? "the library's own" : "the game's");
   if (onDisplay && ownWindow) PlaceWindow(FirstWindow(), config);
+  if (ownWindow) NameWindow(FirstWindow(), config);
   WatchEscape();
   bool pictureKept = true;
 
@@ -252,6 +255,16 @@ int main(int argc, char** argv) {
   if (config.opengl) setenv("ZQ_GRAPHICS", "opengl", 1);
   if (!config.soundWav.empty()) setenv("ZQ_SOUND_WAV", config.soundWav.c_str(), 1);
   if (config.verbosity > 0) setenv("ZQ_VERBOSITY", std::to_string(config.verbosity).c_str(), 1);
+  // The library's notes go to its log file; the terminal keeps the host's
+  // lines and the library's warnings and errors.
+  std::string account = config.userName;
+  for (char& c : account)
+    if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+  const std::string logFile =
+      config.logFile.empty() ? ExecutableDirectory() + "/zarnquib-" + account + ".log" : config.logFile;
+  setenv("ZQ_LOG_FILE", logFile.c_str(), 1);
+  std::printf("host: the library's notes go to %s%s\n", logFile.c_str(),
+              config.verbosity > 0 ? " and to the terminal" : " (--verbose shows them here too)");
   capture.waitForPicture = config.opengl;
 
   const std::string library = ExecutableDirectory() + "/libzarnquib.so";
@@ -290,6 +303,7 @@ int main(int argc, char** argv) {
   SDL_Window* gameWindow = nullptr;
   uintptr_t window = config.gameWindow ? OpenGameWindow(config, &gameWindow) : 0;
   if (gameWindow != nullptr && onDisplay) PlaceWindow(SDL_GetWindowID(gameWindow), config);
+  if (gameWindow != nullptr) NameWindow(SDL_GetWindowID(gameWindow), config);
   const uint8_t ownWindow = window ? 0 : 1;
   int threadsBefore = 0;
   ThreadList(&threadsBefore);

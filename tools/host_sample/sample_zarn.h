@@ -29,6 +29,7 @@ struct SampleConfig {
   bool gameWindow = false;  // the game's own window, which the library adopts
   bool opengl = false;      // draw with the OpenGL back end instead of the recording one
   int verbosity = 0;  // handed to the library as ZQ_VERBOSITY
+  std::string logFile;  // handed to the library as ZQ_LOG_FILE (empty: the default beside the host)
   bool selectDevice = false;  // show the device selection (text form) at start
   std::string script;  // an automation script the library runs (its test tools)
   std::string soundWav;  // the WAV file the library's sound goes to (ZQ_SOUND_WAV)

@@ -7,10 +7,26 @@
 
 #include "host/shell/testtools/voro_test_tools.h"
 
+namespace {
+
+// The library's test tools, or null when it has none. Looked up once per
+// library: the host asks after every frame.
+IVoroTestTools* TestTools(void* library) {
+  static void* lookedUpIn = nullptr;
+  static IVoroTestTools* tools = nullptr;
+  if (lookedUpIn != library) {
+    auto entry = reinterpret_cast<VoroGetTestToolsFunction>(dlsym(library, "VORO_GetTestTools"));
+    tools = entry != nullptr ? entry() : nullptr;
+    lookedUpIn = library;
+  }
+  return tools;
+}
+
+}  // namespace
+
 bool AskForTestTools(void* library, const SampleConfig& config) {
   if (config.script.empty() && !config.selectDevice) return true;
-  auto entry = reinterpret_cast<VoroGetTestToolsFunction>(dlsym(library, "VORO_GetTestTools"));
-  IVoroTestTools* tools = entry != nullptr ? entry() : nullptr;
+  IVoroTestTools* tools = TestTools(library);
   if (tools == nullptr) {
     std::fprintf(stderr, "host: %s needs a library built with the test tools, and this one has none\n",
                  config.script.empty() ? "--select-device" : "--script");
@@ -26,14 +42,12 @@ bool AskForTestTools(void* library, const SampleConfig& config) {
 
 void ExitWithScript(void* library, const SampleConfig& config) {
   if (config.script.empty()) return;
-  auto entry = reinterpret_cast<VoroGetTestToolsFunction>(dlsym(library, "VORO_GetTestTools"));
-  if (IVoroTestTools* tools = entry != nullptr ? entry() : nullptr) tools->ExitWithScript();
+  if (IVoroTestTools* tools = TestTools(library)) tools->ExitWithScript();
 }
 
 bool ScriptPassed(void* library, const SampleConfig& config, bool stoppedBySignal) {
   if (config.script.empty()) return true;
-  auto entry = reinterpret_cast<VoroGetTestToolsFunction>(dlsym(library, "VORO_GetTestTools"));
-  IVoroTestTools* tools = entry != nullptr ? entry() : nullptr;
+  IVoroTestTools* tools = TestTools(library);
   if (tools == nullptr) return false;
   switch (tools->GetScriptResult()) {
     case IVoroTestTools::kScriptFailed:
@@ -53,14 +67,7 @@ bool ScriptPassed(void* library, const SampleConfig& config, bool stoppedBySigna
 }
 
 bool ReadFieldView(void* library, VoroFieldView* view) {
-  // Looked up once: the host asks after every frame.
-  static void* lookedUpIn = nullptr;
-  static IVoroTestTools* tools = nullptr;
-  if (lookedUpIn != library) {
-    auto entry = reinterpret_cast<VoroGetTestToolsFunction>(dlsym(library, "VORO_GetTestTools"));
-    tools = entry != nullptr ? entry() : nullptr;
-    lookedUpIn = library;
-  }
+  IVoroTestTools* tools = TestTools(library);
   if (tools == nullptr) return false;
   tools->GetFieldView(view);
   return true;

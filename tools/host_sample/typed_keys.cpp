@@ -34,6 +34,7 @@ int Watch(void*, SDL_Event* event) {
   std::lock_guard<std::mutex> hold(gLock);
   if (event->type == SDL_TEXTINPUT) AddText(event->text.text);
   if (event->type == SDL_KEYDOWN && event->key.keysym.scancode == SDL_SCANCODE_BACKSPACE) gKeys.push_back(8);
+  if (event->type == SDL_KEYDOWN && event->key.keysym.scancode == SDL_SCANCODE_TAB) gKeys.push_back(9);
   return 1;
 }
 

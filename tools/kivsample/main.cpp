@@ -65,8 +65,9 @@ enum SampleStream : int32_t {
     kSetUpFrame,
     kBoardFrame,
     kStartPressed,  // the splash's start button
-    kToSecond,      // the main menu's button and down-arrow key
-    kPlay,          // the main menu's right-arrow key: the host's "play" option
+    kPlay,          // the main menu's PLAY and right-arrow key: the host's "play" option
+    kToSecond,      // the main menu's down-arrow key
+    kSecondBack,    // the second screen's MENU and left-arrow key: back to the main menu
     kLoadStart,     // the load screen's start button and right-arrow key
     kLampOn,        // the lamp clip's button: to the clip's lit frame, stopped
     kLampLoop,      // the lamp clip's third frame: back to its second, playing
@@ -154,9 +155,10 @@ std::string ActionText() {
     const std::vector<std::string> streams = {
         // kSplashFrame: also defines what the online screens do.
         typeControl("ad1", kSampleSplashAdTypes[0]) + typeControl("ad2", kSampleSplashAdTypes[1]) + OnlineScript() +
-            "stop\n",
-        // kMenuFrame
-        callAdaptor("SplashAdaptor", "PressStart") + MenuFrameScript() +
+            SplashKeysScript() + "stop\n",
+        // kMenuFrame: the status line reads "Ready" again after the second
+        // screen wrote into it.
+        callAdaptor("SplashAdaptor", "PressStart") + MenuFrameScript() + "push \"status\", \"Ready\"\nsetvariable\n" +
             "push \"ticks\"\npush \"ticks\"\ngetvariable\npush 1\nadd2\nsetvariable\nstop\n",
         // kScreenWatch: the online screen's tick, then: only a change of
         // state moves the root timeline.
@@ -241,12 +243,14 @@ std::string ActionText() {
         OnlineFrameScript(OnlineScreens()[3]),
         // kStartPressed
         "gotoframe 1\n",
-        // kToSecond
-        "gotoframe 2\n",
         // kPlay: the host's main menu option, with controller 0; the host
         // enters its load state, which the screen watch then shows.
         "push 0, " + std::to_string(kSamplePlayOption) +
             ", 2, \"MainMenuAdaptor\"\ngetvariable\npush \"SelectOption\"\ncallmethod\npop\n",
+        // kToSecond
+        "gotoframe 2\n",
+        // kSecondBack
+        "gotoframe 1\n",
         // kLoadStart
         callAdaptor("LoadGameAdaptor", "PressStart"),
         // kLampOn: runs on the clip that holds the button
@@ -456,6 +460,9 @@ bool WriteLibrary(const std::string& dir) {
 // watch at depth 30 stays).
 constexpr int32_t kMenuOnlineDepth = 33;
 constexpr int32_t kOnlineDepth = 50, kLastDepth = 120;
+// The online pop-ups, from here on in their table's order (above every
+// screen's own controls).
+constexpr int32_t kPanelDepth = kLastDepth - 8;
 constexpr int32_t kScreenWatchDepth = 30;
 
 struct OnlineParts {
@@ -522,7 +529,15 @@ std::vector<uint32_t> OnlineFrame(Sample& sample, const OnlineParts& parts, cons
     controls.push_back(b.PlaceControlAt(5, sample.Text(screen.title, 6.0f), kSampleTitleX, kSampleTitleY, "title"));
     int32_t depth = kOnlineDepth;
     PlaceContents(sample, parts, screen.texts, screen.rows, screen.buttons, depth, controls);
-    for (const char* panel : screen.panels) controls.push_back(b.PlaceControl(depth++, parts.panels.at(panel), panel));
+    // Each pop-up at a depth of its own, the same on every screen: the frame
+    // that leaves one screen for another then holds one clip of each name,
+    // which its script hides (a pop-up at another depth would stay shown
+    // beside the new one until the frame had ended).
+    for (const char* panel : screen.panels) {
+        size_t index = 0;
+        while (OnlinePanels()[index].name != std::string(panel)) ++index;
+        controls.push_back(b.PlaceControl(kPanelDepth + int32_t(index), parts.panels.at(panel), panel));
+    }
     controls.push_back(b.ActionControl(stream));
     return controls;
 }
@@ -533,6 +548,11 @@ int main(int argc, char** argv) {
     if (argc != 3) {
         std::fprintf(stderr, "usage: kivsample DIR LIBRARY_DIR\n");
         return 2;
+    }
+    // A root function defined twice would silently lose its first body.
+    for (const std::string& name : RootFunctionsDefinedTwice(OnlineScript())) {
+        std::fprintf(stderr, "kivsample: the online screens define _root.%s more than once\n", name.c_str());
+        return 1;
     }
     KivAssembly actions;
     if (!KivAssemble(ActionText(), actions)) {
@@ -560,11 +580,17 @@ int main(int argc, char** argv) {
     const int32_t panel = sample.Rect(kSamplePanel, kSamplePanelColour, kSampleOutlineColour);
     const int32_t badge = sample.CheckerBadge(kSampleBadge, kSampleBadgeYellow, kSampleBadgeBlack);
     const int32_t buttonFace = sample.Rect(kSampleButton, kSampleButtonColour, kSampleOutlineColour);
-    // On release and on the down-arrow key (input types in the condition's
-    // key bits) to the second screen; on the right-arrow key the host's
-    // "play" option.
-    const int32_t button = b.AddButton({buttonFace}, {kToSecond, kToSecond, kPlay}, {},
+    // PLAY: on release and on the right-arrow key (input types in the
+    // condition's key bits) the host's "play" option; on the down-arrow key
+    // the second screen.
+    const int32_t button = b.AddButton({buttonFace}, {kPlay, kToSecond, kPlay}, {},
                                        {0x08, kSampleSecondScreenKey << 9, kSampleMatchScreenKey << 9});
+    // The second screen's MENU (or the left-arrow key) leads back to the
+    // main menu; its right-arrow key plays, as the main menu's does.
+    const int32_t secondMenuFace = sample.Rect(kSampleMenuButton, kSampleButtonColour, kSampleOutlineColour);
+    const int32_t secondMenuLabel = sample.Text("MENU", 4.0f);
+    const int32_t secondMenu = b.AddButton({secondMenuFace}, {kSecondBack, kSecondBack, kPlay}, {},
+                                           {0x08, kSampleMenuKey << 9, kSampleMatchScreenKey << 9});
     const int32_t title = sample.Text("MAIN MENU", 6.0f);
     const int32_t play = sample.Text("PLAY", 4.0f);
     const int32_t status = b.AddEditText("Ready", "status", 0xFFFFFFFFu, 800.0f, 60.0f, 36.0f);
@@ -596,8 +622,8 @@ int main(int argc, char** argv) {
     const int32_t body = feedField(kSampleBody, "body", true);
     // The lamp clip: frame 0 places the grey lamp and the button, frame 2
     // goes back to frame 1 and plays on, frame 3 shows the lamp lit.
-    const int32_t lampButton = b.AddButton({sample.Rect(kSampleLampButton, kSampleLampButtonColour, 0)}, {kLampOn},
-                                           {}, {0x08});
+    const int32_t lampButton = b.AddButton({sample.Rect(kSampleLampButton, kSampleLampButtonColour, 0)},
+                                           {kLampOn, kLampOn}, {}, {0x08, kSampleLampKey << 9});
     const int32_t lamp = sample.Rect(kSampleLamp, kSampleLampColour, 0);
     const int32_t litLamp = sample.Rect(kSampleLamp, kSampleLampLitColour, 0);
     const int32_t lampClip = b.AddSprite({{b.PlaceControl(1, lamp, "lamp"), b.PlaceControl(2, lampButton, "light")},
@@ -662,9 +688,10 @@ int main(int argc, char** argv) {
         {b.RemoveControl(2), b.RemoveControl(3), b.RemoveControl(4), b.RemoveControl(5), b.RemoveControl(6),
          b.RemoveControl(8), b.RemoveControl(9), b.RemoveControl(16), b.RemoveControl(kMenuOnlineDepth),
          b.PlaceControl(2, second, "second"), b.PlaceControlAt(5, secondTitle, kSampleTitleX, kSampleTitleY, "title"),
+         b.PlaceControl(34, secondMenu, "secondMenu"), b.PlaceControlAt(35, secondMenuLabel, 352.0f, 634.0f, "secondMenuLabel"),
          b.InitActionControl(inner, kSecondInit), b.ActionControl(kSecondFrame)},
         {b.RemoveControl(2), b.RemoveControl(5), b.RemoveControl(7), b.RemoveControl(10), b.RemoveControl(11),
-         b.PlaceControl(2, loadPanel, "loadPanel"),
+         b.RemoveControl(34), b.RemoveControl(35), b.PlaceControl(2, loadPanel, "loadPanel"),
          b.PlaceControlAt(5, loadTitle, kSampleTitleX, kSampleTitleY, "title"),
          b.PlaceControlAt(12, headline, kSampleHeadline.x, kSampleHeadline.y, "headlineField"),
          b.PlaceControlAt(13, synopsis, kSampleSynopsis.x, kSampleSynopsis.y, "synopsisField"),

@@ -1,5 +1,6 @@
 #include "tools/kivsample/online_screens.h"
 
+#include <map>
 #include <set>
 
 #include "tools/kivsample/script_text.h"
@@ -29,7 +30,7 @@ const std::vector<OnlineScreen> kScreens = {
      "enterLobby",
      {{"create", kSlot[0], kRowY, "ONLINE_CREATE", {kSampleKeyRight}},
       {"join", kSlot[1], kRowY, "QUIB_JOIN_SESSION", {kSampleKeySelect}},
-      {"board", kSlot[2], kRowY, "LEADERBOARDS", {}},
+      {"board", kSlot[2], kRowY, "LEADERBOARDS", {kSampleKeyPadB}},
       {"signOut", kSlot[4], kRowY, "LOGOUT", {kSampleKeyLeft}}},
      {{"u", kSampleListLeftX, kSampleListY, 5}, {"g", kSampleListRightX, kSampleListY, 5}},
      {{"usersLabel", "$ONLINE_USERS", Line(kSampleListLeftX, kSampleListLabelY, kSampleRowWidth), false},
@@ -131,9 +132,21 @@ Code AlertText(const std::string& key, const std::string& then = "") {
 
 // ---- The shared parts ------------------------------------------------------
 
+Code ListAnswers();
+Code StatsAnswers();
+std::string KeyMember(int key);
+std::string TypedKeyMember(int character);
+// The lobby server's book of reported results.
+constexpr const char* kResultsBook = "Results";
+// How long a note stays on a screen that rewrites its status line (3 s), unless
+// what the players do comes first.
+constexpr int kNoteFrames = 180;
+
 // _global.gKelo.processEventCallback hands every binding-layer event to the
 // screen's handler; a lost connection takes every online screen back to
-// the splash through its alert.
+// the main menu through its alert. (The splash shows once, at the game's
+// start: the library's splash state holds its pictures only until the
+// player presses START.)
 Code Events() {
     return If(IsUndefined(Member(Var("_global"), "gKelo")), SetMember(Var("_global"), "gKelo", New("Object"))) +
            SetMember(Member(Var("_global"), "gKelo"), "processEventCallback",
@@ -141,10 +154,10 @@ Code Events() {
                               If(And(R("online"), EventStarts("EVENT_DISCONNECTED")),
                                  SetRoot("online", False()) +
                                      If(Not(IsUndefined(R("handle"))),
-                                        AlertText("QUIB_LOST_CON_TO_VY", "toSplash"))) +
+                                        AlertText("QUIB_LOST_CON_TO_VY", "toMenu"))) +
                                   If(Not(IsUndefined(R("handle"))),
                                      Drop(CallRoot("handle", {Var("a"), Var("e"), Var("p")}))))) +
-           RootFunction("toSplash", {}, SetRoot("online", False()) + Go(0));
+           RootFunction("toMenu", {}, SetRoot("online", False()) + Go(1));
 }
 
 // One key listener for the whole movie: a controller's key (the arrows,
@@ -162,8 +175,15 @@ Code Keys() {
                   Drop(Call(Var("Key"), "addListener", {listener}))) +
            RootFunction(
                "onKey", {"code", "ascii", "controller"},
+               // A typed key the screen maps (Tab) presses its name; the
+               // others go into the text field, unless a pop-up shows.
                If(Less(Var("controller"), Num(0)),
-                  If(Not(IsUndefined(R("typing"))), Drop(CallRoot("type", {Var("ascii")}))) + ReturnNothing()) +
+                  Local("typedName", Index(R("keymap"), Add(Lit("c"), Var("ascii")))) +
+                      If(Not(IsUndefined(Var("typedName"))),
+                         Drop(CallRoot("press", {Var("typedName")})) + ReturnNothing()) +
+                      If(And(Not(IsUndefined(R("typing"))), Eq(R("modal"), Lit(""))),
+                         Drop(CallRoot("type", {Var("ascii")}))) +
+                      ReturnNothing()) +
                    Local("name", Index(R("keymap"), Add(Lit("k"), Var("code")))) +
                    If(Not(IsUndefined(Var("name"))), Drop(CallRoot("press", {Var("name")})))) +
            // Printable characters are added, the backspace takes the last off.
@@ -215,50 +235,176 @@ Code PopUps() {
                                                                   Drop(CallRoot("afterAlertCall")))) +
            // A user's actions, as the SDK lists them for that user (it learns
            // about the user over a few frames: the list is read again while
-           // the pop-up shows). Only what can be done now is offered; the
-           // pop-up's own button cancels.
+           // the pop-up shows). Only what can be done now is offered; Up and
+           // Down choose one, Return runs it, the pop-up's own button cancels.
            RootFunction("popupShow", {"user"},
                         SetRoot("popupUser", Var("user")) + SetRoot("popupFrames", Num(0)) +
+                            SetRoot("popupSelected", Num(0)) + SetRoot("popupFirst", Num(0)) +
                             Drop(A("QUIB_ActionPopupAdaptor", "InitializeAdaptor", {Var("user"), Num(0)})) +
                             SetMember(R("popup"), "head", Var("user")) + Drop(CallRoot("popupRead")) +
+                            SetMember(R("popupKeys"), KeyMember(kSampleKeyUp), Lit("popupUp")) +
+                            SetMember(R("popupKeys"), KeyMember(kSampleKeyDown), Lit("popupDown")) +
+                            SetMember(R("popupKeys"), KeyMember(kSampleKeySelect), Lit("popupRun")) +
                             Drop(CallRoot("modalShow", {Lit("popup")}))) +
+           // The pop-up's own button cancels; kicking and muting have no call
+           // in the binding layer that would carry them out (and no voice
+           // runs here), so the screens leave them out.
+           SetRoot("popupLeftOut", New("Object")) +
+           SetMember(R("popupLeftOut"), "QUIB_CANCEL", True()) + SetMember(R("popupLeftOut"), "QUIB_AP_KICK", True()) +
+           SetMember(R("popupLeftOut"), "QUIB_MUTE", True()) + SetMember(R("popupLeftOut"), "QUIB_UNMUTE", True()) +
            RootFunction(
                "popupRead", {},
                Local("all", A("QUIB_ActionPopupAdaptor", "GetActions")) + SetRoot("popupActions", New("Array")) +
-                   Local("lines", New("Array")) +
+                   SetRoot("popupLines", New("Array")) +
                    If(Not(IsUndefined(Var("all"))),
                       For("i", Length(Var("all")),
                           Local("action", At(Var("all"), Var("i"))) +
                               If(And(Member(Var("action"), "enabled"),
-                                     Not(Eq(Member(Var("action"), "ID"), Lit("QUIB_CANCEL")))),
+                                     IsUndefined(Index(R("popupLeftOut"), Member(Var("action"), "ID")))),
                                  Push(R("popupActions"), Var("action")) +
-                                     Push(Var("lines"), L(Member(Var("action"), "label")))))) +
-                   If(Eq(Length(Var("lines")), Num(0)), Push(Var("lines"), LText("ONLINE_NO_ACTIONS"))) +
-                   Drop(CallRoot("fill", {R("popup"), Lit("popupAction"), Num(kPopUpRows), Var("lines"), Num(-1)}))) +
+                                     Push(R("popupLines"), L(Member(Var("action"), "label")))))) +
+                   If(Eq(Length(R("popupLines")), Num(0)), Push(R("popupLines"), LText("ONLINE_NO_ACTIONS"))) +
+                   Drop(CallRoot("popupFill"))) +
+           // The rows show the actions from popupFirst on, the chosen one
+           // among them: the list scrolls with the choice.
+           RootFunction("popupFill", {},
+                        If(Not(Less(R("popupSelected"), Length(R("popupActions")))), SetRoot("popupSelected", Num(0))) +
+                            If(Less(R("popupSelected"), R("popupFirst")), SetRoot("popupFirst", R("popupSelected"))) +
+                            If(Not(Less(R("popupSelected"), Add(R("popupFirst"), Num(kPopUpRows)))),
+                               SetRoot("popupFirst", Sub(R("popupSelected"), Num(kPopUpRows - 1)))) +
+                            Local("selected", Sub(R("popupSelected"), R("popupFirst"))) +
+                            If(Eq(Length(R("popupActions")), Num(0)), Set("selected", Num(-1))) +
+                            Drop(CallRoot("fill", {R("popup"), Lit("popupAction"), Num(kPopUpRows),
+                                                   Call(R("popupLines"), "slice", {R("popupFirst")}),
+                                                   Var("selected")}))) +
+           RootFunction("do_popupUp", {},
+                        If(Less(Num(0), R("popupSelected")),
+                           SetRoot("popupSelected", Sub(R("popupSelected"), Num(1))) + Drop(CallRoot("popupFill")))) +
+           RootFunction("do_popupDown", {},
+                        If(Less(Add(R("popupSelected"), Num(1)), Length(R("popupActions"))),
+                           SetRoot("popupSelected", Add(R("popupSelected"), Num(1))) + Drop(CallRoot("popupFill")))) +
+           RootFunction("do_popupRun", {}, Drop(CallRoot("popupRun", {R("popupSelected")}))) +
+           RootFunction("do_popupAction", {"row"}, Drop(CallRoot("popupRun", {Add(R("popupFirst"), Var("row"))}))) +
            RootFunction("popupTick", {},
                         SetRoot("popupFrames", Add(R("popupFrames"), Num(1))) +
                             If(Less(Num(15), R("popupFrames")),
                                SetRoot("popupFrames", Num(0)) + Drop(CallRoot("popupRead")))) +
-           // Invite goes out through the user adaptor's invitation, as the
-           // screen sends it (the SDK's own action asks this platform's HUD,
-           // which shows nothing); the other actions run as the SDK has them.
-           RootFunction("do_popupAction", {"i"},
-                        If(Less(Var("i"), Length(R("popupActions"))),
-                           Local("id", Member(At(R("popupActions"), Var("i")), "ID")) + Drop(CallRoot("modalHide")) +
-                               Status("ONLINE_WORKING") +
-                               If(Eq(Var("id"), Lit("QUIB_INVITE")),
-                                  Drop(A("QUIB_UserAdaptor", "SendGameInvite", {R("popupUser"), Lit("")})),
-                                  Drop(A("QUIB_ActionPopupAdaptor", "ExecuteAction", {Var("id")}))))) +
+           // Every action ends on screen. Invite goes out through the user
+           // adaptor's invitation, as the screen sends it, and only with a
+           // game to invite to; the statistics actions show the player's
+           // book of results through the career adaptor; the friend and
+           // block actions say what the lobby answered; an action the SDK
+           // only hands to the platform's own overlay says that this
+           // computer has none.
+           RootFunction("popupRun", {"i"},
+                        If(Not(Less(Var("i"), Length(R("popupActions")))), ReturnNothing()) +
+                            Local("action", At(R("popupActions"), Var("i"))) + Local("id", Member(Var("action"), "ID")) +
+                            SetRoot("popupDone", Var("id")) + SetRoot("popupLabel", L(Member(Var("action"), "label"))) +
+                            Drop(CallRoot("modalHide")) +
+                            If(Or(Eq(Var("id"), Lit("QUIB_INVITE")), Eq(Var("id"), Lit("QUIB_OL_INVITEGAME"))),
+                               Drop(A("QUIB_ActionPopupAdaptor", "TerminateAdaptor")) +
+                                   If(Not(A("QUIB_GameSetupAdaptor", "IsInGameSession")),
+                                      Alert(R("popupUser"), LText("ONLINE_INVITE_NO_GAME")),
+                                      Status("ONLINE_INVITING") + SetRoot("invitee", R("popupUser")) +
+                                          Drop(A("QUIB_UserAdaptor", "SendGameInvite", {R("popupUser"), Lit("")}))) +
+                                   ReturnNothing()) +
+                            If(Or(Or(Eq(Var("id"), Lit("QUIB_VIEW_CAREER")), Eq(Var("id"), Lit("QUIB_OL_VIEWSTATS"))),
+                                  Eq(Var("id"), Lit("QUIB_COMPARE_STATS"))),
+                               Drop(A("QUIB_ActionPopupAdaptor", "TerminateAdaptor")) +
+                                   Drop(CallRoot("statsShow",
+                                                 {R("popupUser"), Eq(Var("id"), Lit("QUIB_COMPARE_STATS"))})) +
+                                   ReturnNothing()) +
+                            Status("ONLINE_WORKING") + Drop(A("QUIB_ActionPopupAdaptor", "ExecuteAction", {Var("id")}))) +
            RootFunction("do_popupClose", {},
                         Drop(A("QUIB_ActionPopupAdaptor", "TerminateAdaptor")) + Drop(CallRoot("modalHide"))) +
            // What the pop-up's action led to.
-           RootFunction("popupEvent", {"e"},
+           RootFunction("popupEvent", {"e", "p"},
                         If(EventIs("EVENT_ACTIONPOPUP_SUCCESS"),
-                           Status("ONLINE_DONE") + Drop(A("QUIB_ActionPopupAdaptor", "TerminateAdaptor"))) +
+                           Drop(A("QUIB_ActionPopupAdaptor", "TerminateAdaptor")) +
+                               If(Eq(R("popupDone"), Lit("QUIB_JOIN_SESSION")), Status("ONLINE_JOINING"),
+                                  SetRoot("message", Lit("")) + Alert(R("popupLabel"), LText("ONLINE_ON_THE_HUD")))) +
                             If(EventIs("EVENT_ACTIONPOPUP_FAILURE"),
-                               SetRoot("message", Lit("")) + AlertText("ONLINE_ACTION_FAILED")) +
-                            If(EventIs("EVENT_USER_INVITE_SUCCESS"), Status("ONLINE_INVITED")) +
-                            If(EventStarts("EVENT_USER_INVITE_FAILURE"), AlertText("ONLINE_INVITE_FAILED")));
+                               SetRoot("message", Lit("")) + Alert(R("popupLabel"), LText("ONLINE_ACTION_FAILED"))) +
+                            ListAnswers() +
+                            If(EventIs("EVENT_USER_INVITE_SUCCESS"),
+                               SetRoot("message", Concat({LText("ONLINE_INVITED"), Lit(" "), R("invitee")})) +
+                                   SetRoot("noteFrames", Num(kNoteFrames))) +
+                            If(EventIs("EVENT_USER_INVITE_SEND_FAILURE"),
+                               SetRoot("message", Lit("")) + Alert(R("invitee"), LText("ONLINE_INVITEE_GONE"))) +
+                            If(EventIs("EVENT_USER_INVITE_FAILURE"),
+                               SetRoot("message", Lit("")) + Alert(R("invitee"), LText("ONLINE_INVITE_FAILED"))) +
+                            StatsAnswers()) +
+           // The player's book of results ("Results": won, lost, drawn) as
+           // the career adaptor loads it; comparing loads the local
+           // player's book after the other's.
+           RootFunction("statsShow", {"user", "compare"},
+                        If(IsUndefined(Var("QUIB_CareerAdaptor")),
+                           Alert(Var("user"), LText("QUIB_OL_STATS_LOAD_FAILURE")) + ReturnNothing()) +
+                            SetRoot("statsUser", Var("user")) + SetRoot("statsCompare", Var("compare")) +
+                            SetRoot("statsLines", New("Array")) + SetRoot("statsOwn", False()) +
+                            Status("ONLINE_LOADING") + Drop(CallRoot("statsLoad", {Var("user")}))) +
+           RootFunction("statsLoad", {"user"},
+                        Drop(A("QUIB_CareerAdaptor", "TerminateAdaptor")) +
+                            Drop(A("QUIB_CareerAdaptor", "InitializeAdaptor", {Var("user")})) +
+                            Drop(A("QUIB_CareerAdaptor", "LoadStatbook", {Lit(kResultsBook)}))) +
+           RootFunction("statsDone", {"text"},
+                        Drop(A("QUIB_CareerAdaptor", "TerminateAdaptor")) + SetRoot("statsUser", Undef()) +
+                            SetRoot("message", Lit("")) + Alert(LText("ONLINE_STATISTICS"), Var("text")));
+}
+
+// The lobby's answers to the friend and block list actions, each in words.
+Code ListAnswers() {
+    struct Answer {
+        const char* event;
+        const char* text;
+    };
+    static const Answer kAnswers[] = {
+        {"EVENT_ADD_FRIEND_ACTION_SUCCESS", "ONLINE_FRIEND_ADDED"},
+        {"EVENT_ADD_FRIEND_ACTION_FAILURE_DUPLICATE", "ONLINE_ALREADY_FRIEND"},
+        {"EVENT_ADD_FRIEND_ACTION_FAILURE_FULL", "ONLINE_FRIENDS_FULL"},
+        {"EVENT_ADD_FRIEND_ACTION_FAILURE_UNKNOWN", "ONLINE_LIST_REFUSED"},
+        {"EVENT_BLOCK_FRIEND_ACTION_SUCCESS", "ONLINE_BLOCKED"},
+        {"EVENT_BLOCK_FRIEND_ACTION_FAILURE_DUPLICATE", "ONLINE_ALREADY_BLOCKED"},
+        {"EVENT_BLOCK_FRIEND_ACTION_FAILURE_FULL", "ONLINE_BLOCKS_FULL"},
+        {"EVENT_BLOCK_FRIEND_ACTION_FAILURE_UNKNOWN", "ONLINE_LIST_REFUSED"},
+        {"EVENT_REMOVE_FRIEND_ACTION_SUCCESS", "ONLINE_FRIEND_REMOVED"},
+        {"EVENT_REMOVE_FRIEND_ACTION_FAILURE_NOT_EXIST", "ONLINE_NOT_A_FRIEND"},
+        {"EVENT_REMOVE_FRIEND_ACTION_FAILURE_UNKNOWN", "ONLINE_LIST_REFUSED"},
+        {"EVENT_REMOVE_BLOCK_ACTION_SUCCESS", "ONLINE_UNBLOCKED"},
+        {"EVENT_REMOVE_BLOCK_ACTION_FAILURE_NOT_EXIST", "ONLINE_NOT_BLOCKED"},
+        {"EVENT_REMOVE_BLOCK_ACTION_FAILURE_UNKNOWN", "ONLINE_LIST_REFUSED"},
+    };
+    Code code;
+    for (const Answer& a : kAnswers)
+        code += If(EventIs(a.event), SetRoot("message", Lit("")) + Alert(R("popupUser"), LText(a.text)));
+    return code;
+}
+
+// The statistics' answers: a line per book, "Bob: Won 0, Lost 1, Drawn 0",
+// or "Bob: No results yet." for a player the book has no line of.
+Code StatsAnswers() {
+    const Code row = At(Var("rows"), Var("i"));
+    const Code noBook = And(EventIs("EVENT_CAREER_STATS_DOWNLOAD_FAILURE"), Eq(Var("p"), Lit("QUIB_OLD_PLAYER_ERR")));
+    return If(And(Or(EventIs("EVENT_CAREER_STATS_DOWNLOAD_SUCCESS"), noBook), Not(IsUndefined(R("statsUser")))),
+              Local("line", Lit("")) +
+                  If(R("statsOwn"), Set("line", LText("ONLINE_YOU")), Set("line", R("statsUser"))) +
+                  Set("line", Add(Var("line"), Lit(":"))) +
+                  If(EventIs("EVENT_CAREER_STATS_DOWNLOAD_SUCCESS"),
+                     Local("rows", A("QUIB_CareerAdaptor", "GetStats")) +
+                         If(Not(IsUndefined(Var("rows"))),
+                            For("i", Length(Var("rows")),
+                                If(Less(Num(0), Var("i")), Set("line", Add(Var("line"), Lit(",")))) +
+                                    Set("line", Concat({Var("line"), Lit(" "), Member(row, "description"), Lit(" "),
+                                                        Member(row, "data")})))),
+                     Set("line", Concat({Var("line"), Lit(" "), LText("ONLINE_NO_RESULTS")}))) +
+                  Push(R("statsLines"), Var("line")) +
+                  If(And(R("statsCompare"), Not(R("statsOwn"))),
+                     SetRoot("statsOwn", True()) + Drop(CallRoot("statsLoad", {Undef()})) + ReturnNothing()) +
+                  Drop(CallRoot("statsDone",
+                                {Call(R("statsLines"), "join", {Call(Var("String"), "fromCharCode", {Num(13)})})})) +
+                  ReturnNothing()) +
+           If(And(EventIs("EVENT_CAREER_STATS_DOWNLOAD_FAILURE"), Not(IsUndefined(R("statsUser")))),
+              Drop(CallRoot("statsDone", {Concat({LText("ONLINE_NO_STATISTICS"), Lit(" "), L(Var("p"))})})));
 }
 
 // fill(clip, prefix, count, lines, selected): rows prefix0.. show the
@@ -273,6 +419,34 @@ Code Lists() {
                                    SetMember(row, "t", line) +
                                    If(Eq(Var("i"), Var("selected")), SetMember(row, "t", Add(Lit("> "), line))),
                                SetMember(row, "_visible", False()))));
+}
+
+// The user rows of the lobby and the set-up: a click on a row opens that
+// user's actions; Tab moves the choice along the rows (the row marked) and
+// past the last back to none, Return then opens the chosen user's actions.
+// On the set-up a chosen user takes the keys from the chat line.
+Code UserRows() {
+    return RootFunction("do_u", {"i"},
+                        If(Less(Var("i"), Length(R("userNames"))),
+                           Drop(CallRoot("popupShow", {At(R("userNames"), Var("i"))})))) +
+           RootFunction("do_nextUser", {},
+                        SetRoot("userFocus", Add(R("userFocus"), Num(1))) + Drop(CallRoot("userFocusShow"))) +
+           RootFunction("userFocusShow", {},
+                        If(Not(Less(R("userFocus"), Length(R("userNames")))), SetRoot("userFocus", Num(-1))) +
+                            If(Eq(R("screen"), Lit("lobby")), Drop(CallRoot("lobbyShow"))) +
+                            If(Eq(R("screen"), Lit("setup")),
+                               If(Less(R("userFocus"), Num(0)), SetRoot("typing", Lit("chatLine")),
+                                  SetRoot("typing", Undef())) +
+                                   Drop(CallRoot("setUpUsersShow")))) +
+           RootFunction("do_choose", {},
+                        If(Not(Less(R("userFocus"), Num(0))),
+                           Drop(CallRoot("do_u", {R("userFocus")})) + ReturnNothing()) +
+                            If(Eq(R("screen"), Lit("lobby")), Drop(CallRoot("do_join")))) +
+           // A screen with user rows: Tab and Return as above.
+           RootFunction("userKeys", {},
+                        SetRoot("userFocus", Num(-1)) +
+                            SetMember(R("keymap"), TypedKeyMember(kSampleTypedTab), Lit("nextUser")) +
+                            SetMember(R("keymap"), KeyMember(kSampleKeySelect), Lit("choose")));
 }
 
 // ---- The screens -----------------------------------------------------------
@@ -292,7 +466,8 @@ Code Common() {
     return
            // Each frame of a screen: its own tick, and a shown pop-up's.
            RootFunction("frameTick", {},
-                        If(Not(IsUndefined(R("tick"))), Drop(CallRoot("tick"))) +
+                        If(Less(Num(0), R("noteFrames")), SetRoot("noteFrames", Sub(R("noteFrames"), Num(1)))) +
+                            If(Not(IsUndefined(R("tick"))), Drop(CallRoot("tick"))) +
                             If(Eq(R("modal"), Lit("popup")), Drop(CallRoot("popupTick")))) +
            // What a screen shows, read back: a value by its path from _root,
            // and the texts of the visible rows prefix0, prefix1 ... (a path
@@ -310,7 +485,7 @@ Code Common() {
                             SetRoot("typing", Undef()) + SetRoot("keymap", New("Object")) + GoFrames()) +
            // Each screen starts clean: no pop-up, no handlers of the last.
            RootFunction("resetScreen", {},
-                        SetRoot("modal", Lit("")) + SetRoot("handle", Undef()) + SetRoot("tick", Undef()) +
+                        SetRoot("noteFrames", Num(0)) + SetRoot("modal", Lit("")) + SetRoot("handle", Undef()) + SetRoot("tick", Undef()) +
                             SetRoot("typing", Undef()) + SetRoot("message", Lit("")));
 }
 
@@ -360,7 +535,8 @@ Code Lobby() {
                             Drop(A("QUIB_LobbyListAdaptor", "InitializeAdaptor")) +
                             Drop(A("QUIB_LobbyRoomAdaptor", "InitializeAdaptor")) +
                             Drop(A("QUIB_MatchupAdaptor", "TerminateAdaptor")) +
-                            Drop(A("QUIB_MatchupAdaptor", "InitializeAdaptor")) + Drop(CallRoot("lobbyRefresh"))) +
+                            Drop(A("QUIB_MatchupAdaptor", "InitializeAdaptor")) + Drop(CallRoot("userKeys")) +
+                            Drop(CallRoot("lobbyRefresh"))) +
            // Twice a second: into the lobby's first room, then its users, the
            // open games and whether one of the users invites this player.
            RootFunction("lobbyTick", {},
@@ -409,7 +585,8 @@ Code Lobby() {
                                               Drop(CallRoot("modalShow", {Lit("invite")})) + ReturnNothing()),
                                        If(Eq(Var("name"), R("answered")), SetRoot("answered", Undef()))))) +
            RootFunction("lobbyShow", {},
-                        Drop(CallRoot("fill", {Var("_root"), Lit("u"), Num(5), R("users"), Num(-1)})) +
+                        If(Not(Less(R("userFocus"), Length(R("users")))), SetRoot("userFocus", Num(-1))) +
+                            Drop(CallRoot("fill", {Var("_root"), Lit("u"), Num(5), R("users"), R("userFocus")})) +
                             Drop(CallRoot("fill", {Var("_root"), Lit("g"), Num(5), R("games"), R("gameSelected")}))) +
            // The open games: who is in it (the host column, else the room's
            // user in that game), its state and the points to win.
@@ -447,9 +624,6 @@ Code Lobby() {
            RootFunction("do_down", {},
                         If(Less(Add(R("gameSelected"), Num(1)), Length(R("games"))),
                            SetRoot("gameSelected", Add(R("gameSelected"), Num(1))) + Drop(CallRoot("lobbyShow")))) +
-           RootFunction("do_u", {"i"},
-                        If(Less(Var("i"), Length(R("userNames"))),
-                           Drop(CallRoot("popupShow", {At(R("userNames"), Var("i"))})))) +
            RootFunction("do_inviteAccept", {},
                         SetRoot("answered", R("inviter")) + Drop(CallRoot("modalHide")) + Status("ONLINE_JOINING") +
                             Drop(A("QUIB_UserAdaptor", "AcceptGameInvite", {R("inviter")}))) +
@@ -457,12 +631,13 @@ Code Lobby() {
                         SetRoot("answered", R("inviter")) + Drop(CallRoot("modalHide")) +
                             Drop(A("QUIB_UserAdaptor", "DeclineGameInvite", {R("inviter")}))) +
            RootFunction("do_board", {}, Go(kSampleBoardFrame)) +
-           // Signing out leaves the lobby's room and the online screens.
+           // Signing out leaves the lobby's room and the online screens for
+           // the main menu.
            RootFunction("do_signOut", {},
-                        Drop(A("QUIB_LobbyRoomAdaptor", "LeaveChatRoom")) + SetRoot("online", False()) + Go(0)) +
+                        Drop(A("QUIB_LobbyRoomAdaptor", "LeaveChatRoom")) + SetRoot("online", False()) + Go(1)) +
            RootFunction(
                "lobbyEvents", {"a", "e", "p"},
-               Drop(CallRoot("popupEvent", {Var("e")})) +
+               Drop(CallRoot("popupEvent", {Var("e"), Var("p")})) +
                    If(EventIs("EVENT_LOBBY_ENTER_ROOM_SUCCESS"), SetRoot("entering", False()) + Drop(CallRoot("lobbyRefresh"))) +
                    If(EventIs("EVENT_LOBBY_ENTER_ROOM_FAILURE"), SetRoot("entering", False())) +
                    If(EventIs("EVENT_SEARCHGAME_SUCCESS"), SetRoot("searching", False()) + Drop(CallRoot("readGames"))) +
@@ -495,7 +670,21 @@ Code SetUp() {
                             SetRoot("iAmReady", False()) + SetRoot("peerReady", False()) + SetRoot("starting", Num(0)) +
                             SetRoot("frames", Num(0)) + SetRoot("isHost", False()) + SetRoot("message", Lit("")) +
                             Drop(A("QUIB_GameSetupAdaptor", "InitializeAdaptor")) + Drop(CallRoot("typed")) +
+                            SetRoot("userNames", New("Array")) + Drop(CallRoot("userKeys")) +
                             Drop(CallRoot("setUpRefresh"))) +
+           // The lobby's other users, each marked while this player's
+           // invitation to it waits.
+           RootFunction("setUpUsersShow", {},
+                        If(Not(Less(R("userFocus"), Length(R("userNames")))),
+                           SetRoot("userFocus", Num(-1)) + SetRoot("typing", Lit("chatLine"))) +
+                            Local("lines", New("Array")) +
+                            For("i", Length(R("userNames")),
+                                Local("name", At(R("userNames"), Var("i"))) +
+                                    If(A("QUIB_UserAdaptor", "IAmInvitingToGame", {Var("name")}),
+                                       Set("name", Concat({Var("name"), Lit("  ("), LText("ONLINE_INVITED_MARK"),
+                                                           Lit(")")}))) +
+                                    Push(Var("lines"), Var("name"))) +
+                            Drop(CallRoot("fill", {Var("_root"), Lit("u"), Num(5), Var("lines"), R("userFocus")}))) +
            RootFunction("typed", {}, SetRoot("chatShown", Add(Lit("> "), R("chatLine")))) +
            RootFunction("setUpTick", {},
                         If(Less(Num(0), R("starting")),
@@ -545,8 +734,8 @@ Code SetUp() {
                              For("i", Length(Var("list")),
                                  If(IsUndefined(Index(R("inGame"), Member(entry, "name"))),
                                     Push(R("userNames"), Member(entry, "name")))))) +
-                   Drop(CallRoot("fill", {Var("_root"), Lit("u"), Num(5), R("userNames"), Num(-1)})) +
-                   If(Not(Eq(R("modal"), Lit(""))), ReturnNothing()) +
+                   Drop(CallRoot("setUpUsersShow")) +
+                   If(Or(Not(Eq(R("modal"), Lit(""))), Less(Num(0), R("noteFrames"))), ReturnNothing()) +
                    If(R("isHost"),
                       If(Or(Less(A("QUIB_GameSetupAdaptor", "GetNumUsers"), Num(2)),
                             Not(A("QUIB_GameSetupAdaptor", "AreAllPeersConnected"))),
@@ -573,19 +762,17 @@ Code SetUp() {
                             If(Not(A("QUIB_GameSetupAdaptor", "StartGame")), AlertText("ONLINE_START_FAILED"))) +
            RootFunction("do_leave", {},
                         Drop(A("QUIB_GameSetupAdaptor", "LeaveGame")) + Status("ONLINE_LEAVING")) +
-           RootFunction("do_u", {"i"},
-                        If(Less(Var("i"), Length(R("userNames"))),
-                           Drop(CallRoot("popupShow", {At(R("userNames"), Var("i"))})))) +
            RootFunction("toLobby", {},
                         Drop(A("QUIB_GameSetupAdaptor", "TerminateAdaptor")) + Go(kSampleLobbyFrame)) +
            RootFunction(
                "setUpEvents", {"a", "e", "p"},
-               Drop(CallRoot("popupEvent", {Var("e")})) +
+               Drop(CallRoot("popupEvent", {Var("e"), Var("p")})) +
                    If(Or(EventIs("EVENT_NEW_CHAT_MESSAGE"), EventIs("EVENT_NEW_CONTROL_MESSAGE")),
                       Local("parts", Call(Var("p"), "split", {Lit("|")})) +
                           If(EventIs("EVENT_NEW_CONTROL_MESSAGE"),
                              If(And(Eq(At(Var("parts"), Num(1)), Lit("0")), Eq(text, Lit("ready"))),
-                                SetRoot("peerReady", True()) + Drop(CallRoot("setUpRefresh"))) +
+                                SetRoot("peerReady", True()) + SetRoot("noteFrames", Num(0)) +
+                                    Drop(CallRoot("setUpRefresh"))) +
                                  ReturnNothing()) +
                           Push(R("chatLines"), Concat({At(Var("parts"), Num(0)), Lit(": "), text})) +
                           If(Less(Num(5), Length(R("chatLines"))), Drop(Call(R("chatLines"), "shift"))) +
@@ -593,7 +780,8 @@ Code SetUp() {
                                                {Call(Var("String"), "fromCharCode", {Num(13)})}))) +
                    If(Or(Or(EventIs("EVENT_GAME_SESSION_CHANGED"), EventIs("EVENT_GAME_PEERS_CONNECTED")),
                          EventIs("EVENT_GAME_PEER_CONNECTED")),
-                      Drop(CallRoot("setUpRefresh"))) +
+                      // What the game's players do says more than a note.
+                      SetRoot("noteFrames", Num(0)) + Drop(CallRoot("setUpRefresh"))) +
                    If(EventIs("EVENT_START_GAME"), SetRoot("starting", Num(10)) + Status("ONLINE_STARTING")) +
                    If(EventIs("EVENT_START_GAME_FAILURE"), AlertText("ONLINE_START_FAILED")) +
                    If(EventStarts("EVENT_LEAVE_GAME"), Drop(CallRoot("toLobby"))) +
@@ -648,6 +836,12 @@ Code Labels(const Code& clip, const std::vector<OnlineButton>& buttons) {
     return code;
 }
 // The key map's member of a key code ("k302").
+// The key map's member of a typed key ("c9").
+std::string TypedKeyMember(int character) {
+    std::string member = "c";
+    member += std::to_string(character);
+    return member;
+}
 std::string KeyMember(int key) {
     std::string member = "k";
     member += std::to_string(key);
@@ -685,7 +879,7 @@ const OnlineButton& OnlineMenuButton() { return kMenuButton; }
 const std::vector<OnlineText>& MenuLocalizedFields() { return kMenuFields; }
 
 std::string OnlineScript() {
-    return Common() + Events() + Keys() + Press() + PopUps() + Lists() + SignIn() + Lobby() + SetUp() + Board() +
+    return Common() + Events() + Keys() + Press() + PopUps() + Lists() + UserRows() + SignIn() + Lobby() + SetUp() + Board() +
            SetRoot("modal", Lit("")) + SetRoot("keymap", New("Object")) + SetRoot("handle", Undef()) +
            SetRoot("tick", Undef()) + SetRoot("typing", Undef()) + SetRoot("screen", Lit("splash"));
 }
@@ -708,7 +902,28 @@ std::string MenuFrameScript() {
            LocalizeFields(Var("_root"), kMenuFields);
 }
 
+std::string SplashKeysScript() {
+    return KeyMap("keymap", {{"splashStart", 0, 0, "", {kSampleKeySelect}}}, false) +
+           RootFunction("do_splashStart", {}, RootTo(1));
+}
+
 std::string PressScript() { return CallRoot("press", {Var("_name")}) + "pop\n"; }
+
+std::vector<std::string> RootFunctionsDefinedTwice(const std::string& script) {
+    // RootFunction's text: _root, the name, then the function.
+    const std::string head = "push \"_root\"\ngetvariable\npush \"", tail = "\"\ndefinefunction ";
+    std::map<std::string, int> definitions;
+    for (size_t at = script.find(head); at != std::string::npos; at = script.find(head, at)) {
+        at += head.size();
+        const size_t close = script.find('"', at);
+        if (close == std::string::npos) break;
+        if (script.compare(close, tail.size(), tail) == 0) ++definitions[script.substr(at, close - at)];
+    }
+    std::vector<std::string> twice;
+    for (const auto& [name, count] : definitions)
+        if (count > 1) twice.push_back(name);
+    return twice;
+}
 
 std::vector<std::string> OnlineTextNames() {
     OnlineScript();

@@ -23,6 +23,11 @@
 // key (Return, or the pad's A).
 constexpr int kSampleKeyLeft = 37, kSampleKeyUp = 38, kSampleKeyRight = 39, kSampleKeyDown = 40;
 constexpr int kSampleKeySelect = 302;
+// The pad's B button, which the keyboard's B presses too.
+constexpr int kSampleKeyPadB = 304;
+// A typed key's entry in a screen's key map ("c" and its character code):
+// Tab moves the choice along a screen's user rows.
+constexpr int kSampleTypedTab = 9;
 
 struct OnlineButton {
     const char* name;  // its instance name, which press() hears
@@ -80,8 +85,13 @@ std::string OnlineFrameScript(const OnlineScreen& screen);
 // What the main menu's frame adds: its ONLINE button's label and key, and
 // its "$" fields.
 std::string MenuFrameScript();
+// What the splash frame adds: its START button's key (Return).
+std::string SplashKeysScript();
 // The action of every button and list row: _root.press(this clip's name).
 std::string PressScript();
+// The root functions that `script` defines more than once (the later
+// silently replacing the earlier), each named once.
+std::vector<std::string> RootFunctionsDefinedTwice(const std::string& script);
 // Every name of the string database the scripts above look up by name (the
 // labels, the "$" fields, the messages); the texts the online service
 // hands them by name come on top.

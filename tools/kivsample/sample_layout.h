@@ -59,6 +59,9 @@ constexpr SampleRect kSampleLampButton{320, 384, 416, 448};
 constexpr uint32_t kSampleLampColour = 0xFF9E9E9Eu;
 constexpr uint32_t kSampleLampLitColour = 0xFF00E676u;
 constexpr uint32_t kSampleLampButtonColour = 0xFF1565C0u;
+// The runtime's input type of the up-arrow key, which also presses the
+// lamp's button.
+constexpr uint32_t kSampleLampKey = 14;
 
 // The splash screen comes first: the advertising kit's two images, each in a
 // custom control typed with its ad element's name and as large as the image,

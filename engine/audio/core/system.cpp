@@ -15,6 +15,7 @@
 #include "engine/core/debug/assert.h"
 #include "engine/thread/sync/mutex.h"
 #include "engine/thread/thread.h"
+#include "platform/debug/debug_output.h"
 
 #include <unistd.h>
 
@@ -62,7 +63,8 @@ System::~System() = default;
 
 System* System::CreateInstance(ICoreAllocator* pAllocator, int commandBufferSize) {
     QVA_CLIB_CHECK(GetInstance() == nullptr, "!spInstance");
-    std::printf("%s\n", kBanner);
+    platform::DebugNote(kBanner);
+    platform::DebugNote("\n");
 
     uintptr_t size = sizeof(System);
     AddAlignedSize(size, sizeof(Vy::Thread::Mutex), kBlockAlign);

@@ -14,7 +14,9 @@
 #include "engine/thread/sync/mutex.h"
 #include "engine/thread/thread.h"
 #include "platform/clock/counter.h"
+#include "platform/debug/debug_output.h"
 #include "platform/dsound/dsound.h"
+
 
 namespace qv::audio::plugins {
 namespace ds = platform::dsound;
@@ -258,15 +260,15 @@ void Dac::ProbeDevice() {
     if (!CreateDirectSound()) return;
     ds::Caps caps{96, 0, 0, 0};
     CheckResult(GetSystem(), mpPcDirectSound->GetCaps(&caps));
-    std::printf("[qv::audio::core::Dac::CreateInstance] Capabilities:\n");
-    std::printf("    Driver is %scertified\n", (caps.flags & ds::DSCAPS_CERTIFIED) ? "" : "not ");
+    platform::DebugNotef("[qv::audio::core::Dac::CreateInstance] Capabilities:\n");
+    platform::DebugNotef("    Driver is %scertified\n", (caps.flags & ds::DSCAPS_CERTIFIED) ? "" : "not ");
     int largest = 0;
     for (int mode = MODE_MONO; mode <= MODE_5POINT1; ++mode) {
         if (!CreateBuffers(kModeChannels[mode], 44100, false)) continue;
         sSupportedModes[sNumSupportedModes++] = mode;
         if (kModeChannels[mode] > largest) largest = kModeChannels[mode];
         ReleaseBuffers();
-        std::printf("    %-7s supported.\n", kModeNames[mode]);
+        platform::DebugNotef("    %-7s supported.\n", kModeNames[mode]);
     }
     for (int rate : kProbeRates) {
         if (largest == 0 || uint32_t(rate) < caps.minSecondarySampleRate || uint32_t(rate) > caps.maxSecondarySampleRate)
@@ -274,7 +276,7 @@ void Dac::ProbeDevice() {
         if (!CreateBuffers(largest, rate, false)) continue;
         sSupportedRates[sNumSupportedRates++] = float(rate);
         ReleaseBuffers();
-        std::printf("    Sample rate %i supported.\n", rate);
+        platform::DebugNotef("    Sample rate %i supported.\n", rate);
     }
     mUse32Bit = 1;
     for (int m = 0; m < sNumSupportedModes && mUse32Bit; ++m)
@@ -286,7 +288,7 @@ void Dac::ProbeDevice() {
             ReleaseBuffers();
         }
     if (sNumSupportedModes == 0 || sNumSupportedRates == 0) mUse32Bit = 0;
-    if (mUse32Bit) std::printf("    32-bit PCM output supported.\n");
+    if (mUse32Bit) platform::DebugNotef("    32-bit PCM output supported.\n");
     ReleaseDirectSound();
 }
 
@@ -404,7 +406,7 @@ void Dac::DeviceStart() {
     }
     mSilent = 0;
     sSilentFlag = false;
-    std::printf("[qv::audio::core::Dac::Start] Configuration:\n    Output channels : %i\n    Output rate     : %i\n    Output precision: %s\n",
+    platform::DebugNotef("[qv::audio::core::Dac::Start] Configuration:\n    Output channels : %i\n    Output rate     : %i\n    Output precision: %s\n",
                 int(sOutputChannels), int(AttributeFloat(ATTRIBUTE_GETSAMPLERATE)), "16-bit");
 }
 

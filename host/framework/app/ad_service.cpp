@@ -22,10 +22,8 @@
 namespace Voro {
 namespace {
 
-// The service's own lines, from the notes verbosity on.
-void Note(const char* line) {
-  if (platform::DebugVerbosity() >= platform::kVerbosityNotes) platform::DebugOutput(line);
-}
+// The service's own lines: notes.
+void Note(const char* line) { platform::DebugNote(line); }
 
 class AdTrace final : public AdManager::AdManagerDebugInterface {
  public:
@@ -42,6 +40,7 @@ class AdTrace final : public AdManager::AdManagerDebugInterface {
     std::vsnprintf(tPending, sizeof tPending, format, args);
     va_end(args);
   }
+  // The kit's trace of its work: notes.
   void Print(const char* format, ...) override {
     char line[kLineSize];
     va_list args;
@@ -51,7 +50,7 @@ class AdTrace final : public AdManager::AdManagerDebugInterface {
     const size_t end = n < 0 ? 0 : std::min(static_cast<size_t>(n), sizeof line - 2);
     line[end] = '\n';
     line[end + 1] = '\0';
-    platform::DebugOutput(line);
+    platform::DebugNote(line);
   }
 
  private:

@@ -1,6 +1,7 @@
 #include "host/framework/app/app.h"
 
 #include <cstdio>
+#include <string>
 
 #include "engine/core/debug/assert.h"
 #include "host/framework/app/ad_service.h"
@@ -67,12 +68,14 @@ App* gApp = nullptr;
 CustomControlRenderFn gPreviousCustomControlRender = nullptr;
 
 
-// "app: <text>": a note (from the notes verbosity on) or a failure (always).
+// "app: <text>": a note for the log file or a failure for the terminal.
 void Log(const char* text, bool note = false) {
-  if (note && platform::DebugVerbosity() < platform::kVerbosityNotes) return;
-  platform::DebugOutput("app: ");
-  platform::DebugOutput(text);
-  platform::DebugOutput("\n");
+  std::string line = std::string("app: ") + text + "\n";
+  if (note) {
+    platform::DebugNote(line.c_str());
+  } else {
+    platform::DebugOutput(line.c_str());
+  }
 }
 
 void StartNetworkGame() {

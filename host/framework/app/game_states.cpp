@@ -28,28 +28,31 @@ namespace Voro {
 namespace {
 void (*gDeveloperOptionsStarter)() = nullptr;
 
-void StateLine(const char* format, va_list args) {
+void StateLine(const char* format, va_list args, bool note) {
   char line[256];
   std::vsnprintf(line, sizeof line - 1, format, args);
   std::strncat(line, "\n", sizeof line - std::strlen(line) - 1);
-  platform::DebugOutput(line);
+  if (note) {
+    platform::DebugNote(line);
+  } else {
+    platform::DebugOutput(line);
+  }
 }
 
-// One line of a state's trace: always, or (a note) from the notes verbosity on.
+// One line of a state's trace: for the terminal, or a note for the log file.
 void PrintStateLine(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void PrintStateLine(const char* format, ...) {
   va_list args;
   va_start(args, format);
-  StateLine(format, args);
+  StateLine(format, args, false);
   va_end(args);
 }
 
 void PrintStateNote(const char* format, ...) __attribute__((format(printf, 1, 2)));
 void PrintStateNote(const char* format, ...) {
-  if (platform::DebugVerbosity() < platform::kVerbosityNotes) return;
   va_list args;
   va_start(args, format);
-  StateLine(format, args);
+  StateLine(format, args, true);
   va_end(args);
 }
 
@@ -304,7 +307,7 @@ void SplashState::AdElementGetImpressionInfo(AdManager::AdElement* element, uint
   }
   const int32_t logged = gSplashLoggedViewState.exchange(viewState);
   if (logged != viewState)
-    PrintStateLine("SplashState::AdElementGetImpressionInfo: Image [%d] transitioning from view states [%d --> %d]",
+    PrintStateNote("SplashState::AdElementGetImpressionInfo: Image [%d] transitioning from view states [%d --> %d]",
                    static_cast<int>(image), logged, viewState);
 }
 

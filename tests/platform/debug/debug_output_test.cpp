@@ -10,6 +10,7 @@
 
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -37,6 +38,49 @@ TEST(DebugOutput, GoesToStderrAndTheLogFileUntilClosed) {
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(err, std::string("abcde\0fafter", 12));
     EXPECT_EQ(ReadFile(path), std::string("abcde\0f", 7));
+    std::filesystem::remove(path);
+}
+
+// Notes go to the log file only, and to stderr too from the notes
+// verbosity on; warnings and errors go to both.
+TEST(DebugOutput, NotesGoToTheLogFileAndToStderrOnlyWhenAskedFor) {
+    const auto path = std::filesystem::temp_directory_path() / ("zq_debug_notes_" + std::to_string(getpid()) + ".log");
+    std::filesystem::remove(path);
+    ASSERT_TRUE(platform::SetDebugLogFile(path.c_str()));
+    for (const char* verbosity : {"0", "1"}) {
+        setenv("ZQ_VERBOSITY", verbosity, 1);
+        testing::internal::CaptureStderr();
+        platform::DebugNote("note ");
+        platform::DebugOutput("warning ");
+        platform::DebugNote(nullptr);
+        EXPECT_EQ(testing::internal::GetCapturedStderr(),
+                  std::string(verbosity) == "0" ? "warning " : "note warning ")
+            << verbosity;
+    }
+    unsetenv("ZQ_VERBOSITY");
+    ASSERT_TRUE(platform::SetDebugLogFile(nullptr));
+    EXPECT_EQ(ReadFile(path), "note warning note warning ");
+    std::filesystem::remove(path);
+}
+
+// ZQ_LOG_FILE names the log file, which the first output empties and opens:
+// in a fresh process (the death test's own run of this program), whose
+// first output this is.
+TEST(DebugOutput, TheEnvironmentNamesTheLogFileThatTheFirstOutputOpensEmpty) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    // One name for this process and the death test's (whose pid differs).
+    const auto path = std::filesystem::temp_directory_path() / "zq_debug_output_environment_test.log";
+    std::ofstream(path) << "an earlier run's notes\n";
+    EXPECT_EXIT(
+        {
+            setenv("ZQ_LOG_FILE", path.c_str(), 1);
+            unsetenv("ZQ_VERBOSITY");
+            platform::DebugNote("first note\n");
+            platform::DebugOutput("a warning\n");
+            std::exit(0);
+        },
+        ::testing::ExitedWithCode(0), "a warning");
+    EXPECT_EQ(ReadFile(path), "first note\na warning\n");
     std::filesystem::remove(path);
 }
 

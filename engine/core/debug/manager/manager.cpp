@@ -28,6 +28,11 @@ FormatFlags gDefaultFormat;  // guarded by gManagerLock
 
 constexpr uint32_t kReportBufferSize = 2048;
 
+// True on a thread while it prints a trace: a trace is a note of progress,
+// which goes to the log file (the terminal shows it only when asked), where
+// messages and failed checks go to the terminal as well.
+thread_local bool tTracing = false;
+
 template <typename T>
 T* NewFromAllocator(const char* name) {
     void* block = gAllocator.load()->Alloc(sizeof(T), name, 0, detail::kDebugAllocAlignment);
@@ -59,7 +64,10 @@ void ManagerTraceHook(const char* channelName, const char* file, int line, const
     Manager* manager = Manager::GetInstance();
     if (manager == nullptr || !lock.Entered()) return;
     Channel* channel = channelName != nullptr ? manager->FindChannel(channelName) : manager->GetDefaultChannel();
-    if (channel != nullptr) PrintTraced(channel, file, line, format, args);
+    if (channel == nullptr) return;
+    tTracing = true;
+    PrintTraced(channel, file, line, format, args);
+    tTracing = false;
 }
 
 void ManagerMessageHook(Channel* channel, const char* file, int line, const char* format, va_list args) {
@@ -301,8 +309,20 @@ void FatalMessage(const char* text) {
     BreakIfDebugging();
 }
 
-void OutputDebugText(const char* text) { platform::DebugOutput(text); }
+void OutputDebugText(const char* text) {
+    if (tTracing) {
+        platform::DebugNote(text);
+    } else {
+        platform::DebugOutput(text);
+    }
+}
 
-void OutputDebugText(const char* text, size_t length) { platform::DebugOutput(text, length); }
+void OutputDebugText(const char* text, size_t length) {
+    if (tTracing) {
+        platform::DebugNote(text, length);
+    } else {
+        platform::DebugOutput(text, length);
+    }
+}
 
 }  // namespace qv::core::debug

@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "engine/audio/core/system.h"
+#include "platform/debug/debug_output.h"
 
 namespace Zod9 {
 namespace {
@@ -36,10 +37,11 @@ void SNDI_warn(const char* format, ...) {
     va_end(args);
 }
 
+// The sound system's notes of its start: for the log file.
 void SNDI_print(const char* format, ...) {
     va_list args;
     va_start(args, format);
-    std::vprintf(format, args);
+    platform::DebugNoteV(format, args);
     va_end(args);
 }
 

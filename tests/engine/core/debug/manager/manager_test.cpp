@@ -1,6 +1,7 @@
 // The Manager's life, its hooks into the dispatch layer, channel
 // registration and disabling, and the assert path.
 #include <atomic>
+#include <cstdlib>
 #include <cstring>
 #include <thread>
 
@@ -83,6 +84,24 @@ TEST_F(ManagerTest, DefaultDeviceWritesExactlyTheTextToTheDebuggerOutput) {
     QV_TRACE("system", "x%sz", "y");
     platform::SetDebugLogFile(nullptr);
     EXPECT_EQ(ReadFile(log), "abcxyz\n");
+}
+
+// A trace is a note of progress: the log file has it, the terminal only at
+// the notes verbosity; a print reaches both.
+TEST_F(ManagerTest, TracesAreNotesForTheLogFileAndPrintsReachTheTerminalToo) {
+    for (const char* verbosity : {"0", "1"}) {
+        setenv("ZQ_VERBOSITY", verbosity, 1);
+        std::filesystem::remove(mDir / "debug.log");
+        const auto log = CaptureDebugOutput();
+        testing::internal::CaptureStderr();
+        QV_TRACE("system", "a note");
+        manager->GetDefaultChannel()->Printf("a message\n");
+        const std::string terminal = testing::internal::GetCapturedStderr();
+        platform::SetDebugLogFile(nullptr);
+        EXPECT_EQ(terminal, std::string(verbosity) == "0" ? "a message\n" : "a note\na message\n") << verbosity;
+        EXPECT_EQ(ReadFile(log), "a note\na message\n") << verbosity;
+    }
+    unsetenv("ZQ_VERBOSITY");
 }
 
 TEST_F(ManagerTest, DisabledNamesDisableChannelsNowAndLater) {
