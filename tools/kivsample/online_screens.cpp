@@ -90,14 +90,16 @@ const std::vector<OnlinePanel> kPanels = {
      {{"inviteAccept", kSlot[1], kPopUpButtonY, "ONLINE_ACCEPT", {kSampleKeySelect}},
       {"inviteDecline", kSlot[3], kPopUpButtonY, "ONLINE_DECLINE", {kSampleKeyLeft}}}},
     // A question and up to three answers, with fields to type in (askShow);
-    // the labels and keys are the question's.
+    // the labels and keys are the question's. A hidden pop-up's buttons
+    // still take clicks where nothing is above them, so none of these lies
+    // where the alert's OK does: the third answer sits beside the fields.
     {"ask",
      kSampleOnlineColour,
      {{"headField", "head", {kPopUpTextX, kSamplePopUp.y0 + 16, kPopUpTextWidth, 40, 28}, false},
       {"bodyField", "body", {kPopUpTextX, kSamplePopUp.y0 + 56, kPopUpTextWidth, 80, 22}, true}},
      {{"askField", kPopUpTextX, kSamplePopUp.y0 + 140, kAskFields}},
      {{"askYes", kSlot[1], kPopUpButtonY, "QUIB_OK", {}},
-      {"askOther", kSlot[2], kPopUpButtonY, "QUIB_OK", {}},
+      {"askOther", kSamplePopUp.x1 - 24 - kSampleOnlineButtonWidth, kSamplePopUp.y0 + 144, "QUIB_OK", {}},
       {"askNo", kSlot[3], kPopUpButtonY, "CANCEL", {}}}},
 };
 
@@ -213,7 +215,8 @@ Code Press() {
 // The pop-ups: shown over the screen with their own keys, hidden again.
 Code PopUps() {
     return RootFunction("modalShow", {"panel"},
-                        SetRoot("modal", Var("panel")) + SetMember(Index(Var("_root"), Var("panel")), "_visible", True()) +
+                        SetRoot("modal", Var("panel")) + SetRoot("modalFrames", Num(0)) + SetRoot("modalReady", False()) +
+                            SetMember(Index(Var("_root"), Var("panel")), "_visible", True()) +
                             SetRoot("screenKeys", R("keymap")) +
                             SetRoot("keymap", Index(Var("_root"), Add(Var("panel"), Lit("Keys"))))) +
            RootFunction("modalHide", {},
@@ -358,7 +361,9 @@ Code AskPopUp() {
                         SetRoot("askSelected", Var("i")) +
                             If(Less(Var("i"), Length(fields)), SetRoot("typing", Add(Lit("askValue"), Var("i"))),
                                SetRoot("typing", Undef()))) +
-           RootFunction("do_askField", {"i"}, If(Less(Var("i"), Length(fields)), Drop(CallRoot("askSelect", {Var("i")})))) +
+           RootFunction("do_askField", {"i"},
+                        If(And(Eq(R("modal"), Lit("ask")), Less(Var("i"), Length(fields))),
+                           Drop(CallRoot("askSelect", {Var("i")})))) +
            RootFunction("do_askNext", {},
                         Local("next", Add(R("askSelected"), Num(1))) +
                             If(Not(Less(Var("next"), Length(fields))), Set("next", Num(0))) +
@@ -378,8 +383,9 @@ Code AskPopUp() {
                                   For("j", Length(value), Set("shown", Add(Var("shown"), Lit("*"))))) +
                            Push(Var("lines"), Concat({L(Member(field, "label")), Lit(": "), Var("shown")}))) +
                    Drop(CallRoot("fill", {ask, Lit("askField"), Num(kAskFields), Var("lines"), R("askSelected")}))) +
+           // A hidden pop-up's buttons still take clicks: only a shown one answers.
            RootFunction("askAnswer", {"choice"},
-                        If(Less(Var("choice"), Length(R("askChoices"))),
+                        If(And(Eq(R("modal"), Lit("ask")), Less(Var("choice"), Length(R("askChoices")))),
                            Local("values", New("Array")) +
                                For("i", Length(fields), Push(Var("values"), value)) +
                                SetRoot("askCall", R("askThen")) + SetRoot("askThen", Undef()) +
@@ -415,7 +421,11 @@ Code Common() {
            RootFunction("frameTick", {},
                         If(Not(IsUndefined(R("tick"))), Drop(CallRoot("tick"))) +
                             If(Eq(R("modal"), Lit("popup")), Drop(CallRoot("popupTick"))) +
-                            If(Eq(R("modal"), Lit("ask")), Drop(CallRoot("askTick")))) +
+                            If(Eq(R("modal"), Lit("ask")), Drop(CallRoot("askTick"))) +
+                            // A pop-up's buttons take clicks a frame after it
+                            // shows: modalReady says when (tests wait on it).
+                            SetRoot("modalFrames", Add(R("modalFrames"), Num(1))) +
+                            SetRoot("modalReady", And(Not(Eq(R("modal"), Lit(""))), Less(Num(1), R("modalFrames"))))) +
            // What a screen shows, read back: a value by its path from _root,
            // and the texts of the visible rows prefix0, prefix1 ... (a path
            // from _root) joined by ",".
