@@ -452,7 +452,8 @@ Code SignIn() {
                         SetRoot("handle", R("signInEvents")) + SetRoot("signingIn", False()) +
                             SetRoot("message", Lit(""))) +
            RootFunction("do_signIn", {},
-                        If(Not(R("signingIn")), SetRoot("signingIn", True()) + Status("CONNECTING") +
+                        If(Not(R("signingIn")), SetRoot("signingIn", True()) + SetRoot("signInAlert", Undef()) +
+                                                    Status("CONNECTING") +
                                                     Drop(A("QUIB_LoginAdaptor", "StartLogin", {Num(0)})))) +
            RootFunction("do_back", {},
                         If(R("signingIn"), Drop(A("QUIB_LoginAdaptor", "CancelLogin"))) + Go(1)) +
@@ -476,21 +477,83 @@ Code SignIn() {
                              Local("parts", Call(Var("p"), "split", {Lit(":")})) +
                                  Local("reason", At(Var("parts"), Sub(Length(Var("parts")), Num(1)))) +
                                  If(Eq(Var("reason"), Lit("")), Set("reason", Lit("QUIB_SIGNIN_REQUIRED"))) +
-                                 SetRoot("message", L(Var("reason"))))));
+                                 SetRoot("message", L(Var("reason"))) +
+                                 // An answer that ends the sign-in says why.
+                                 If(Not(IsUndefined(R("signInAlert"))),
+                                    Alert(LText("QUIB_WARNING"), L(R("signInAlert"))) +
+                                        SetRoot("signInAlert", Undef())))));
 }
 
 // The questions a sign-in asks on its way, each in the question pop-up,
-// answered through the login adaptor.
+// answered through the login adaptor: the terms, the sharing question, the
+// account forms (a new account, an e-mail in use, a closed account, a
+// parent's e-mail and its resend) and the welcome.
 Code SignInQuestions() {
+    const Code login = Var("QUIB_LoginAdaptor");
+    const Code info = Var("info");
+    const Code accountFields =
+        CallRoot("listOf", {CallRoot("askFieldOf", {Named("ONLINE_EMAIL"), Member(info, "acct_email"), False(), Num(256)}),
+                            CallRoot("askFieldOf", {Named("ONLINE_PASSWORD"), Member(info, "acct_pass"), True(), Num(64)}),
+                            Undef()});
+    const Code parentFields = CallRoot(
+        "listOf", {CallRoot("askFieldOf", {Named("ONLINE_PARENT_EMAIL"), Member(info, "acct_pmail"), False(), Num(256)}),
+                   Undef(), Undef()});
+    const auto form = [&](const std::string& event, const std::string& head, const std::string& body,
+                          const std::vector<std::string>& choices, bool parent) {
+        return If(EventIs(event), Local("info", Call(login, "GetKernovaAccountInfo")) +
+                                      Ask(head, body, choices, parent ? parentFields : accountFields,
+                                          parent ? "answerParent" : "answerAccount"));
+    };
     const auto welcome = [&](const std::string& kind, const std::string& body) {
         return If(EventIs("EVENT_LOGIN_KERNOVA_WELCOME_MESSAGE_" + kind),
                   Ask("ONLINE_WELCOME_HEAD", body, {"ONLINE_CONTINUE"}, Undef(), "answerWelcome"));
     };
-    return RootFunction("signInQuestion", {"e"},
-                        welcome("CREATE", "ONLINE_WELCOME_NEW") + welcome("ADDED", "ONLINE_WELCOME_ADDED") +
-                            welcome("INCOMPLETE", "ONLINE_WELCOME_INCOMPLETE")) +
+    const Code onward = Status("CONNECTING");
+    const Code yes = Eq(Var("choice"), Num(0));
+    return RootFunction(
+               "signInQuestion", {"e"},
+               If(EventIs("EVENT_LOGIN_TOS_NOT_ACCEPTED"),
+                  Ask("ONLINE_TERMS_HEAD", "ONLINE_TERMS_BODY", {"ONLINE_ACCEPT", "ONLINE_DECLINE"}, Undef(),
+                      "answerTerms")) +
+                   If(EventIs("EVENT_LOGIN_SHARE_INFO_NOT_SET"),
+                      Ask("ONLINE_SHARE_HEAD", "ONLINE_SHARE_BODY", {"ONLINE_SHARE", "ONLINE_DONT_SHARE"}, Undef(),
+                          "answerShare")) +
+                   form("EVENT_LOGIN_KERNOVA_ACCOUNT_CREATION", "ONLINE_NEW_ACCOUNT_HEAD", "ONLINE_NEW_ACCOUNT_BODY",
+                        {"QUIB_OK", "CANCEL"}, false) +
+                   form("EVENT_LOGIN_KERNOVA_DUPLICATE_ACCOUNT", "ONLINE_DUPLICATE_HEAD", "ONLINE_DUPLICATE_BODY",
+                        {"QUIB_OK", "CANCEL", "ONLINE_SEND_PASSWORD"}, false) +
+                   form("EVENT_LOGIN_KERNOVA_ACCOUNT_DEACTIVATED", "ONLINE_DEACTIVATED_HEAD",
+                        "ONLINE_DEACTIVATED_BODY", {"QUIB_OK", "CANCEL"}, false) +
+                   form("EVENT_LOGIN_KERNOVA_PARENTAL_INFO", "ONLINE_PARENT_HEAD", "ONLINE_PARENT_BODY",
+                        {"QUIB_OK", "CANCEL"}, true) +
+                   form("EVENT_LOGIN_KERNOVA_PARENTAL_INFO_PENDING", "ONLINE_PARENT_HEAD",
+                        "ONLINE_PARENT_PENDING_BODY", {"ONLINE_RESEND", "CANCEL"}, true) +
+                   welcome("CREATE", "ONLINE_WELCOME_NEW") + welcome("ADDED", "ONLINE_WELCOME_ADDED") +
+                   welcome("INCOMPLETE", "ONLINE_WELCOME_INCOMPLETE")) +
+           // Declining the terms ends the sign-in, with its alert.
+           RootFunction("answerTerms", {"choice", "values"},
+                        If(Not(yes), SetRoot("signInAlert", Named("ONLINE_TERMS_DECLINED"))) + onward +
+                            Drop(Call(login, "SetTOS", {yes}))) +
+           RootFunction("answerShare", {"choice", "values"},
+                        onward + Drop(Call(login, "SetShareInfo", {yes, yes, yes}))) +
+           // OK sends the account's details, the other answer asks for the
+           // password of the e-mail typed, Cancel ends the sign-in.
+           RootFunction("answerAccount", {"choice", "values"},
+                        If(Eq(Var("choice"), Num(1)), Drop(Call(login, "CancelLogin")) + ReturnNothing()) + onward +
+                            If(Eq(Var("choice"), Num(2)),
+                               Drop(Call(login, "KernovaPasswordRequest", {At(Var("values"), Num(0))})) +
+                                   ReturnNothing()) +
+                            Local("info", Call(login, "GetKernovaAccountInfo")) +
+                            SetMember(info, "acct_email", At(Var("values"), Num(0))) +
+                            SetMember(info, "acct_pass", At(Var("values"), Num(1))) +
+                            Drop(Call(login, "SetKernovaAccountInfo", {info}))) +
+           RootFunction("answerParent", {"choice", "values"},
+                        If(Eq(Var("choice"), Num(1)), Drop(Call(login, "CancelLogin")) + ReturnNothing()) + onward +
+                            Local("info", Call(login, "GetKernovaAccountInfo")) +
+                            SetMember(info, "acct_pmail", At(Var("values"), Num(0))) +
+                            Drop(Call(login, "SetKernovaAccountInfo", {info}))) +
            RootFunction("answerWelcome", {"choice", "values"},
-                        Status("CONNECTING") + Drop(A("QUIB_LoginAdaptor", "KernovaWelcomeContinue")));
+                        onward + Drop(Call(login, "KernovaWelcomeContinue")));
 }
 
 Code Lobby() {
