@@ -495,14 +495,16 @@ Code SignInQuestions() {
         CallRoot("listOf", {CallRoot("askFieldOf", {Named("ONLINE_EMAIL"), Member(info, "acct_email"), False(), Num(256)}),
                             CallRoot("askFieldOf", {Named("ONLINE_PASSWORD"), Member(info, "acct_pass"), True(), Num(64)}),
                             Undef()});
+    const Code mailField = CallRoot(
+        "listOf", {CallRoot("askFieldOf", {Named("ONLINE_EMAIL"), Member(info, "acct_email"), False(), Num(256)}),
+                   Undef(), Undef()});
     const Code parentFields = CallRoot(
         "listOf", {CallRoot("askFieldOf", {Named("ONLINE_PARENT_EMAIL"), Member(info, "acct_pmail"), False(), Num(256)}),
                    Undef(), Undef()});
     const auto form = [&](const std::string& event, const std::string& head, const std::string& body,
-                          const std::vector<std::string>& choices, bool parent) {
+                          const std::vector<std::string>& choices, const Code& fields, bool parent) {
         return If(EventIs(event), Local("info", Call(login, "GetKernovaAccountInfo")) +
-                                      Ask(head, body, choices, parent ? parentFields : accountFields,
-                                          parent ? "answerParent" : "answerAccount"));
+                                      Ask(head, body, choices, fields, parent ? "answerParent" : "answerAccount"));
     };
     const auto welcome = [&](const std::string& kind, const std::string& body) {
         return If(EventIs("EVENT_LOGIN_KERNOVA_WELCOME_MESSAGE_" + kind),
@@ -519,15 +521,15 @@ Code SignInQuestions() {
                       Ask("ONLINE_SHARE_HEAD", "ONLINE_SHARE_BODY", {"ONLINE_SHARE", "ONLINE_DONT_SHARE"}, Undef(),
                           "answerShare")) +
                    form("EVENT_LOGIN_KERNOVA_ACCOUNT_CREATION", "ONLINE_NEW_ACCOUNT_HEAD", "ONLINE_NEW_ACCOUNT_BODY",
-                        {"QUIB_OK", "CANCEL"}, false) +
+                        {"QUIB_OK", "CANCEL"}, accountFields, false) +
                    form("EVENT_LOGIN_KERNOVA_DUPLICATE_ACCOUNT", "ONLINE_DUPLICATE_HEAD", "ONLINE_DUPLICATE_BODY",
-                        {"QUIB_OK", "CANCEL", "ONLINE_SEND_PASSWORD"}, false) +
+                        {"QUIB_OK", "CANCEL", "ONLINE_GET_PASSWORD"}, accountFields, false) +
                    form("EVENT_LOGIN_KERNOVA_ACCOUNT_DEACTIVATED", "ONLINE_DEACTIVATED_HEAD",
-                        "ONLINE_DEACTIVATED_BODY", {"QUIB_OK", "CANCEL"}, false) +
+                        "ONLINE_DEACTIVATED_BODY", {"QUIB_OK", "CANCEL"}, mailField, false) +
                    form("EVENT_LOGIN_KERNOVA_PARENTAL_INFO", "ONLINE_PARENT_HEAD", "ONLINE_PARENT_BODY",
-                        {"QUIB_OK", "CANCEL"}, true) +
+                        {"QUIB_OK", "CANCEL"}, parentFields, true) +
                    form("EVENT_LOGIN_KERNOVA_PARENTAL_INFO_PENDING", "ONLINE_PARENT_HEAD",
-                        "ONLINE_PARENT_PENDING_BODY", {"ONLINE_RESEND", "CANCEL"}, true) +
+                        "ONLINE_PARENT_PENDING_BODY", {"ONLINE_RESEND", "CANCEL"}, parentFields, true) +
                    welcome("CREATE", "ONLINE_WELCOME_NEW") + welcome("ADDED", "ONLINE_WELCOME_ADDED") +
                    welcome("INCOMPLETE", "ONLINE_WELCOME_INCOMPLETE")) +
            // Declining the terms ends the sign-in, with its alert.
@@ -545,7 +547,8 @@ Code SignInQuestions() {
                                    ReturnNothing()) +
                             Local("info", Call(login, "GetKernovaAccountInfo")) +
                             SetMember(info, "acct_email", At(Var("values"), Num(0))) +
-                            SetMember(info, "acct_pass", At(Var("values"), Num(1))) +
+                            If(Less(Num(1), Length(Var("values"))),
+                               SetMember(info, "acct_pass", At(Var("values"), Num(1)))) +
                             Drop(Call(login, "SetKernovaAccountInfo", {info}))) +
            RootFunction("answerParent", {"choice", "values"},
                         If(Eq(Var("choice"), Num(1)), Drop(Call(login, "CancelLogin")) + ReturnNothing()) + onward +
