@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "pellnet/server/account_store.h"
+#include "pellnet/server/login_questions.h"
 
 namespace pelld {
 
@@ -52,6 +53,7 @@ struct ServerOptions {
     // 'ginv'), and requests that reach other players with a push.
     int32_t messagesPerSecond = 20;
     int32_t pushingRequestsPerSecond = 50;
+    LoginQuestionOptions questions;  // what the sign-in asks (login_questions.h)
     std::function<void(const char*)> log;  // called on the server thread; null: silent
     std::function<void()> beforeHash;      // tests: runs on a hashing thread before each hash
 };
