@@ -454,7 +454,8 @@ struct LobbyServer::Impl {
         }
         // 'ctxs': the answer of a dialogue context.
         const int32_t context = TagFieldGetNumber(TagFieldFind(body, "CONTEXT"), -1);
-        if (context == LOBBYLOGIN_CONTEXT_DUPACCT && TagFieldFind(body, "LOST") != nullptr) return PasswordSent(s, body);
+        if (context == LOBBYLOGIN_CONTEXT_DUPACCT && TagFieldFind(body, "LOST") != nullptr && questions.CreatesAccounts())
+            return PasswordSent(s, body);
         if (context == LOBBYLOGIN_CONTEXT_CREATE || context == LOBBYLOGIN_CONTEXT_DUPACCT) {
             std::string mail, password;
             // An account needs a password; one that would be cut is refused.

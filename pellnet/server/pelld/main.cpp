@@ -126,6 +126,8 @@ void PrintUsage(FILE* out) {
             "  --files DIR        serve each file of DIR as a server file by its name (quib_core.cfg ...)\n"
             "  --iterations N     password hash rounds, 1 to 10000000 (default 100000; tests use fewer)\n"
             "  --control          accept the control requests that script the server's answers (tests)\n"
+            "  --quiet            no line for each connection, sign-in and leave\n"
+            "  --help             print this text\n"
             "The sign-in's questions (each account answers for the server's run; none by default):\n"
             "  --terms N          terms of service of version N, 1 to 1000000, for each account that has\n"
             "                     not accepted them\n"
@@ -134,9 +136,7 @@ void PrintUsage(FILE* out) {
             "  --create-accounts  an unknown name goes to the new-account form, a taken e-mail in it to\n"
             "                     the duplicate-account form\n"
             "  --deactivated NAME the account NAME is closed: its sign-in asks a new e-mail (repeatable)\n"
-            "  --parental NAME    the account NAME needs a parent's e-mail, then offers its resend (repeatable)\n"
-            "  --quiet            no line for each connection, sign-in and leave\n"
-            "  --help             print this text\n",
+            "  --parental NAME    the account NAME needs a parent's e-mail, then offers its resend (repeatable)\n",
             pelld::kMaxAccountName, pelld::kMaxAccountPersona);
 }
 

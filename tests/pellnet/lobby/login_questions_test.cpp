@@ -31,6 +31,13 @@ pelld::ServerOptions Asking(const pelld::LoginQuestionOptions& questions) {
     return options;
 }
 
+// Ann's sign-in to `server` (her account made first), up to its first answer.
+int32_t AnnSignsIn(TestServer& server, TestClient& client) {
+    if (!server.Server().Accounts().Find("ann", nullptr) && !server.AddAccount("ann", "pw", "Ann")) return -1;
+    if (!client.Connect(server.Port())) return -1;
+    return client.SubmitAndWait(Credentials("ann", "pw").c_str());
+}
+
 int32_t AlertNumber(TestClient& client) {
     LobbyLoginRefT* login = client.Login();
     return LobbyLoginGetAlertEnum(login, LobbyLoginAlert(login, LobbyLoginGetContext(login)));
@@ -73,20 +80,17 @@ TEST(LoginQuestions, EachQuestionIsAskedAndItsAnswerLetsTheLoginOn) {
     for (const Question& q : Questions()) {
         SCOPED_TRACE(q.what);
         TestServer server(Asking(q.options));
-        ASSERT_TRUE(server.AddAccount("ann", "pw", "Ann"));
         TestClient client;
-        ASSERT_TRUE(client.Connect(server.Port()));
-        EXPECT_EQ(client.SubmitAndWait(Credentials("ann", "pw").c_str()), LOBBYLOGIN_STATUS_GOTO);
+        EXPECT_EQ(AnnSignsIn(server, client), LOBBYLOGIN_STATUS_GOTO);
         ASSERT_EQ(LobbyLoginGetContext(client.Login()), q.context);
         EXPECT_STREQ(LobbyLoginParams(client.Login(), q.context), q.params);
         EXPECT_EQ(client.SubmitAndWait(q.answer), LOBBYLOGIN_STATUS_GOTO);
         EXPECT_TRUE(LoggedIn(client));
 
-        TestClient again;
-        ASSERT_TRUE(again.Connect(server.Port()));
         LobbyApiDisconnect(client.Lobby(), 0);
         ASSERT_TRUE(pellnet::testing::PumpUntil([&] { return server.Server().LoggedInCount() == 0; }));
-        EXPECT_EQ(again.SubmitAndWait(Credentials("ann", "pw").c_str()), LOBBYLOGIN_STATUS_GOTO);
+        TestClient again;
+        EXPECT_EQ(AnnSignsIn(server, again), LOBBYLOGIN_STATUS_GOTO);
         EXPECT_EQ(LobbyLoginGetContext(again.Login()), q.secondContext);
         if (q.secondContext == LOBBYLOGIN_CONTEXT_PMAIL_RESEND) {
             EXPECT_STREQ(LobbyLoginParams(again.Login(), q.secondContext), "PMAIL=mum@example.com");
@@ -129,10 +133,8 @@ TEST(LoginQuestions, AWrongAnswerIsRefusedAndNoQuestionIsSkipped) {
         for (const Case& c : questions[step].cases) {
             SCOPED_TRACE(c.what);
             TestServer server(Asking(all));
-            ASSERT_TRUE(server.AddAccount("ann", "pw", "Ann"));
             TestClient client;
-            ASSERT_TRUE(client.Connect(server.Port()));
-            ASSERT_EQ(client.SubmitAndWait(Credentials("ann", "pw").c_str()), LOBBYLOGIN_STATUS_GOTO);
+            ASSERT_EQ(AnnSignsIn(server, client), LOBBYLOGIN_STATUS_GOTO);
             for (size_t before = 0; before < step; ++before)
                 ASSERT_EQ(client.SubmitAndWait(taken[before]), LOBBYLOGIN_STATUS_GOTO);
             ASSERT_EQ(LobbyLoginGetContext(client.Login()), questions[step].context);
@@ -147,10 +149,8 @@ TEST(LoginQuestions, AWrongAnswerIsRefusedAndNoQuestionIsSkipped) {
     }
     // Answering a later question first skips nothing: the sign-in is refused.
     TestServer server(Asking(all));
-    ASSERT_TRUE(server.AddAccount("ann", "pw", "Ann"));
     TestClient client;
-    ASSERT_TRUE(client.Connect(server.Port()));
-    ASSERT_EQ(client.SubmitAndWait(Credentials("ann", "pw").c_str()), LOBBYLOGIN_STATUS_GOTO);
+    ASSERT_EQ(AnnSignsIn(server, client), LOBBYLOGIN_STATUS_GOTO);
     ASSERT_EQ(LobbyLoginGetContext(client.Login()), LOBBYLOGIN_CONTEXT_DEACTIVATED);
     LobbyLoginSetContextCB(client.Login(), LOBBYLOGIN_CONTEXT_KERNOVA_WELCOME, nullptr, nullptr);
     EXPECT_EQ(client.SubmitAndWait(""), LOBBYLOGIN_STATUS_ALERT);
@@ -205,10 +205,8 @@ TEST(LoginQuestions, SeveralQuestionsComeInTurn) {
     all.sharing = true;
     all.welcome = true;
     TestServer server(Asking(all));
-    ASSERT_TRUE(server.AddAccount("ann", "pw", "Ann"));
     TestClient client;
-    ASSERT_TRUE(client.Connect(server.Port()));
-    EXPECT_EQ(client.SubmitAndWait(Credentials("ann", "pw").c_str()), LOBBYLOGIN_STATUS_GOTO);
+    EXPECT_EQ(AnnSignsIn(server, client), LOBBYLOGIN_STATUS_GOTO);
     for (const auto& [context, answer] : std::vector<std::pair<int32_t, const char*>>{
              {LOBBYLOGIN_CONTEXT_TOS, "TOS=1"}, {LOBBYLOGIN_CONTEXT_SHARE, "SPAM=YYY"},
              {LOBBYLOGIN_CONTEXT_KERNOVA_WELCOME, ""}}) {
