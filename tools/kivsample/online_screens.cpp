@@ -90,9 +90,9 @@ const std::vector<OnlinePanel> kPanels = {
      {{"inviteAccept", kSlot[1], kPopUpButtonY, "ONLINE_ACCEPT", {kSampleKeySelect}},
       {"inviteDecline", kSlot[3], kPopUpButtonY, "ONLINE_DECLINE", {kSampleKeyLeft}}}},
     // A question and up to three answers, with fields to type in (askShow);
-    // the labels and keys are the question's. A hidden pop-up's buttons
-    // still take clicks where nothing is above them, so none of these lies
-    // where the alert's OK does: the third answer sits beside the fields.
+    // the labels and keys are the question's. The runtime's hit test takes
+    // hidden buttons too, so none of these lies where the alert's OK does:
+    // the third answer sits beside the fields.
     {"ask",
      kSampleOnlineColour,
      {{"headField", "head", {kPopUpTextX, kSamplePopUp.y0 + 16, kPopUpTextWidth, 40, 28}, false},
@@ -383,7 +383,7 @@ Code AskPopUp() {
                                   For("j", Length(value), Set("shown", Add(Var("shown"), Lit("*"))))) +
                            Push(Var("lines"), Concat({L(Member(field, "label")), Lit(": "), Var("shown")}))) +
                    Drop(CallRoot("fill", {ask, Lit("askField"), Num(kAskFields), Var("lines"), R("askSelected")}))) +
-           // A hidden pop-up's buttons still take clicks: only a shown one answers.
+           // A click on a hidden pop-up's button is no answer.
            RootFunction("askAnswer", {"choice"},
                         If(And(Eq(R("modal"), Lit("ask")), Less(Var("choice"), Length(R("askChoices")))),
                            Local("values", New("Array")) +
