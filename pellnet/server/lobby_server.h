@@ -43,6 +43,7 @@ struct ServerOptions {
     // theirs while still signed in (match_results.h).
     int32_t reportWaitMs = 120000;
     bool resultsBook = false;  // keep the statistics book of reported results
+    LoginQuestionOptions questions;  // what the sign-in asks (login_questions.h)
     // Sessions in all (kept below the descriptor limit, whatever this says)
     // and from one address; a connection past either is accepted and closed.
     int32_t maxSessions = 1000;
@@ -53,7 +54,6 @@ struct ServerOptions {
     // 'ginv'), and requests that reach other players with a push.
     int32_t messagesPerSecond = 20;
     int32_t pushingRequestsPerSecond = 50;
-    LoginQuestionOptions questions;  // what the sign-in asks (login_questions.h)
     std::function<void(const char*)> log;  // called on the server thread; null: silent
     std::function<void()> beforeHash;      // tests: runs on a hashing thread before each hash
 };

@@ -445,11 +445,11 @@ struct LobbyServer::Impl {
             std::string name, password;
             if (!Credential(body, "NAME", &name) || !Credential(body, "PASS", &password))
                 return Refuse(s, command, Code("pass"), 25, name, "a name or password too long to check");
-            if (!server.m_Accounts.Find(name, &account)) {
-                if (questions.CreatesAccounts() && !ClientTextFault(name, TextKind::kAccountName, kMaxSignInName))
-                    return ToForm(s, command, LOBBYLOGIN_CONTEXT_CREATE, name);
+            if (questions.CreatesAccounts() && !server.m_Accounts.Find(name, nullptr) &&
+                !ClientTextFault(name, TextKind::kAccountName, kMaxSignInName))
+                return ToForm(s, command, LOBBYLOGIN_CONTEXT_CREATE, name);
+            if (!server.m_Accounts.Find(name, &account))
                 return Refuse(s, command, Code("nacc"), 3, name, "no such account");
-            }
             return HashLater(s, command, false, std::move(account), std::move(password));
         }
         // 'ctxs': the answer of a dialogue context.
