@@ -24,6 +24,7 @@
 
 #include "pellnet/server/account_store.h"
 #include "pellnet/server/match_numbers.h"
+#include "pellnet/server/login_questions.h"
 
 namespace pelld {
 
@@ -49,6 +50,7 @@ struct ServerOptions {
     // comes again after a restart (match_numbers.h); empty: none.
     std::string matchNumbersFile;
     bool resultsBook = false;  // keep the statistics book of reported results
+    LoginQuestionOptions questions;  // what the sign-in asks (login_questions.h)
     // Sessions in all (kept below the descriptor limit, whatever this says)
     // and from one address; a connection past either is accepted and closed.
     int32_t maxSessions = 1000;

@@ -40,6 +40,7 @@
 #include "pellnet/server/games_service.h"
 #include "pellnet/server/gamesearch_service.h"
 #include "pellnet/server/league_service.h"
+#include "pellnet/server/login_questions.h"
 #include "pellnet/server/match_results.h"
 #include "pellnet/server/lobby_server.h"
 #include "pellnet/server/password_hasher.h"
@@ -253,6 +254,7 @@ struct LobbyServer::Impl {
     uint64_t sender = 0;      // the session whose request is served now
     bool senderPushed = false;  // that request pushed to another session
     PasswordHasher hasher{server.m_Options.hashThreads, server.m_Accounts.Iterations(), server.m_Options.beforeHash};
+    LoginQuestions questions{server.m_Options.questions};
 
     explicit Impl(LobbyServer& s) : server(s), files(s.m_Options.files) {
         if (server.m_Options.resultsBook) AddResultsView(statbooks);
@@ -614,6 +616,9 @@ struct LobbyServer::Impl {
             std::string name, password;
             if (!Credential(body, "NAME", &name) || !Credential(body, "PASS", &password))
                 return Refuse(s, command, Code("pass"), 25, name, "a name or password too long to check");
+            if (questions.CreatesAccounts() && !server.m_Accounts.Find(name, nullptr) &&
+                !ClientTextFault(name, TextKind::kAccountName, kMaxSignInName))
+                return ToForm(s, command, LOBBYLOGIN_CONTEXT_CREATE, name);
             if (!server.m_Accounts.Find(name, &account))
                 return Refuse(s, command, Code("nacc"), 3, name, "no such account");
             if (const char* why = TryRefusal(s, name, NowMs())) return RefuseTry(s, command, name, "sign-in", why);
@@ -621,6 +626,8 @@ struct LobbyServer::Impl {
         }
         // 'ctxs': the answer of a dialogue context.
         const int32_t context = TagFieldGetNumber(TagFieldFind(body, "CONTEXT"), -1);
+        if (context == LOBBYLOGIN_CONTEXT_DUPACCT && TagFieldFind(body, "LOST") != nullptr && questions.CreatesAccounts())
+            return PasswordSent(s, body);
         if (context == LOBBYLOGIN_CONTEXT_CREATE || context == LOBBYLOGIN_CONTEXT_DUPACCT) {
             std::string mail, password;
             // An account needs a password; one that would be cut is refused.
@@ -651,8 +658,10 @@ struct LobbyServer::Impl {
             if (const char* fault = ClientTextFault(persona, TextKind::kPersona, kMaxPersonaText))
                 return RefuseCreation(s, command, mail, "persona", fault);
             // A taken name or persona is refused before hashing; AddHashed checks again.
-            if (server.m_Accounts.Find(mail, nullptr))
+            if (server.m_Accounts.Find(mail, nullptr)) {
+                if (questions.CreatesAccounts()) return ToForm(s, command, LOBBYLOGIN_CONTEXT_DUPACCT, mail);
                 return RefuseCreation(s, command, mail, "name", "taken", Code("dupl"));
+            }
             if (server.m_Accounts.PersonaTaken(persona))
                 return RefuseCreation(s, command, mail, "persona", "taken by another account", Code("dupl"));
             if (const char* why = CreationRefusal(s, NowMs()))
@@ -664,11 +673,26 @@ struct LobbyServer::Impl {
         }
         if (s.account.empty() || !server.m_Accounts.Find(s.account, &account))
             return Alert(command, Code("ctxt"), 0);
-        server.m_Accounts.ClearPendingContext(account.name);
+        if (account.pendingContext) {
+            server.m_Accounts.ClearPendingContext(account.name);
+            questions.Begin(account.name, false);
+        } else if (questions.Pending(account.name)) {
+            const QuestionVerdict verdict = questions.Answer(account.name, context, body);
+            if (!verdict.taken) return RefuseAnswer(s, command, account.name, context, verdict);
+        }
         if (AccountOnline(account.userId))
             return Refuse(s, command, Code("dupl"), 19, account.name, "the account is signed in already");
-        return Answer{Code("pers"), 0, FinishLogin(s, account)};
+        return AskOrFinish(s, command, account);
     }
+
+    // The sign-in's questions and forms (login_dialogue.cpp): the next
+    // question of a signed-in account, or the login's end; a form the
+    // dialogue goes to; a refused answer; a lost password's request.
+    Answer AskOrFinish(Session& s, uint32_t command, const Account& account);
+    Answer ToForm(const Session& s, uint32_t command, int32_t context, const std::string& mail);
+    Answer RefuseAnswer(const Session& s, uint32_t command, const std::string& account, int32_t context,
+                        const QuestionVerdict& verdict);
+    Answer PasswordSent(const Session& s, const char* body);
 
     // The answer of a login whose hash is back.
     Answer HashedLogin(Session& s, PendingHash& pending, const PasswordHasher::Result& result) {
@@ -693,7 +717,8 @@ struct LobbyServer::Impl {
             t.Num("GOTO", account.pendingContext).Str("MAIL", account.name);
             return Answer{pending.command, 0, t.buf};
         }
-        return Answer{Code("pers"), 0, FinishLogin(s, account)};
+        questions.Begin(account.name, pending.create);
+        return AskOrFinish(s, pending.command, account);
     }
 
     // A session that closed meanwhile has no use for its hash.

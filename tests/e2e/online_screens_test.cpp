@@ -5,7 +5,9 @@
 // password shows the login's alert on the sign-in screen. The pictures of
 // the screens are compared with reference PNGs.
 #include <memory>
+#include <ostream>
 #include <string>
+#include <vector>
 
 #include "tests/e2e/online_harness.h"
 #include "tests/e2e/picture_checks.h"
@@ -207,5 +209,148 @@ TEST_F(OnlineScreens, AWrongPasswordShowsTheAlertOnScreenAndLeadsBackToTheForm) 
     for (const Child* host : {shown.get(), again.get()})
         EXPECT_EQ(host->Output().find("not-her-password"), std::string::npos);
 }
+
+}  // namespace
+
+namespace {
+
+// A question the sign-in asks, from a pelld asked to raise it: its pop-up
+// (the picture), the answers typed, clicked or keyed on it, and where the
+// sign-in ends.
+struct SignInQuestion {
+    const char* name;
+    std::vector<std::string> pelld;  // the options that raise the question
+    const char* user;
+    const char* head;         // the pop-up's head as it reads
+    const char* reference;    // its picture, tests/e2e/reference/sign_in_question_NAME.png
+    std::string beforePicture;  // input on the pop-up before its picture (a field typed)
+    std::string answer;       // the answer, from the pop-up on
+    std::string end;          // what the screens show at the end
+    std::string again;        // the walk once more, from that end
+    std::string nextStart;    // a new start of the game signs in again: what it meets
+    const char* asked;        // pelld's line for the question
+    int times;                // how often pelld asked it in all
+};
+
+void PrintTo(const SignInQuestion& q, std::ostream* out) { *out << q.name; }
+
+// From the lobby: sign out (back to the main menu), and in again.
+std::string ToTheLobbyAgain() {
+    return Click("signOut") + Shows("menu", 600) + Click("goOnline") + Shows("signin", 600) + Click("signIn") +
+           Shows("lobby");
+}
+
+std::string Backspaces(int count) {
+    std::string keys;
+    for (int i = 0; i < count; ++i) keys += "key Backspace\n";
+    return keys;
+}
+
+// The question pop-up's fields read so (typed text arrives a character a
+// frame).
+std::string Fields(const std::string& rows) { return "wait 600 _level0.Rows ask.askField = \"" + rows + "\"\n"; }
+
+// A pop-up up and taking clicks.
+std::string PopUp(const std::string& modal, int frames = 600) {
+    return "wait " + std::to_string(frames) + " _level0.Read modal = " + modal +
+           "\nwait 60 _level0.Read modalReady = true\n";
+}
+
+std::vector<SignInQuestion> Questions() {
+    const std::string ask = PopUp("ask", 3000);
+    const std::string lobby = Shows("lobby");
+    const std::string declined = PopUp("alert") +
+                                 "expect _level0.Read alert.body = \"ONLINE PLAY NEEDS THE TERMS OF SERVICE ACCEPTED.\"\n"
+                                 "wait 600 _level0.Read message = \"SIGN IN TO PLAY ONLINE.\"\n";
+    return {
+        // Accepted terms are not asked again; declined ones are, each time.
+        {"TermsAccepted", {"--terms", "2"}, "alice", "TERMS OF SERVICE", "Terms", "", "key Return\n", lobby,
+         ToTheLobbyAgain(), lobby, "the sign-in of alice from 127.0.0.1:", 2},
+        // Declined by a click, and once more by a key after the alert's OK.
+        {"TermsDeclined", {"--terms", "2"}, "alice", "TERMS OF SERVICE", "Terms", "", Click("askNo"),
+         declined + Click("alertOk") + "wait 600 _level0.Read modal = \"\"\n" + Shows("signin", 10),
+         Click("signIn") + ask + "key Left\n" + declined + "key Return\n" + "wait 600 _level0.Read modal = \"\"\n" +
+             Shows("signin", 10),
+         ask + Click("askNo") + declined, "the sign-in of alice from 127.0.0.1:", 4},
+        {"Sharing", {"--ask-sharing"}, "bob", "SHARING", "Sharing", "", "key Left\n", lobby, ToTheLobbyAgain(), lobby,
+         "asks sharing", 2},
+        // The form takes the e-mail the game signed in with and the password
+        // typed (the game's own, so that it signs in as the new account
+        // later), then the service welcomes the new account.
+        {"NewAccount", {"--create-accounts", "--welcome"}, "newbie", "NEW ACCOUNT", "NewAccount",
+         "key Down\ntype sunlit\nwait 600 _level0.Rows ask.askField = \"E-MAIL: newbie,> PASSWORD: ******\"\n",
+         "key Right\nwait 600 _level0.Read ask.head = WELCOME\n" + ask +
+             "expect _level0.Read ask.body = \"YOUR ONLINE ACCOUNT IS MADE. WELCOME!\"\n" + Click("askYes"),
+         lobby, ToTheLobbyAgain(), lobby, "newbie logged in as newbie", 2},
+        {"Welcome", {"--welcome"}, "carol", "WELCOME", "Welcome", "", Click("askYes"), lobby, ToTheLobbyAgain(), lobby,
+         "asks welcome", 2},
+        // The other forms. A closed account takes a new address (typed on
+        // to the one it had) and is open again at the next start.
+        {"ClosedAccount", {"--deactivated", "alice"}, "alice", "ACCOUNT CLOSED", "ClosedAccount",
+         "type @example.com\nwait 600 _level0.Rows ask.askField = \"> E-MAIL: alice@example.com\"\n", "key Right\n",
+         lobby, ToTheLobbyAgain(), lobby, "asks closed account", 2},
+        // A parent's e-mail; the next start offers to send the request again.
+        {"ParentsEmail", {"--parental", "bob"}, "bob", "A PARENT'S CONSENT", "ParentsEmail",
+         "type mum@example.com\nwait 600 _level0.Rows ask.askField = \"> PARENT'S E-MAIL: mum@example.com\"\n",
+         Click("askYes"), lobby, ToTheLobbyAgain(),
+         ask + "expect _level0.Read ask.body = \"NO PARENT HAS AGREED YET. SEND THE REQUEST AGAIN, TO THIS ADDRESS OR "
+             "ANOTHER.\"\n" +
+             "expect _level0.Rows ask.askField = \"> PARENT'S E-MAIL: mum@example.com\"\n" + "key Right\n" + lobby,
+         "asks parent's e-mail", 3},
+        // An e-mail in use: its password is "sent" (the alert says so), then
+        // another e-mail makes the account.
+        {"EmailInUse", {"--create-accounts"}, "newbie", "NEW ACCOUNT", "EmailInUse",
+         Backspaces(6) + "type alice\n" + Fields("> E-MAIL: alice,PASSWORD: ") + "key Down\ntype sunlit\n" +
+             Fields("E-MAIL: alice,> PASSWORD: ******") + "key Right\nwait 600 _level0.Read ask.head = \"E-MAIL IN USE\"\n" +
+             ask + "wait 600 _level0.Rows ask.askField = \"> E-MAIL: alice,PASSWORD: \"\n",
+         Click("askOther") + PopUp("alert") + "expect _level0.Read alert.head = \"E-MAIL SENT\"\n" + "key Return\n" +
+             "wait 600 _level0.Read ask.head = \"E-MAIL IN USE\"\n" + ask +
+             Backspaces(5) + "type newbie\n" + Fields("> E-MAIL: newbie,PASSWORD: ") + "key Down\ntype sunlit\n" +
+             Fields("E-MAIL: newbie,> PASSWORD: ******") + "key Right\n",
+         lobby, ToTheLobbyAgain(), lobby, "the password of alice would be sent", 1},
+    };
+}
+
+class SignInQuestions : public OnlineScreens, public ::testing::WithParamInterface<SignInQuestion> {
+  protected:
+    void SetUp() override {
+        m_ServerOptions = GetParam().pelld;
+        OnlineScreens::SetUp();
+        WriteWhole("newbie.pw", "sunlit\n");
+    }
+};
+
+// The pop-up's picture, then the answer and the sign-in's end, and the walk
+// once more: all by input on the screens, none through the binding layer.
+TEST_P(SignInQuestions, ThePopUpAsksAndTheAnswerEndsTheSignInAsItShould) {
+    const SignInQuestion& q = GetParam();
+    const std::string toThePopUp = Shows("splash", 600) + "click 640 553\n" + Shows("menu", 600) + Click("goOnline") +
+                                   Shows("signin", 600) + Click("signIn") + PopUp("ask", 3000) +
+                                   "expect _level0.Read ask.head = \"" + q.head + "\"\n";
+    const std::string user = q.user;
+    std::unique_ptr<Child> shown = Host(user, user + ".pw", toThePopUp + q.beforePicture + kQuitsWithThePicture,
+                                        {"--opengl", "--screenshot", Picture("question")});
+    ExpectPassed(*shown);
+    ExpectScreen(Picture("question"), std::string("sign_in_question_") + q.reference);
+    std::unique_ptr<Child> answered =
+        Host(user, user + ".pw", toThePopUp + q.beforePicture + q.answer + q.end + q.again + "quit\n");
+    ExpectPassed(*answered);
+    // The game started again signs in to what the answer left.
+    std::unique_ptr<Child> again = Host(user, user + ".pw",
+                                        Shows("splash", 600) + "click 640 553\n" + Shows("menu", 600) +
+                                            Click("goOnline") + Shows("signin", 600) + Click("signIn") + q.nextStart +
+                                            "quit\n");
+    ExpectPassed(*again);
+    for (const Child* host : {shown.get(), answered.get(), again.get()})
+        EXPECT_EQ(Steps(*host).find(": QUIB_"), std::string::npos) << Steps(*host);
+    const std::string log = m_Server->Output();
+    EXPECT_EQ(log.find("refused"), std::string::npos) << log;
+    int times = 0;
+    for (size_t at = log.find(q.asked); at != std::string::npos; at = log.find(q.asked, at + 1)) ++times;
+    EXPECT_EQ(times, q.times) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(OnlineScreens, SignInQuestions, ::testing::ValuesIn(Questions()),
+                         [](const ::testing::TestParamInfo<SignInQuestion>& info) { return info.param.name; });
 
 }  // namespace

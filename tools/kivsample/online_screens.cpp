@@ -24,7 +24,7 @@ const std::vector<OnlineScreen> kScreens = {
      // The account is the one the game handed the library at its start.
      {{"hintField", "$ONLINE_SIGN_IN_HINT", Line(kSampleTextLeft, 200, 960), false},
       {"messageField", "message", {kSampleTextLeft, 400, 960, 80, 24}, true}},
-     {"alert"}},
+     {"alert", "ask"}},
     {kSampleLobbyFrame,
      "LOBBY",
      "enterLobby",
@@ -68,6 +68,8 @@ const std::vector<OnlineScreen> kScreens = {
 constexpr float kPopUpTextX = kSamplePopUp.x0 + 24, kPopUpTextWidth = kSamplePopUp.x1 - kSamplePopUp.x0 - 48;
 constexpr float kPopUpButtonY = kSamplePopUp.y1 - 80;
 constexpr int kPopUpRows = 5;
+// The question pop-up's typed fields, one a row.
+constexpr int kAskFields = 2;
 
 const std::vector<OnlinePanel> kPanels = {
     {"alert",
@@ -88,6 +90,18 @@ const std::vector<OnlinePanel> kPanels = {
      {},
      {{"inviteAccept", kSlot[1], kPopUpButtonY, "ONLINE_ACCEPT", {kSampleKeySelect}},
       {"inviteDecline", kSlot[3], kPopUpButtonY, "ONLINE_DECLINE", {kSampleKeyLeft}}}},
+    // A question and up to three answers, with fields to type in (askShow);
+    // the labels and keys are the question's. The runtime's hit test takes
+    // hidden buttons too, so none of these lies where the alert's OK does:
+    // the third answer sits beside the fields.
+    {"ask",
+     kSampleOnlineColour,
+     {{"headField", "head", {kPopUpTextX, kSamplePopUp.y0 + 16, kPopUpTextWidth, 40, 28}, false},
+      {"bodyField", "body", {kPopUpTextX, kSamplePopUp.y0 + 56, kPopUpTextWidth, 80, 22}, true}},
+     {{"askField", kPopUpTextX, kSamplePopUp.y0 + 140, kAskFields}},
+     {{"askYes", kSlot[1], kPopUpButtonY, "QUIB_OK", {}},
+      {"askOther", kSamplePopUp.x1 - 24 - kSampleOnlineButtonWidth, kSamplePopUp.y0 + 144, "QUIB_OK", {}},
+      {"askNo", kSlot[3], kPopUpButtonY, "CANCEL", {}}}},
 };
 
 const OnlineButton kMenuButton = {"goOnline", kSampleOnlineMenuButtonX, kSampleOnlineButtonY, "ONLINE", {kSampleKeySelect}};
@@ -109,6 +123,11 @@ std::set<std::string>& NamedTexts() {
 Code LText(const std::string& key) {
     NamedTexts().insert(key);
     return L(Lit(key));
+}
+// A name of the string database the script hands on as a value.
+Code Named(const std::string& key) {
+    NamedTexts().insert(key);
+    return Lit(key);
 }
 Code Status(const std::string& key) { return SetRoot("message", LText(key)); }
 Code Go(int frame) { return CallRoot("go", {Num(frame)}); }
@@ -176,12 +195,13 @@ Code Keys() {
            RootFunction(
                "onKey", {"code", "ascii", "controller"},
                // A typed key the screen maps (Tab) presses its name; the
-               // others go into the text field, unless a pop-up shows.
+               // others go into the text field, unless a pop-up other than
+               // a sign-in question (whose fields take them) shows.
                If(Less(Var("controller"), Num(0)),
                   Local("typedName", Index(R("keymap"), Add(Lit("c"), Var("ascii")))) +
                       If(Not(IsUndefined(Var("typedName"))),
                          Drop(CallRoot("press", {Var("typedName")})) + ReturnNothing()) +
-                      If(And(Not(IsUndefined(R("typing"))), Eq(R("modal"), Lit(""))),
+                      If(And(Not(IsUndefined(R("typing"))), Or(Eq(R("modal"), Lit("")), Eq(R("modal"), Lit("ask")))),
                          Drop(CallRoot("type", {Var("ascii")}))) +
                       ReturnNothing()) +
                    Local("name", Index(R("keymap"), Add(Lit("k"), Var("code")))) +
@@ -216,7 +236,8 @@ Code Press() {
 // The pop-ups: shown over the screen with their own keys, hidden again.
 Code PopUps() {
     return RootFunction("modalShow", {"panel"},
-                        SetRoot("modal", Var("panel")) + SetMember(Index(Var("_root"), Var("panel")), "_visible", True()) +
+                        SetRoot("modal", Var("panel")) + SetRoot("modalFrames", Num(0)) + SetRoot("modalReady", False()) +
+                            SetMember(Index(Var("_root"), Var("panel")), "_visible", True()) +
                             SetRoot("screenKeys", R("keymap")) +
                             SetRoot("keymap", Index(Var("_root"), Add(Var("panel"), Lit("Keys"))))) +
            RootFunction("modalHide", {},
@@ -453,6 +474,113 @@ Code UserRows() {
 
 // The root timeline to the frame in "frame": one of the frames the online
 // screens lead to.
+std::string KeyMember(int key);
+
+// The question pop-up, which every question of the online service shows:
+// askShow(head, body, choices, fields, then) shows the texts, one button a
+// choice (listOf the string database's names: the first is yes, the second
+// no, the third the other answer), and a row a field (askFieldOf: its
+// label's name, its first value, whether it is secret, its most
+// characters), and calls then(choice, values) with the choice's index and
+// the values typed once a choice is made. Keys: Right (and, without
+// fields, select) the first, Left the second, Up the third, Down the next
+// field; typed characters go into the field marked. Select is not an
+// answer while a field takes typing, since typed letters press pad buttons.
+Code AskPopUp() {
+    const Code ask = R("ask");
+    const Code keys = R("askKeys");
+    const Code fields = R("askFields");
+    const Code field = At(fields, Var("i"));
+    const Code value = Index(Var("_root"), Add(Lit("askValue"), Var("i")));
+    const std::vector<std::string> buttons = {"askYes", "askNo", "askOther"};
+    Code showButtons;
+    for (size_t b = 0; b < buttons.size(); ++b) {
+        const Code button = Member(ask, buttons[b]);
+        const int index = int(b);
+        showButtons += If(Less(Num(index), Length(Var("choices"))),
+                          SetMember(button, "_visible", True()) +
+                              SetMember(button, "label", L(At(Var("choices"), Num(index)))),
+                          SetMember(button, "_visible", False()));
+    }
+    const auto keyTo = [&](int key, const Code& when, const std::string& name) {
+        return If(when, SetMember(keys, KeyMember(key), Lit(name)), SetMember(keys, KeyMember(key), Undef()));
+    };
+    const Code typed = Less(Num(0), Length(fields));
+    return RootFunction("listOf", {"a", "b", "c"},
+                        Local("list", New("Array")) + If(Not(IsUndefined(Var("a"))), Push(Var("list"), Var("a"))) +
+                            If(Not(IsUndefined(Var("b"))), Push(Var("list"), Var("b"))) +
+                            If(Not(IsUndefined(Var("c"))), Push(Var("list"), Var("c"))) + Return(Var("list"))) +
+           RootFunction("askFieldOf", {"label", "value", "secret", "most"},
+                        Local("f", New("Object")) + SetMember(Var("f"), "label", Var("label")) +
+                            If(IsUndefined(Var("value")), Set("value", Lit(""))) +
+                            SetMember(Var("f"), "value", Var("value")) + SetMember(Var("f"), "secret", Var("secret")) +
+                            SetMember(Var("f"), "most", Var("most")) + Return(Var("f"))) +
+           RootFunction(
+               "askShow", {"head", "body", "choices", "fields", "then"},
+               Drop(CallRoot("modalHide")) + If(IsUndefined(Var("fields")), Set("fields", New("Array"))) +
+                   SetMember(ask, "head", Var("head")) + SetMember(ask, "body", Var("body")) +
+                   SetRoot("askChoices", Var("choices")) + SetRoot("askFields", Var("fields")) +
+                   SetRoot("askThen", Var("then")) + showButtons +
+                   For("i", Num(kAskFields),
+                       SetIndex(Var("_root"), Add(Lit("askValue"), Var("i")),
+                                If(Less(Var("i"), Length(fields)), Member(field, "value"), Lit("")))) +
+                   keyTo(kSampleKeyRight, Less(Num(0), Length(Var("choices"))), "askYes") +
+                   keyTo(kSampleKeySelect, And(Less(Num(0), Length(Var("choices"))), Not(typed)), "askYes") +
+                   keyTo(kSampleKeyLeft, Less(Num(1), Length(Var("choices"))), "askNo") +
+                   keyTo(kSampleKeyUp, Less(Num(2), Length(Var("choices"))), "askOther") +
+                   keyTo(kSampleKeyDown, Less(Num(1), Length(fields)), "askNext") +
+                   Drop(CallRoot("askSelect", {Num(0)})) + Drop(CallRoot("askTick")) +
+                   Drop(CallRoot("modalShow", {Lit("ask")}))) +
+           // The field i takes the typing.
+           RootFunction("askSelect", {"i"},
+                        SetRoot("askSelected", Var("i")) +
+                            If(Less(Var("i"), Length(fields)), SetRoot("typing", Add(Lit("askValue"), Var("i"))),
+                               SetRoot("typing", Undef()))) +
+           RootFunction("do_askField", {"i"},
+                        If(And(Eq(R("modal"), Lit("ask")), Less(Var("i"), Length(fields))),
+                           Drop(CallRoot("askSelect", {Var("i")})))) +
+           RootFunction("do_askNext", {},
+                        Local("next", Add(R("askSelected"), Num(1))) +
+                            If(Not(Less(Var("next"), Length(fields))), Set("next", Num(0))) +
+                            Drop(CallRoot("askSelect", {Var("next")}))) +
+           // Each frame: the rows show the fields, a secret one as stars; a
+           // character past a field's most is refused.
+           RootFunction(
+               "askTick", {},
+               Local("lines", New("Array")) +
+                   For("i", Length(fields),
+                       If(Less(Member(field, "most"), Length(value)),
+                          SetIndex(Var("_root"), Add(Lit("askValue"), Var("i")),
+                                   Call(value, "substr", {Num(0), Member(field, "most")}))) +
+                           Local("shown", value) +
+                           If(Member(field, "secret"),
+                              Set("shown", Lit("")) +
+                                  For("j", Length(value), Set("shown", Add(Var("shown"), Lit("*"))))) +
+                           Push(Var("lines"), Concat({L(Member(field, "label")), Lit(": "), Var("shown")}))) +
+                   Drop(CallRoot("fill", {ask, Lit("askField"), Num(kAskFields), Var("lines"), R("askSelected")}))) +
+           // A click on a hidden pop-up's button is no answer.
+           RootFunction("askAnswer", {"choice"},
+                        If(And(Eq(R("modal"), Lit("ask")), Less(Var("choice"), Length(R("askChoices")))),
+                           Local("values", New("Array")) +
+                               For("i", Length(fields), Push(Var("values"), value)) +
+                               SetRoot("askCall", R("askThen")) + SetRoot("askThen", Undef()) +
+                               SetRoot("typing", Undef()) + Drop(CallRoot("modalHide")) +
+                               Drop(CallRoot("askCall", {Var("choice"), Var("values")})))) +
+           RootFunction("do_askYes", {}, Drop(CallRoot("askAnswer", {Num(0)}))) +
+           RootFunction("do_askNo", {}, Drop(CallRoot("askAnswer", {Num(1)}))) +
+           RootFunction("do_askOther", {}, Drop(CallRoot("askAnswer", {Num(2)})));
+}
+
+// The question pop-up with the string database's texts `head` and `body`,
+// the answers `choices` (their names; at most three) and `fields` (a list
+// of askFieldOf, or undefined); the answer calls the _root function `then`.
+Code Ask(const std::string& head, const std::string& body, const std::vector<std::string>& choices, const Code& fields,
+         const std::string& then) {
+    std::vector<Code> names;
+    for (size_t i = 0; i < 3; ++i) names.push_back(i < choices.size() ? Named(choices[i]) : Undef());
+    return Drop(CallRoot("askShow", {LText(head), LText(body), CallRoot("listOf", names), fields, R(then)}));
+}
+
 Code GoFrames() {
     Code code;
     for (int frame : {0, 1, kSampleMatchFrame, kSampleSignInFrame, kSampleLobbyFrame, kSampleSetUpFrame,
@@ -468,7 +596,12 @@ Code Common() {
            RootFunction("frameTick", {},
                         If(Less(Num(0), R("noteFrames")), SetRoot("noteFrames", Sub(R("noteFrames"), Num(1)))) +
                             If(Not(IsUndefined(R("tick"))), Drop(CallRoot("tick"))) +
-                            If(Eq(R("modal"), Lit("popup")), Drop(CallRoot("popupTick")))) +
+                            If(Eq(R("modal"), Lit("popup")), Drop(CallRoot("popupTick"))) +
+                            If(Eq(R("modal"), Lit("ask")), Drop(CallRoot("askTick"))) +
+                            // A pop-up's buttons take clicks a frame after it
+                            // shows: modalReady says when (tests wait on it).
+                            SetRoot("modalFrames", Add(R("modalFrames"), Num(1))) +
+                            SetRoot("modalReady", And(Not(Eq(R("modal"), Lit(""))), Less(Num(1), R("modalFrames"))))) +
            // What a screen shows, read back: a value by its path from _root,
            // and the texts of the visible rows prefix0, prefix1 ... (a path
            // from _root) joined by ",".
@@ -495,7 +628,8 @@ Code SignIn() {
                         SetRoot("handle", R("signInEvents")) + SetRoot("signingIn", False()) +
                             SetRoot("message", Lit(""))) +
            RootFunction("do_signIn", {},
-                        If(Not(R("signingIn")), SetRoot("signingIn", True()) + Status("CONNECTING") +
+                        If(Not(R("signingIn")), SetRoot("signingIn", True()) + SetRoot("signInAlert", Undef()) +
+                                                    Status("CONNECTING") +
                                                     Drop(A("QUIB_LoginAdaptor", "StartLogin", {Num(0)})))) +
            RootFunction("do_back", {},
                         If(R("signingIn"), Drop(A("QUIB_LoginAdaptor", "CancelLogin"))) + Go(1)) +
@@ -505,6 +639,7 @@ Code SignIn() {
                         Drop(A("QUIB_LoginAdaptor", "ProcessAlert", {Num(0)})) + SetRoot("message", Lit(""))) +
            RootFunction(
                "signInEvents", {"a", "e", "p"},
+               Drop(CallRoot("signInQuestion", {Var("e")})) +
                If(EventIs("EVENT_LOGIN_WEB_OFFER"), Drop(A("QUIB_LoginAdaptor", "LoginWebOfferContinue"))) +
                    If(EventIs("EVENT_LOGIN_SUCCESS"),
                       SetRoot("online", True()) + SetRoot("signingIn", False()) + Go(kSampleLobbyFrame)) +
@@ -518,7 +653,86 @@ Code SignIn() {
                              Local("parts", Call(Var("p"), "split", {Lit(":")})) +
                                  Local("reason", At(Var("parts"), Sub(Length(Var("parts")), Num(1)))) +
                                  If(Eq(Var("reason"), Lit("")), Set("reason", Lit("QUIB_SIGNIN_REQUIRED"))) +
-                                 SetRoot("message", L(Var("reason"))))));
+                                 SetRoot("message", L(Var("reason"))) +
+                                 // An answer that ends the sign-in says why.
+                                 If(Not(IsUndefined(R("signInAlert"))),
+                                    Alert(LText("QUIB_WARNING"), L(R("signInAlert"))) +
+                                        SetRoot("signInAlert", Undef())))));
+}
+
+// The questions a sign-in asks on its way, each in the question pop-up,
+// answered through the login adaptor: the terms, the sharing question, the
+// account forms (a new account, an e-mail in use, a closed account, a
+// parent's e-mail and its resend) and the welcome.
+Code SignInQuestions() {
+    const Code login = Var("QUIB_LoginAdaptor");
+    const Code info = Var("info");
+    const Code accountFields =
+        CallRoot("listOf", {CallRoot("askFieldOf", {Named("ONLINE_EMAIL"), Member(info, "acct_email"), False(), Num(256)}),
+                            CallRoot("askFieldOf", {Named("ONLINE_PASSWORD"), Member(info, "acct_pass"), True(), Num(64)}),
+                            Undef()});
+    const Code mailField = CallRoot(
+        "listOf", {CallRoot("askFieldOf", {Named("ONLINE_EMAIL"), Member(info, "acct_email"), False(), Num(256)}),
+                   Undef(), Undef()});
+    const Code parentFields = CallRoot(
+        "listOf", {CallRoot("askFieldOf", {Named("ONLINE_PARENT_EMAIL"), Member(info, "acct_pmail"), False(), Num(256)}),
+                   Undef(), Undef()});
+    const auto form = [&](const std::string& event, const std::string& head, const std::string& body,
+                          const std::vector<std::string>& choices, const Code& fields, bool parent) {
+        return If(EventIs(event), Local("info", Call(login, "GetKernovaAccountInfo")) +
+                                      Ask(head, body, choices, fields, parent ? "answerParent" : "answerAccount"));
+    };
+    const auto welcome = [&](const std::string& kind, const std::string& body) {
+        return If(EventIs("EVENT_LOGIN_KERNOVA_WELCOME_MESSAGE_" + kind),
+                  Ask("ONLINE_WELCOME_HEAD", body, {"ONLINE_CONTINUE"}, Undef(), "answerWelcome"));
+    };
+    const Code onward = Status("CONNECTING");
+    const Code yes = Eq(Var("choice"), Num(0));
+    return RootFunction(
+               "signInQuestion", {"e"},
+               If(EventIs("EVENT_LOGIN_TOS_NOT_ACCEPTED"),
+                  Ask("ONLINE_TERMS_HEAD", "ONLINE_TERMS_BODY", {"ONLINE_ACCEPT", "ONLINE_DECLINE"}, Undef(),
+                      "answerTerms")) +
+                   If(EventIs("EVENT_LOGIN_SHARE_INFO_NOT_SET"),
+                      Ask("ONLINE_SHARE_HEAD", "ONLINE_SHARE_BODY", {"ONLINE_SHARE", "ONLINE_DONT_SHARE"}, Undef(),
+                          "answerShare")) +
+                   form("EVENT_LOGIN_KERNOVA_ACCOUNT_CREATION", "ONLINE_NEW_ACCOUNT_HEAD", "ONLINE_NEW_ACCOUNT_BODY",
+                        {"QUIB_OK", "CANCEL"}, accountFields, false) +
+                   form("EVENT_LOGIN_KERNOVA_DUPLICATE_ACCOUNT", "ONLINE_DUPLICATE_HEAD", "ONLINE_DUPLICATE_BODY",
+                        {"QUIB_OK", "CANCEL", "ONLINE_GET_PASSWORD"}, accountFields, false) +
+                   form("EVENT_LOGIN_KERNOVA_ACCOUNT_DEACTIVATED", "ONLINE_DEACTIVATED_HEAD",
+                        "ONLINE_DEACTIVATED_BODY", {"QUIB_OK", "CANCEL"}, mailField, false) +
+                   form("EVENT_LOGIN_KERNOVA_PARENTAL_INFO", "ONLINE_PARENT_HEAD", "ONLINE_PARENT_BODY",
+                        {"QUIB_OK", "CANCEL"}, parentFields, true) +
+                   form("EVENT_LOGIN_KERNOVA_PARENTAL_INFO_PENDING", "ONLINE_PARENT_HEAD",
+                        "ONLINE_PARENT_PENDING_BODY", {"ONLINE_RESEND", "CANCEL"}, parentFields, true) +
+                   welcome("CREATE", "ONLINE_WELCOME_NEW") + welcome("ADDED", "ONLINE_WELCOME_ADDED") +
+                   welcome("INCOMPLETE", "ONLINE_WELCOME_INCOMPLETE")) +
+           // Declining the terms ends the sign-in, with its alert.
+           RootFunction("answerTerms", {"choice", "values"},
+                        If(Not(yes), SetRoot("signInAlert", Named("ONLINE_TERMS_DECLINED"))) + onward +
+                            Drop(Call(login, "SetTOS", {yes}))) +
+           RootFunction("answerShare", {"choice", "values"},
+                        onward + Drop(Call(login, "SetShareInfo", {yes, yes, yes}))) +
+           // OK sends the account's details, the other answer asks for the
+           // password of the e-mail typed, Cancel ends the sign-in.
+           RootFunction("answerAccount", {"choice", "values"},
+                        If(Eq(Var("choice"), Num(1)), Drop(Call(login, "CancelLogin")) + ReturnNothing()) + onward +
+                            If(Eq(Var("choice"), Num(2)),
+                               Drop(Call(login, "KernovaPasswordRequest", {At(Var("values"), Num(0))})) +
+                                   ReturnNothing()) +
+                            Local("info", Call(login, "GetKernovaAccountInfo")) +
+                            SetMember(info, "acct_email", At(Var("values"), Num(0))) +
+                            If(Less(Num(1), Length(Var("values"))),
+                               SetMember(info, "acct_pass", At(Var("values"), Num(1)))) +
+                            Drop(Call(login, "SetKernovaAccountInfo", {info}))) +
+           RootFunction("answerParent", {"choice", "values"},
+                        If(Eq(Var("choice"), Num(1)), Drop(Call(login, "CancelLogin")) + ReturnNothing()) + onward +
+                            Local("info", Call(login, "GetKernovaAccountInfo")) +
+                            SetMember(info, "acct_pmail", At(Var("values"), Num(0))) +
+                            Drop(Call(login, "SetKernovaAccountInfo", {info}))) +
+           RootFunction("answerWelcome", {"choice", "values"},
+                        onward + Drop(Call(login, "KernovaWelcomeContinue")));
 }
 
 Code Lobby() {
@@ -879,7 +1093,8 @@ const OnlineButton& OnlineMenuButton() { return kMenuButton; }
 const std::vector<OnlineText>& MenuLocalizedFields() { return kMenuFields; }
 
 std::string OnlineScript() {
-    return Common() + Events() + Keys() + Press() + PopUps() + Lists() + UserRows() + SignIn() + Lobby() + SetUp() + Board() +
+    return Common() + Events() + Keys() + Press() + PopUps() + AskPopUp() + Lists() + UserRows() + SignIn() +
+           SignInQuestions() + Lobby() + SetUp() + Board() +
            SetRoot("modal", Lit("")) + SetRoot("keymap", New("Object")) + SetRoot("handle", Undef()) +
            SetRoot("tick", Undef()) + SetRoot("typing", Undef()) + SetRoot("screen", Lit("splash"));
 }

@@ -129,7 +129,16 @@ void PrintUsage(FILE* out) {
             "  --iterations N     password hash rounds, 1 to 10000000 (default 100000; tests use fewer)\n"
             "  --control          accept the control requests that script the server's answers (tests)\n"
             "  --quiet            no line for each connection, sign-in and leave\n"
-            "  --help             print this text\n",
+            "  --help             print this text\n"
+            "The sign-in's questions (each account answers for the server's run; none by default):\n"
+            "  --terms N          terms of service of version N, 1 to 1000000, for each account that has\n"
+            "                     not accepted them\n"
+            "  --ask-sharing      the sharing question, until the account answers it\n"
+            "  --welcome          a welcome message once an account (a new one, or one the game joins)\n"
+            "  --create-accounts  an unknown name goes to the new-account form, a taken e-mail in it to\n"
+            "                     the duplicate-account form\n"
+            "  --deactivated NAME the account NAME is closed: its sign-in asks a new e-mail (repeatable)\n"
+            "  --parental NAME    the account NAME needs a parent's e-mail, then offers its resend (repeatable)\n",
             pelld::kMaxAccountName, pelld::kMaxAccountPersona);
 }
 
@@ -139,7 +148,9 @@ int ParseArguments(int argc, char** argv, Arguments* a) {
         const char* option = argv[i];
         const bool takesValue = !strcmp(option, "--port") || !strcmp(option, "--iterations") ||
                                 !strcmp(option, "--accounts") || !strcmp(option, "--files") ||
-                                !strcmp(option, "--matches");
+                                !strcmp(option, "--matches") ||
+                                !strcmp(option, "--terms") || !strcmp(option, "--deactivated") ||
+                                !strcmp(option, "--parental");
         if (takesValue && i + 1 >= argc) {
             fprintf(stderr, "pelld: %s needs a value (pelld --help lists the options)\n", option);
             return 2;
@@ -159,6 +170,23 @@ int ParseArguments(int argc, char** argv, Arguments* a) {
             if (!ReadFiles(argv[++i], a->options.files)) return 2;
         } else if (!strcmp(option, "--matches")) {
             a->options.matchNumbersFile = argv[++i];
+        } else if (!strcmp(option, "--terms")) {
+            if (!Number(option, argv[++i], 1, 1000000, &number)) return 2;
+            a->options.questions.termsVersion = int32_t(number);
+        } else if (!strcmp(option, "--ask-sharing")) {
+            a->options.questions.sharing = true;
+        } else if (!strcmp(option, "--welcome")) {
+            a->options.questions.welcome = true;
+        } else if (!strcmp(option, "--create-accounts")) {
+            a->options.questions.createAccounts = true;
+        } else if (!strcmp(option, "--deactivated") || !strcmp(option, "--parental")) {
+            const std::string name = argv[++i];
+            if (pelld::ClientTextFault(name, pelld::TextKind::kAccountName, pelld::kMaxAccountName)) {
+                fprintf(stderr, "pelld: %s takes an account's name, not \"%s\"\n", option, name.c_str());
+                return 2;
+            }
+            (!strcmp(option, "--deactivated") ? a->options.questions.deactivated : a->options.questions.parental)
+                .insert(name);
         } else if (!strcmp(option, "--control")) {
             a->options.control = true;
         } else if (!strcmp(option, "--quiet")) {
