@@ -3,7 +3,6 @@
 // many games follow as '+gam' messages.
 #include <cstdio>
 
-#include "pellnet/nettick.h"
 #include "pellnet/tagfield.h"
 #include "quib/core/base/debug_report.h"
 #include "quib/core/base/game_facade.h"
@@ -124,7 +123,7 @@ class LobbySearchGamesOperation final : public TolmoOperationAbstract, public Lo
                 m_uExpected = uint32_t(count);
                 AddDispatchHandler(this, kGameAdded);
                 m_bListening = true;
-                m_iListeningSince = NetConnElapsed();
+                StartAwaiting();
                 char text[32];
                 snprintf(text, sizeof text, "SrchFound.%u", unsigned(count));
                 LogTelemetryEvent(PELL_FOURCC('P', 'E', 'E', 'R'), kCustomMatch, text);
@@ -149,7 +148,7 @@ class LobbySearchGamesOperation final : public TolmoOperationAbstract, public Lo
     // The games the answer promised come within the request time-out, or
     // the search ends with those that came: a count is the server's word.
     bool OperationProcess(Operation* operation) override {
-        if (m_bListening && NetConnElapsed() - m_iListeningSince >= RequestTimeout()) {
+        if (m_bListening && AwaitingOverdue()) {
             StopListening();
             Result(m_pList);
             Discontinue();
@@ -168,10 +167,6 @@ class LobbySearchGamesOperation final : public TolmoOperationAbstract, public Lo
     }
 
   private:
-    static int32_t RequestTimeout() {
-        LobbyApiRefT* lobby = GetLobbyHandle();
-        return lobby != nullptr ? LobbyApiStatus(lobby, PELL_FOURCC('r', 't', 'i', 'm'), nullptr, 0) : 0;
-    }
     void StopListening() {
         if (m_bListening) RemoveDispatchHandler(this, kGameAdded);
         m_bListening = false;
@@ -189,7 +184,6 @@ class LobbySearchGamesOperation final : public TolmoOperationAbstract, public Lo
 
     OperationTargetLink<LobbySearchGameCallback> m_pCallback{this, nullptr};
     uint32_t m_uExpected = 0;
-    int32_t m_iListeningSince = 0;  // NetConnElapsed when the answer came
     RefPtr<SummaryList> m_pList;
     bool m_bCancelRequest = false;
     bool m_bListening = false;
