@@ -7,25 +7,14 @@
 #include <cstring>
 #include <string>
 
-#include "kiv/script/core/kiv_user_functions.h"
-#include "kiv/script/memory/ferul_pool_manager.h"
+#include "fuzz/support/kiv_value_runtime_start.h"
 #include "quibinterface/trell_api_helper/shown_text.h"
 
 namespace {
 
-void* HostAlloc(size_t size) { return std::malloc(size); }
-void HostFree(void* block) { std::free(block); }
-void QuietReport(const char*, const char*, int) {}
-
-void Pool() {
-    static FERUL_PoolManager* pool = [] {
-        gKivFuncs = {HostAlloc, HostFree, nullptr, QuietReport};
-        auto* p = new FERUL_PoolManager(gKivFuncs);
-        if (!p->Create(1 << 16, 1 << 16, 4, 256, 0, false, 0, true)) std::abort();
-        VyStringC::MemInitialize(p);
-        return p;
-    }();
-    (void)pool;
+void Start() {
+    static const bool started = zqfuzz::StartKivValueRuntime();
+    if (!started) std::abort();
 }
 
 void Check(bool condition) {
@@ -54,7 +43,7 @@ size_t Good(const unsigned char* p, size_t left) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    Pool();
+    Start();
     const std::string in(reinterpret_cast<const char*>(data), size);
     const char* text = in.c_str();  // stops at an embedded NUL, as a C text does
     const size_t length = std::strlen(text);
