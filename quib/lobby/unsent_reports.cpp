@@ -119,6 +119,12 @@ void UnsentMatchReports::Settle(uint32_t ticket, bool answered) {
     }
 }
 
+uint32_t UnsentMatchReports::GetCount() const {
+    uint32_t waiting = 0;
+    for (uint32_t i = 0; i < m_uCount; ++i) waiting += m_aEntries[i].ticket == 0 ? 1 : 0;
+    return waiting;
+}
+
 void UnsentMatchReports::LandInFlight() {
     for (uint32_t i = 0; i < m_uCount; ++i) m_aEntries[i].ticket = 0;
 }

@@ -66,7 +66,8 @@ class UnsentMatchReports {
     // none or it does not fit.
     bool Take(const char* persona, char* text, uint32_t size);
     bool HasReportFor(const char* persona) const;
-    uint32_t GetCount() const { return m_uCount; }
+    // The reports waiting for a sign-in; none still going out is counted.
+    uint32_t GetCount() const;
     void Clear();
 
   private:
