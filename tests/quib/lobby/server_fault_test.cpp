@@ -392,6 +392,11 @@ const ScreenRequest kScreenRequests[] = {
          return t.Hosts("Pal") > 0 && t.Raw("mesg", "PRIV=Pal TEXT=hello", w);
      },
      true},
+    {"chat", "mesg", "COUNT=2147483647",
+     [](RequestFaultFixture& t, Waiter& w) { return t.Raw("mesg", "TEXT=hello", w); }, true},
+    // Signing out leaves the room first.
+    {"log out", "move", "IDENT=2147483647 COUNT=2147483647",
+     [](RequestFaultFixture& t, Waiter& w) { return t.Raw("move", "IDENT=0", w); }, true},
     // The pushes: nothing waits but the keep-alive.
     {"user push", "+usr", "UID=2147483647 COUNT=2147483647",
      [](RequestFaultFixture& t, Waiter&) { return t.Hosts("Newcomer") > 0; }, false},
