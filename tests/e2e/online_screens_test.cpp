@@ -213,7 +213,8 @@ TEST_F(OnlineScreens, AWrongPasswordShowsTheAlertOnScreenAndLeadsBackToTheForm) 
 
 // A server that names 2147483647 rows in the board's answer and sends 2,600
 // (a man in the middle rewrites pelld's answer): the board shows its first
-// rows, the host goes on drawing frames, and a SIGTERM ends it in order.
+// rows, the host goes on drawing frames, and a SIGTERM ends it in order with
+// the board drawn whole.
 TEST_F(OnlineScreens, ABoardAnswerWithAHugeRowCountShowsItsRowsAndTheHostStaysResponsive) {
     pellnet::testing::FaultProxy proxy(uint16_t(m_Port), {});
     ASSERT_TRUE(proxy.Started());
@@ -235,4 +236,11 @@ TEST_F(OnlineScreens, ABoardAnswerWithAHugeRowCountShowsItsRowsAndTheHostStaysRe
     EXPECT_EQ(Steps(*alice).find("7. P6"), std::string::npos) << "a row past the board's six";
     alice->Signal(SIGTERM);
     EXPECT_EQ(alice->Wait(60), 0) << Steps(*alice);
+    // No pop-up is drawn over the board: the board's own alert, placed at
+    // another depth than the lobby's, is the one its script hides.
+    const RgbImage image = Read(Picture("alice"));
+    ASSERT_EQ(image.width, uint32_t(kSampleStageWidth));
+    const uint32_t middleX = uint32_t(kSamplePopUp.x0 + kSamplePopUp.x1) / 2;
+    const uint32_t middleY = uint32_t(kSamplePopUp.y0 + kSamplePopUp.y1) / 2;
+    EXPECT_EQ(image.Rgb(middleX, middleY), Rgb(kSampleOnlineColour));
 }
