@@ -178,6 +178,22 @@ bool AnswerOne(LobbyApiRefT* pLobby, int32_t iIdent, const LobbyMsgT* pReply, in
     return false;
 }
 
+bool HasTimedOut(const LobbyApiRefT* pLobby) {
+    for (int32_t i = 0; i < pLobby->pending.Size(); ++i) {
+        const Pending& request = pLobby->pending[i];
+        if (!request.bFailed && NetConnElapsed() - request.iSentAt >= pLobby->iTimeout) return true;
+    }
+    return false;
+}
+
+// The keep-alive goes out at least once per request time-out, so the bound
+// of a silent link is two time-outs at most, whatever 'kalv' says.
+int32_t KeepAliveInterval(const LobbyApiRefT* pLobby) {
+    return pLobby->iKeepAlive < pLobby->iTimeout ? pLobby->iKeepAlive : pLobby->iTimeout;
+}
+
+void IgnoreReply(LobbyApiRefT*, const LobbyMsgT*, pellnet::AnyFunction, void*, void*) {}
+
 const LobbyUserT* UserOf(LobbyApiRefT* pLobby, int32_t iUserId) {
     return static_cast<const LobbyUserT*>(DispListGet(pLobby->pUsers, DispListFind(pLobby->pUsers, iUserId)));
 }
@@ -273,16 +289,25 @@ void Update(LobbyApiRefT* pLobby) {
         if (pLobby->link.State() == pellnet::LinkState::Closed && !pLobby->bDestroyPending)
             LinkLost(pLobby, LOBBYAPI_CODE_DISCONNECT);
     }
+    // A signed-in link whose server let a request go unanswered is given up
+    // as a whole: the server may have acted on what it was asked, so no
+    // waiter may read the silence as a refusal, and a link that stalled
+    // mid-frame would carry nothing more anyway. Every waiter then hears
+    // the link lost. Before the sign-in ends, a time-out is the login's own.
+    if (pLobby->bLoggedIn && !pLobby->bDestroyPending && HasTimedOut(pLobby))
+        LinkLost(pLobby, LOBBYAPI_CODE_TIMEOUT);
     while (!pLobby->bDestroyPending && AnswerOne(pLobby, 0, nullptr, LOBBYAPI_CODE_DISCONNECT)) {
     }
     while (!pLobby->bDestroyPending && AnswerOne(pLobby, 0, nullptr, LOBBYAPI_CODE_TIMEOUT)) {
     }
     // On its own interval, not after a quiet spell: its answer is what
     // refreshes the server population, and a busy client must see it too.
+    // It waits for that answer like any request, so a link that carries
+    // nothing is given up within KeepAliveInterval and one time-out.
     if (pLobby->bLoggedIn && pLobby->link.State() == pellnet::LinkState::Open &&
-        NetConnElapsed() - pLobby->iLastKeepAlive >= pLobby->iKeepAlive) {
+        NetConnElapsed() - pLobby->iLastKeepAlive >= KeepAliveInterval(pLobby)) {
         pLobby->iLastKeepAlive = NetConnElapsed();
-        pellnet::LobbySend(pLobby, kPing, "", nullptr, nullptr, nullptr, nullptr);
+        pellnet::LobbySend(pLobby, kPing, "", IgnoreReply, nullptr, nullptr, nullptr);
         pLobby->link.Pump();
     }
 }

@@ -118,7 +118,10 @@ PELLNET_API int32_t LobbyApiClearCallback(LobbyApiRefT *pLobby, int32_t iId);
    small; an unknown selector answers -1. */
 PELLNET_API int32_t LobbyApiStatus(LobbyApiRefT *pLobby, uint32_t uSelector, void *pBuffer, int32_t iBufSize);
 /* 'rtim' (ms): time-out of requests, default 30000. 'kalv' (ms): keep-alive
-   interval, default 20000. Answers 0, or -1 for an unknown selector. */
+   interval, default 20000, and never longer than 'rtim'. Once logged in, a
+   request (the keep-alive too) that goes unanswered for 'rtim' gives the
+   connection up ('disc' reads 'time'): every pending request then gets its
+   LOBBYAPI_CODE_DISCONNECT reply, since the server may have acted on it. Answers 0, or -1 for an unknown selector. */
 PELLNET_API int32_t LobbyApiControl(LobbyApiRefT *pLobby, uint32_t uSelector, int32_t iValue, int32_t iValue2,
                                     const void *pValue);
 /* 'conf': the client configuration the server sent on connecting; 'pers':

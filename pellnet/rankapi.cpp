@@ -1,6 +1,7 @@
 // Rankings over the lobby connection; see rankapi.h.
 #include "pellnet/rankapi.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <new>
@@ -22,6 +23,9 @@ struct LobbyRankRefT {
     char strSet[32] = {};
     pellnet::PodVec<char> Description;  // terminated text, empty before it arrived
     pellnet::PodVec<char> Table;
+    // Where each row's cells begin in Table, for the rows that came: the
+    // leading rows up to ROWS and LOBBYRANK_MAX_ROWS, whatever ROWS says.
+    pellnet::PodVec<int32_t> RowAt;
     int32_t iCategory = 0, iIndex = 0, iVariation = 0;
     int32_t iRequest = 0;  // the pending request's id, 0 none
     bool bDescription = false;  // what the pending request fills
@@ -62,10 +66,49 @@ uint32_t FourCharacters(const char* text, const char* key) {
 
 bool InRange(int32_t value, int32_t count) { return value >= 0 && value < count; }
 
+// The row number of a "ROWn" key (n in decimal, no sign or leading zero),
+// or -1 for any other key.
+int32_t RowOfKey(const char* key) {
+    if (strncmp(key, "ROW", 3) != 0 || key[3] < '0' || key[3] > '9' || (key[3] == '0' && key[4] != '\0')) return -1;
+    int64_t row = 0;
+    for (const char* p = key + 3; *p; ++p) {
+        if (*p < '0' || *p > '9' || row > INT32_MAX / 10) return -1;
+        row = row * 10 + (*p - '0');
+    }
+    return row <= INT32_MAX ? int32_t(row) : -1;
+}
+
+// One walk over the table: the first field of each row below the bound,
+// then the count cut at the first row that never came.
+void IndexRows(LobbyRankRefT* rank) {
+    rank->RowAt.Clear();
+    const char* text = Text(rank->Table);
+    int32_t bound = Number(text, "ROWS");
+    if (bound > LOBBYRANK_MAX_ROWS) bound = LOBBYRANK_MAX_ROWS;
+    char key[16];
+    const char* value = nullptr;
+    for (const char* cursor = TagFieldNext(text, key, sizeof key, &value); cursor != nullptr;
+         cursor = TagFieldNext(cursor, key, sizeof key, &value)) {
+        const int32_t row = RowOfKey(key);
+        if (row < 0 || row >= bound || value == nullptr) continue;
+        while (rank->RowAt.Size() <= row)
+            if (!rank->RowAt.Push(-1)) return;
+        if (rank->RowAt[row] < 0) rank->RowAt[row] = int32_t(value - text);
+    }
+    for (int32_t i = 0; i < rank->RowAt.Size(); ++i) {
+        if (rank->RowAt[i] >= 0) continue;
+        while (rank->RowAt.Size() > i) rank->RowAt.Erase(rank->RowAt.Size() - 1);
+        break;
+    }
+}
+
 void OnReply(LobbyApiRefT*, const LobbyMsgT* reply, void* context) {
     auto* rank = static_cast<LobbyRankRefT*>(context);
     rank->iRequest = 0;
-    if (reply->iCode == 0) Store(rank->bDescription ? rank->Description : rank->Table, reply->pData, reply->iSize);
+    if (reply->iCode == 0) {
+        Store(rank->bDescription ? rank->Description : rank->Table, reply->pData, reply->iSize);
+        if (!rank->bDescription) IndexRows(rank);
+    }
     LobbyRankCallbackT* callback = rank->pCallback;
     rank->pCallback = nullptr;
     if (callback != nullptr) callback(rank, reply->iCode, rank->pContext);
@@ -212,18 +255,13 @@ extern "C" int32_t LobbyRankColumnCount(LobbyRankRefT* pRank) {
     return pRank != nullptr ? Number(Text(pRank->Table), "COLS") : 0;
 }
 
-extern "C" int32_t LobbyRankRowCount(LobbyRankRefT* pRank) {
-    return pRank != nullptr ? Number(Text(pRank->Table), "ROWS") : 0;
-}
+extern "C" int32_t LobbyRankRowCount(LobbyRankRefT* pRank) { return pRank != nullptr ? pRank->RowAt.Size() : 0; }
 
 extern "C" const char* LobbyRankData(LobbyRankRefT* pRank, int32_t iColumn, int32_t iRow, char* pBuffer,
                                      int32_t iSize) {
     if (pRank == nullptr || pBuffer == nullptr || iSize <= 0) return nullptr;
     if (!InRange(iColumn, LobbyRankColumnCount(pRank)) || !InRange(iRow, LobbyRankRowCount(pRank))) return nullptr;
-    char key[32];
-    snprintf(key, sizeof key, "ROW%d", iRow);
-    const char* row = TagFieldFind(Text(pRank->Table), key);
-    if (row == nullptr) return nullptr;
+    const char* row = Text(pRank->Table) + pRank->RowAt[iRow];
     // A row with fewer cells than columns reads as empty cells.
     TagFieldGetDelim(row, pBuffer, iSize, "", iColumn, ',');
     return pBuffer;

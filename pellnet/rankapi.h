@@ -66,7 +66,11 @@ PELLNET_API int32_t LobbyRankParm(LobbyRankRefT *pRank, int32_t iUnused, int32_t
 PELLNET_API int32_t LobbyRankFetch(LobbyRankRefT *pRank, int32_t iUnused, int32_t iPosition, int32_t iCount,
                                    const char **pNames, int32_t iNameCount, LobbyRankCallbackT *pCallback,
                                    void *pContext);
-/* The table of the last fetch. */
+/* The most rows a table holds: rows past it, like rows past ROWS or past
+   the first one missing, are left out. */
+#define LOBBYRANK_MAX_ROWS 4096
+/* The table of the last fetch. The row count is that of the rows that came
+   (ROWS only bounds it). */
 PELLNET_API int32_t LobbyRankColumnCount(LobbyRankRefT *pRank);
 PELLNET_API int32_t LobbyRankRowCount(LobbyRankRefT *pRank);
 /* The cell text copied into pBuffer (cut, terminated), or NULL when the

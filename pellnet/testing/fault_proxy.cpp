@@ -52,6 +52,7 @@ struct ProxyLink {
     int frames = 0;
     bool closing = false;  // a close is queued: later bytes are dropped
     bool stalled = false;  // nothing more of the server reaches the client
+    bool deaf = false;     // nothing more of the client reaches the server
     bool reset = false;    // the close is a reset
 
     void Queue(int64_t at, std::string bytes, bool closeAfter = false) {
@@ -104,8 +105,9 @@ FaultProxy::FaultProxy(uint16_t upstreamPort, NetworkFault fault) : m_uUpstream(
     m_Thread = std::thread([this] { Run(); });
 }
 
-void FaultProxy::PlantFrameFault(const char *command, FrameFault::Kind kind, const std::string &body) {
+void FaultProxy::PlantFrameFault(const char *command, FrameFault::Kind kind, const std::string &body, int skip) {
     std::lock_guard<std::mutex> lock(m_FrameFaultMutex);
+    m_iFrameFaultSkip = skip;
     m_FrameFault = FrameFault{};
     m_FrameFault.kind = kind;
     memcpy(m_FrameFault.command, command, 4);
@@ -137,6 +139,10 @@ void FaultProxy::Run() {
         std::lock_guard<std::mutex> lock(m_FrameFaultMutex);
         m_Commands.push_back(frame.substr(0, 4));
         if (!m_bFrameFaultPlanted || frame.compare(0, 4, m_FrameFault.command, 4) != 0) return false;
+        if (m_iFrameFaultSkip > 0) {
+            --m_iFrameFaultSkip;
+            return false;
+        }
         m_bFrameFaultPlanted = false;
         *out = m_FrameFault;
         return true;
@@ -174,6 +180,10 @@ void FaultProxy::Run() {
             }
             case FrameFault::kEmptySuccess: link.Queue(now, withBody(frame, 0, std::string())); break;
             case FrameFault::kBody: link.Queue(now, withBody(frame, 0, planted.body)); break;
+            case FrameFault::kSilence:
+                link.stalled = true;
+                link.deaf = true;
+                break;
         }
         m_bFrameFaultMet = true;
     };
@@ -266,7 +276,7 @@ void FaultProxy::Run() {
                     link.Close();
                     continue;
                 }
-                SendAll(link.server, std::string(buffer, size_t(n)));
+                if (!link.deaf) SendAll(link.server, std::string(buffer, size_t(n)));
             }
             if (fromServer.revents != 0) {
                 const ssize_t n = recv(link.server, buffer, sizeof buffer, 0);

@@ -47,6 +47,7 @@ struct FrameFault {
         kErrorCode,     // the frame with a failure code ('fail') in place of its own
         kEmptySuccess,  // the frame with code 0 and no body
         kBody,          // the frame with code 0 and `body` for its text
+        kSilence,       // nothing more either way, the connection open: a link that went dead
     };
     Kind kind = kReset;
     char command[5] = {};
@@ -71,8 +72,9 @@ public:
     }
 
     // Plants a frame fault (one at a time; a new one replaces one not yet
-    // met). `command` is four characters.
-    void PlantFrameFault(const char *command, FrameFault::Kind kind, const std::string &body = "");
+    // met). `command` is four characters; the fault takes the place of the
+    // first frame of it after `skip` others.
+    void PlantFrameFault(const char *command, FrameFault::Kind kind, const std::string &body = "", int skip = 0);
     // The planted frame fault has been met.
     bool FrameFaultMet() const { return m_bFrameFaultMet.load(); }
 
@@ -109,6 +111,7 @@ private:
     mutable std::mutex m_FrameFaultMutex;
     FrameFault m_FrameFault;
     bool m_bFrameFaultPlanted = false;
+    int m_iFrameFaultSkip = 0;  // frames of the command that pass before the fault
     std::vector<std::string> m_Commands;
     std::string m_Injected;
     std::atomic<bool> m_bFrameFaultMet{false};

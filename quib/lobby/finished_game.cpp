@@ -5,6 +5,7 @@
 #include "pellnet/playrecord.h"
 #include "pellnet/tagfield.h"
 #include "quib/core/facade/facade.h"
+#include "quib/game/operation/game_manager_operation.h"
 #include "quib/social/invitation.h"
 #include "quib/social/invitation_manager.h"
 
@@ -14,12 +15,7 @@ void LeaveTheFinishedGame() {
     Facade* facade = Facade::GetInstance();
     GameManagerRefT* manager = facade != nullptr ? facade->GetGameManagerApi() : nullptr;
     if (manager == nullptr) return;
-    LobbyApiPlayT record = {};
-    if (GameManagerStatus(manager, PELL_FOURCC('g', 'n', 'f', 'o'), &record, int32_t(sizeof record)) < 0) return;
-    char request[128] = {};
-    TagFieldSetString(request, int32_t(sizeof request), "NAME", record.strName);
-    TagFieldSetNumber(request, int32_t(sizeof request), "FORCE", 1);
-    GameManagerLeaveCb(manager, request, nullptr, nullptr);
+    if (!LeaveTheGameManagersGame(manager)) return;
     GameManagerControl(manager, PELL_FOURCC('l', 'o', 'c', 'k'), 0, 0, nullptr);
     if (InvitationManagerConcrete* invitations = GetInvitationManager())
         invitations->RevokeOutgoing(kInvitationTypeGame);

@@ -2,6 +2,7 @@
 // reports and the once-per-life region measurement. See lobby_persistent.h.
 #include "quib/lobby/lobby_persistent.h"
 
+#include <cstdint>
 #include <cstdio>
 
 #include "pellnet/nettick.h"
@@ -74,6 +75,8 @@ void RemoveMatchReportObserver(GameSessionReportObserver* observer) {
 
 LobbyPersistentConcrete::LobbyPersistentConcrete()
     : m_ReportObservers(kReportObserverCapacity, GetPersistentMemoryStrategy()) {
+    // A report that was going out on an earlier link heard no answer there.
+    UnsentMatchReports::Get().LandInFlight();
     if (LobbyApiRefT* lobby = GetLobbyHandle())
         for (int i = 0; i < 4; ++i) m_aCallbackIds[i] = LobbyApiSetCallback(lobby, kCallbackKinds[i], &OnLobbyMessage, this);
     if (Observable* observers = GetProcessObservers()) observers->AddObserver(static_cast<ProcessObserver*>(this));
@@ -253,18 +256,36 @@ void LobbyPersistentConcrete::NotifyReportObservers(Dictionary* report) {
     });
 }
 
+void LobbyPersistentConcrete::OnReportAnswer(LobbyApiRefT*, const LobbyMsgT* reply, void* ticket) {
+    // Any word of the server settles it ('dupl' too); a lost link leaves it
+    // for the next sign-in, where a copy the server had is refused as one.
+    const bool lost = reply->iCode == LOBBYAPI_CODE_DISCONNECT || reply->iCode == LOBBYAPI_CODE_TIMEOUT;
+    UnsentMatchReports::Get().Settle(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(ticket)), !lost);
+    if (lost)
+        DebugClient("LobbyPersistent").Print(1, "LobbyPersistentConcrete: the lobby went before it answered the match "
+                                                "report; the report is kept for the next sign-in.");
+}
+
 void LobbyPersistentConcrete::ReportGameResults(Dictionary* report) {
     if (report == nullptr) return;
     NotifyReportObservers(report);
     UnsentMatchReports& unsent = UnsentMatchReports::Get();
     unsent.ForgetMatchPlayers();
-    LobbyApiRefT* lobby = GetLobbyHandle();
-    const int32_t sent = lobby != nullptr ? LobbyApiRequestCB(lobby, kLobbyRank, report->GetData(), nullptr, nullptr) : -1;
-    if (sent >= 0) return;
-    // The lobby is out of reach: the report waits for the next sign-in.
     char reporter[UnsentMatchReports::kNameSize] = {};
     report->GetString("REPT", "", reporter, int32_t(sizeof reporter));
-    const bool kept = unsent.Keep(reporter, report->GetData());
+    LobbyApiRefT* lobby = GetLobbyHandle();
+    // Held until the server answers: a report is never taken as sent on
+    // the word of a link that may have lost it.
+    const uint32_t ticket = lobby != nullptr ? unsent.KeepInFlight(reporter, report->GetData()) : 0;
+    void* context = reinterpret_cast<void*>(static_cast<uintptr_t>(ticket));
+    const int32_t sent = lobby != nullptr ? LobbyApiRequestCB(lobby, kLobbyRank, report->GetData(),
+                                                              ticket != 0 ? &OnReportAnswer : nullptr, context)
+                                          : -1;
+    if (sent >= 0) return;
+    // The lobby is out of reach: the report waits for the next sign-in.
+    bool kept = ticket != 0;
+    if (kept) unsent.Settle(ticket, false);
+    else kept = unsent.Keep(reporter, report->GetData());
     QUIB_CHECK_AS(kept, "iResult >= 0", "Error reporting game results");
     if (kept)
         DebugClient("LobbyPersistent").Print(1, "LobbyPersistentConcrete: the lobby is out of reach; the match report "

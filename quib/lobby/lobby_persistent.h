@@ -102,6 +102,7 @@ class LobbyPersistentConcrete final : public LobbyPersistent,
     static void OnLobbyMessage(LobbyApiRefT* lobby, int32_t kind, const LobbyMsgT* message, void* context);
     static void OnRegionTimes(void* context);
     static void OnOfflineReportDone(void* context);
+    static void OnReportAnswer(LobbyApiRefT* lobby, const LobbyMsgT* reply, void* ticket);
     // Starts the offline-report operation for the report; false when it
     // could not start.
     bool StartOfflineReport(int32_t gameMode, Dictionary* report);

@@ -66,12 +66,22 @@ void ReportOfflineGameOperation::LobbyMessageReceived(uint32_t type, int32_t, co
     }
     LobbyApiRefT* lobby = GetLobbyHandle();
     const int32_t sent = lobby != nullptr && m_pReport != nullptr
-                             ? LobbyApiRequestCB(lobby, kLobbyRank, m_pReport->GetData(), nullptr, nullptr)
+                             ? LobbyApiRequestCB(lobby, kLobbyRank, m_pReport->GetData(), &OnReportReply, this)
                              : -1;
     QUIB_CHECK_AS(sent >= 0, "iResult >= 0", "Error reporting game results");
     // A report that could not go out is not counted as sent: a kept match
-    // report is then kept again.
-    m_eStatus = sent >= 0 ? SENT : FAILED;
+    // report is then kept again. One that went out counts once answered.
+    if (sent < 0) m_eStatus = FAILED;
+    else m_iRequest = sent;
+}
+
+void ReportOfflineGameOperation::OnReportReply(LobbyApiRefT*, const LobbyMsgT* reply, void* context) {
+    auto* self = static_cast<ReportOfflineGameOperation*>(context);
+    self->m_iRequest = 0;
+    if (self->m_eStatus != RUNNING) return;
+    // Any word of the server settles it (its 'dupl' too); a lost link does not.
+    const bool lost = reply->iCode == LOBBYAPI_CODE_DISCONNECT || reply->iCode == LOBBYAPI_CODE_TIMEOUT;
+    self->m_eStatus = lost ? LOST : SENT;
 }
 
 void ReportOfflineGameOperation::Finish() {

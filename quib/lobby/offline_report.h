@@ -16,7 +16,9 @@ class Dictionary;
 
 class ReportOfflineGameOperation final : public OperationStrategy, public LobbyMessageObserver {
   public:
-    enum Status : int32_t { RUNNING = 0, SENT = 1, FAILED = 2 };
+    // LOST: the link went before the report's answer came; the server may
+    // have it or not, and a second copy is one it refuses as a duplicate.
+    enum Status : int32_t { RUNNING = 0, SENT = 1, FAILED = 2, LOST = 3 };
     // The creation request's flags: a ranked, single-user, fully private game.
     static constexpr uint32_t kSystemFlags = 0x58002;
 
@@ -37,6 +39,7 @@ class ReportOfflineGameOperation final : public OperationStrategy, public LobbyM
 
   private:
     static void OnCreateReply(LobbyApiRefT* lobby, const LobbyMsgT* reply, void* context);
+    static void OnReportReply(LobbyApiRefT* lobby, const LobbyMsgT* reply, void* context);
     void Finish();
     // Removes the 'play' handler and forgets the creation request.
     void StopListening();

@@ -98,9 +98,44 @@ bool UnsentMatchReports::Keep(const char* persona, const char* text) {
     return true;
 }
 
+uint32_t UnsentMatchReports::KeepInFlight(const char* persona, const char* text) {
+    if (!Keep(persona, text)) return 0;
+    m_uLastTicket = m_uLastTicket == UINT32_MAX ? 1 : m_uLastTicket + 1;
+    m_aEntries[m_uCount - 1].ticket = m_uLastTicket;
+    return m_uLastTicket;
+}
+
+void UnsentMatchReports::Settle(uint32_t ticket, bool answered) {
+    if (ticket == 0) return;
+    for (uint32_t i = 0; i < m_uCount; ++i) {
+        if (m_aEntries[i].ticket != ticket) continue;
+        if (!answered) {
+            m_aEntries[i].ticket = 0;
+            return;
+        }
+        for (uint32_t j = i + 1; j < m_uCount; ++j) m_aEntries[j - 1] = m_aEntries[j];
+        m_aEntries[--m_uCount] = Entry{};
+        return;
+    }
+}
+
+uint32_t UnsentMatchReports::GetCount() const {
+    uint32_t waiting = 0;
+    for (uint32_t i = 0; i < m_uCount; ++i) waiting += m_aEntries[i].ticket == 0 ? 1 : 0;
+    return waiting;
+}
+
+void UnsentMatchReports::LandInFlight() {
+    for (uint32_t i = 0; i < m_uCount; ++i) m_aEntries[i].ticket = 0;
+}
+
+bool UnsentMatchReports::IsWaiting(const Entry& entry, const char* persona) const {
+    return entry.ticket == 0 && persona != nullptr && Facade::IsSameUser(entry.persona, persona);
+}
+
 bool UnsentMatchReports::Take(const char* persona, char* text, uint32_t size) {
     for (uint32_t i = 0; i < m_uCount; ++i) {
-        if (persona == nullptr || !Facade::IsSameUser(m_aEntries[i].persona, persona)) continue;
+        if (!IsWaiting(m_aEntries[i], persona)) continue;
         if (text == nullptr || strlen(m_aEntries[i].text) >= size) return false;
         snprintf(text, size, "%s", m_aEntries[i].text);
         for (uint32_t j = i + 1; j < m_uCount; ++j) m_aEntries[j - 1] = m_aEntries[j];
@@ -112,7 +147,7 @@ bool UnsentMatchReports::Take(const char* persona, char* text, uint32_t size) {
 
 bool UnsentMatchReports::HasReportFor(const char* persona) const {
     for (uint32_t i = 0; i < m_uCount; ++i)
-        if (persona != nullptr && Facade::IsSameUser(m_aEntries[i].persona, persona)) return true;
+        if (IsWaiting(m_aEntries[i], persona)) return true;
     return false;
 }
 

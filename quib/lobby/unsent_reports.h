@@ -53,21 +53,34 @@ class UnsentMatchReports {
     // Keeps a report's text for `persona`; false (nothing kept) without a
     // persona, when the text does not fit or the store is full.
     bool Keep(const char* persona, const char* text);
+    // Keeps a report that is going out now, until its answer: Settle with
+    // the ticket answered (0 when nothing was kept, as Keep) drops it once
+    // the server had its say, or leaves it for the next sign-in when the
+    // link went first. Until then no Take or HasReportFor sees it.
+    uint32_t KeepInFlight(const char* persona, const char* text);
+    void Settle(uint32_t ticket, bool answered);
+    // Every report in flight waits for the next sign-in: the link their
+    // answers would have come on is gone (a new lobby is set up).
+    void LandInFlight();
     // Moves the oldest report of `persona` into `text`; false when there is
     // none or it does not fit.
     bool Take(const char* persona, char* text, uint32_t size);
     bool HasReportFor(const char* persona) const;
-    uint32_t GetCount() const { return m_uCount; }
+    // The reports waiting for a sign-in; none still going out is counted.
+    uint32_t GetCount() const;
     void Clear();
 
   private:
     struct Entry {
         char persona[kNameSize];
         char text[kTextSize];
+        uint32_t ticket;  // 0: waits for a sign-in; else the answer it waits for
     };
+    bool IsWaiting(const Entry& entry, const char* persona) const;
     // Oldest first.
     Entry m_aEntries[kCapacity] = {};
     uint32_t m_uCount = 0;
+    uint32_t m_uLastTicket = 0;
     bool m_bMatchUnderway = false;
     uint32_t m_uMatchStart = 0;
     char m_strReporter[kNameSize] = {};

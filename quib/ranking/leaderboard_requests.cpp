@@ -97,9 +97,12 @@ class LeaderboardDownloadOperation final : public NetworkOperationStrategy {
         if (!QUIB_CHECK(columns >= 0, "The number of columns should not be negative")) columns = 0;
         MemoryStrategy* heap = DefaultStrategy();
         m_pOwnRow = new (__FILE__, __LINE__, 0, heap) List<StringConcrete>(uint32_t(columns) + 1, heap);
+        // A player without a row yet has empty cells: the server sent none.
+        const bool ranked = LobbyRankRowCount(rank) > 0;
         for (int32_t c = 0; c < columns && m_pOwnRow != nullptr; ++c) {
             char cell[kCellSize] = "";
-            const bool read = QUIB_CHECK(LobbyRankData(rank, c, 0, cell, sizeof cell) != NULL, "LobbyRankData failed");
+            const bool read =
+                ranked && QUIB_CHECK(LobbyRankData(rank, c, 0, cell, sizeof cell) != NULL, "LobbyRankData failed");
             m_pOwnRow->AddElement(new (__FILE__, __LINE__, 0, heap) StringConcrete(read ? cell : "", heap));
         }
         // A friends leaderboard asks for the rows of the user's friends only.

@@ -273,6 +273,9 @@ void CGameSetup::HandleMessage(const char* sender, const char* text, uint32_t le
 
 GameSetupUserList* CGameSetup::BuildUserList() {
     if (m_pUserList != nullptr) return m_pUserList;
+    // Once terminated the set-up answers empty: a list built now would stay
+    // in the front end's heap, which the match takes next.
+    if (!m_bInitialized) return nullptr;
     GameSetup* setup = SetupModule();
     if (setup == nullptr) return nullptr;
     m_pUserList = setup->CreateUserList(GetDefaultMemoryStrategy());

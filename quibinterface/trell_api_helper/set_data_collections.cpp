@@ -4,6 +4,7 @@
 #include "kiv/script/value/kiv_ext_object.h"
 #include "kiv/script/value/kiv_object.h"
 #include "quibinterface/trell_api_helper/collection_check.h"
+#include "quibinterface/trell_api_helper/shown_text.h"
 #include "quibinterface/trell_api_helper/value_makers.h"
 
 // CSetDataCollection
@@ -23,7 +24,7 @@ void CSetDataCollection::SetMember(const char* name, KivValue* value) {
 void CSetDataCollection::SetBool(const char* name, bool value) { SetMember(name, MakeBoolValue(value)); }
 void CSetDataCollection::SetInt32(const char* name, int32_t value) { SetMember(name, MakeIntValue(value)); }
 void CSetDataCollection::SetFloat(const char* name, float value) { SetMember(name, MakeFloatValue(value)); }
-void CSetDataCollection::SetUTF8String(const char* name, const char* text) { SetMember(name, MakeStringValue(text)); }
+void CSetDataCollection::SetUTF8String(const char* name, const char* text) { SetMember(name, MakeStringValue(ShownText(text))); }
 
 // CSetVectorBase
 
@@ -80,13 +81,13 @@ void CSetDataCollectionVector::SetFloat(int32_t index, const char* name, float v
     SetMember(index, name, MakeFloatValue(value), "CSetDataCollectionVector::SetFloat");
 }
 void CSetDataCollectionVector::SetUTF8String(int32_t index, const char* name, const char* text) {
-    SetMember(index, name, MakeStringValue(text), "CSetDataCollectionVector::SetUTF8String");
+    SetMember(index, name, MakeStringValue(ShownText(text)), "CSetDataCollectionVector::SetUTF8String");
 }
 
 // The scalar vectors
 
 void CSetStringVector::SetString(int32_t index, const char* text) {
-    Store(index, MakeStringValue(text), "CSetStringVector::SetString");
+    Store(index, MakeStringValue(ShownText(text)), "CSetStringVector::SetString");
 }
 void CSetInt32Vector::SetInt32(int32_t index, int32_t value) {
     Store(index, MakeIntValue(value), "CSetInt32Vector::SetInt32");
@@ -110,7 +111,7 @@ void CSetDataValue::Hold(KivValue* value, const char* function) {
 void CSetDataValue::SetBool(bool value) { Hold(MakeBoolValue(value), "CSetDataValue::SetBool"); }
 void CSetDataValue::SetInt32(int32_t value) { Hold(MakeIntValue(value), "CSetDataValue::SetInt32"); }
 void CSetDataValue::SetFloat(float value) { Hold(MakeFloatValue(value), "CSetDataValue::SetFloat"); }
-void CSetDataValue::SetUTF8String(const char* text) { Hold(MakeStringValue(text), "CSetDataValue::SetUTF8String"); }
+void CSetDataValue::SetUTF8String(const char* text) { Hold(MakeStringValue(ShownText(text)), "CSetDataValue::SetUTF8String"); }
 
 KivValue* CSetDataValue::EndCollection() {
     if (!TRELL_CHECK(mValue != nullptr, "mValue != NULL", "CSetDataValue::EndCollection"))

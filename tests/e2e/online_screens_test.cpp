@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "pellnet/testing/fault_proxy.h"
 #include "tests/e2e/online_harness.h"
 #include "tests/e2e/picture_checks.h"
 #include "tests/e2e/png_image.h"
@@ -354,3 +355,36 @@ INSTANTIATE_TEST_SUITE_P(OnlineScreens, SignInQuestions, ::testing::ValuesIn(Que
                          [](const ::testing::TestParamInfo<SignInQuestion>& info) { return info.param.name; });
 
 }  // namespace
+// A server that names 2147483647 rows in the board's answer and sends 2,600
+// (a man in the middle rewrites pelld's answer): the board shows its first
+// rows, the host goes on drawing frames, and a SIGTERM ends it in order with
+// the board drawn whole.
+TEST_F(OnlineScreens, ABoardAnswerWithAHugeRowCountShowsItsRowsAndTheHostStaysResponsive) {
+    pellnet::testing::FaultProxy proxy(uint16_t(m_Port), {});
+    ASSERT_TRUE(proxy.Started());
+    m_Port = proxy.Port();
+    WriteOptions();
+    std::string board = "COLS=5 COL0=Rank COL0.TYPE=~rnk COL1=Name COL1.TYPE=name COL2=Won COL2.TYPE=~num "
+                        "COL3=Lost COL3.TYPE=~num COL4=Drawn COL4.TYPE=~num ROWS=2147483647";
+    for (int i = 0; i < 2600; ++i)
+        board += " ROW" + std::to_string(i) + "=" + std::to_string(i + 1) + ",P" + std::to_string(i) + ",1,0,0";
+    // The board asks for the player's own row first, then for the rows.
+    proxy.PlantFrameFault("lget", pellnet::testing::FrameFault::kBody, board, 1);
+    std::unique_ptr<Child> alice =
+        Player("alice", SignsIn(false) + Click("board") + Shows("board", 600) +
+                            "wait 3000 _level0.Rows b ~ \"1. P0 WON 1 LOST 0 DRAWN 0\"\n"
+                            "wait 3000 _level0.Rows b ~ \"6. P5 WON 1 LOST 0 DRAWN 0\"\n"
+                            "print board shown\npause 120\nprint still drawing\npause 100000\n");
+    ASSERT_TRUE(AwaitOutput(*alice, ": still drawing\n", 180)) << Steps(*alice);
+    EXPECT_TRUE(proxy.FrameFaultMet());
+    EXPECT_EQ(Steps(*alice).find("7. P6"), std::string::npos) << "a row past the board's six";
+    alice->Signal(SIGTERM);
+    EXPECT_EQ(alice->Wait(60), 0) << Steps(*alice);
+    // No pop-up is drawn over the board: the board's own alert, placed at
+    // another depth than the lobby's, is the one its script hides.
+    const RgbImage image = Read(Picture("alice"));
+    ASSERT_EQ(image.width, uint32_t(kSampleStageWidth));
+    const uint32_t middleX = uint32_t(kSamplePopUp.x0 + kSamplePopUp.x1) / 2;
+    const uint32_t middleY = uint32_t(kSamplePopUp.y0 + kSamplePopUp.y1) / 2;
+    EXPECT_EQ(image.Rgb(middleX, middleY), Rgb(kSampleOnlineColour));
+}

@@ -286,8 +286,9 @@ std::string ActionText() {
             callAdaptor("FieldAdaptor", "TerminateModel") +
             kivscript::If(kivscript::Root("online"), callAdaptor("QUIB_GameSetupAdaptor", "TerminateAdaptor")) +
             "closed:\npush \"score\", \"\"\nsetvariable\npush \"ended\", false\nsetvariable\n" +
-            kivscript::If(kivscript::Root("online"), "gotoframe " + std::to_string(kSampleBoardFrame) + "\n",
-                          "gotoframe 1\n") +
+            // A link lost during the match: the board's frame says so.
+            kivscript::If(kivscript::Or(kivscript::Root("online"), kivscript::Root("lostUnsaid")),
+                          "gotoframe " + std::to_string(kSampleBoardFrame) + "\n", "gotoframe 1\n") +
             "stay:\n",
         // kButtonPress, kRowPress
         PressScript(),

@@ -99,9 +99,11 @@ const std::vector<OnlinePanel> kPanels = {
      {{"headField", "head", {kPopUpTextX, kSamplePopUp.y0 + 16, kPopUpTextWidth, 40, 28}, false},
       {"bodyField", "body", {kPopUpTextX, kSamplePopUp.y0 + 56, kPopUpTextWidth, 80, 22}, true}},
      {{"askField", kPopUpTextX, kSamplePopUp.y0 + 140, kAskFields}},
-     {{"askYes", kSlot[1], kPopUpButtonY, "QUIB_OK", {}},
-      {"askOther", kSamplePopUp.x1 - 24 - kSampleOnlineButtonWidth, kSamplePopUp.y0 + 144, "QUIB_OK", {}},
-      {"askNo", kSlot[3], kPopUpButtonY, "CANCEL", {}}}},
+     // The keys each answer takes at most; askShow unmaps those a question
+     // has no answer for (and select while a field takes typing).
+     {{"askYes", kSlot[1], kPopUpButtonY, "QUIB_OK", {kSampleKeyRight, kSampleKeySelect}},
+      {"askOther", kSamplePopUp.x1 - 24 - kSampleOnlineButtonWidth, kSamplePopUp.y0 + 144, "QUIB_OK", {kSampleKeyUp}},
+      {"askNo", kSlot[3], kPopUpButtonY, "CANCEL", {kSampleKeyLeft}}}},
 };
 
 const OnlineButton kMenuButton = {"goOnline", kSampleOnlineMenuButtonX, kSampleOnlineButtonY, "ONLINE", {kSampleKeySelect}};
@@ -173,7 +175,10 @@ Code Events() {
                               If(And(R("online"), EventStarts("EVENT_DISCONNECTED")),
                                  SetRoot("online", False()) +
                                      If(Not(IsUndefined(R("handle"))),
-                                        AlertText("QUIB_LOST_CON_TO_VY", "toMenu"))) +
+                                        AlertText("QUIB_LOST_CON_TO_VY", "toMenu"),
+                                        // A screen without a handler (the match)
+                                        // has the next screen say it.
+                                        SetRoot("lostUnsaid", True()))) +
                                   If(Not(IsUndefined(R("handle"))),
                                      Drop(CallRoot("handle", {Var("a"), Var("e"), Var("p")}))))) +
            RootFunction("toMenu", {}, SetRoot("online", False()) + Go(1));
@@ -613,8 +618,10 @@ Code Common() {
                             Return(Call(Var("texts"), "join", {Lit(",")}))) +
            RootFunction("L", {"key"},
                         Return(A("LocalizationAdaptor", "GetLocalizedString", {Var("key")}))) +
+           // A pop-up is hidden whole before the frame changes: none is left
+           // drawn that the script no longer knows of.
            RootFunction("go", {"frame"},
-                        SetRoot("modal", Lit("")) + SetRoot("handle", Undef()) + SetRoot("tick", Undef()) +
+                        Drop(CallRoot("modalHide")) + SetRoot("modal", Lit("")) + SetRoot("handle", Undef()) + SetRoot("tick", Undef()) +
                             SetRoot("typing", Undef()) + SetRoot("keymap", New("Object")) + GoFrames()) +
            // Each screen starts clean: no pop-up, no handlers of the last.
            RootFunction("resetScreen", {},
@@ -1005,13 +1012,19 @@ Code SetUp() {
                           Alert(L(Member(Var("alert"), "header")), L(Member(Var("alert"), "body")), "toLobby")));
 }
 
+constexpr int kBoardRows = 6;  // the board's rows b0..b5
+
 Code Board() {
     const auto Cell = [](int column) { return A("QUIB_LeaderboardAdaptor", "GetCell", {Var("i"), Num(column)}); };
     return RootFunction("enterBoard", {},
+                        // The link went during the match: the board says so
+                        // first, and its OK leads away.
+                        If(R("lostUnsaid"), SetRoot("lostUnsaid", False()) + Drop(CallRoot("resetScreen")) +
+                                                AlertText("QUIB_LOST_CON_TO_VY", "toMenu") + ReturnNothing()) +
                         SetRoot("screen", Lit("board")) +
                         SetRoot("handle", R("boardEvents")) + SetRoot("tick", R("boardTick")) +
                             SetRoot("frames", Num(0)) + Status("ONLINE_LOADING") + SetRoot("boardReady", False()) +
-                            Drop(CallRoot("fill", {Var("_root"), Lit("b"), Num(6), New("Array"), Num(-1)})) +
+                            Drop(CallRoot("fill", {Var("_root"), Lit("b"), Num(kBoardRows), New("Array"), Num(-1)})) +
                             Drop(CallRoot("do_refresh"))) +
            // The board's set is there once the SDK is back in the front end
            // (after a match it takes a moment).
@@ -1030,13 +1043,16 @@ Code Board() {
            RootFunction(
                "boardEvents", {"a", "e", "p"},
                If(EventIs("EVENT_LEADERBOARD_DOWNLOAD_SUCCESS"),
-                  Local("lines", New("Array")) +
-                      For("i", A("QUIB_LeaderboardAdaptor", "GetRowCount"),
+                  // Only the rows it shows: whatever count the server names,
+                  // one event builds no more than a frame draws.
+                  Local("lines", New("Array")) + Local("shown", A("QUIB_LeaderboardAdaptor", "GetRowCount")) +
+                      If(Less(Num(kBoardRows), Var("shown")), Set("shown", Num(kBoardRows))) +
+                      For("i", Var("shown"),
                           Push(Var("lines"), Concat({Cell(0), Lit(". "), Cell(1), Lit(" "), LText("ONLINE_WON"),
                                                      Lit(" "), Cell(2), Lit(" "), LText("ONLINE_LOST"), Lit(" "),
                                                      Cell(3), Lit(" "), LText("ONLINE_DRAWN"), Lit(" "),
                                                      Cell(4)}))) +
-                      Drop(CallRoot("fill", {Var("_root"), Lit("b"), Num(6), Var("lines"), Num(-1)})) +
+                      Drop(CallRoot("fill", {Var("_root"), Lit("b"), Num(kBoardRows), Var("lines"), Num(-1)})) +
                       If(Eq(Length(Var("lines")), Num(0)), Status("ONLINE_NO_RESULTS"), SetRoot("message", Lit("")))) +
                    If(EventIs("EVENT_LEADERBOARD_DOWNLOAD_FAILURE"),
                       SetRoot("message", Lit("")) + AlertText("ONLINE_BOARD_FAILED")));

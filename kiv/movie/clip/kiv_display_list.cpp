@@ -454,12 +454,21 @@ void KivDisplayList::RemoveItem(KivCIH* item) {
     if (!Contains(item)) return;
     // From here on it is leaving, also while its unload events run.
     item->SetLeaving();
+    KivNativeHash* members = nullptr;
     if (item->getIsDefined() && mpOwner != nullptr && !item->GetInstanceName().IsEmpty()) {
-        if (KivNativeHash* members = mpOwner->GetNativeHash()) {
-            if (members->Lookup(item->GetInstanceName()) == item) members->Remove(item->GetInstanceName());
-        }
+        members = mpOwner->GetNativeHash();
+        if (members != nullptr && members->Lookup(item->GetInstanceName()) == item)
+            members->Remove(item->GetInstanceName());
+        else
+            members = nullptr;
     }
     Unlink(item);
+    // A clip of the same name placed while this one still bore it (a frame
+    // that moves a named clip to another depth places the new one first)
+    // takes the name over: else the script could not reach it at all.
+    if (members != nullptr) {
+        if (KivCIH* heir = FindByName(item->GetInstanceName())) members->Set(item->GetInstanceName(), heir);
+    }
     item->AddRef();  // handed on below when others still hold it
     item->RemoveFromDisplayList(false);
     // Scripts may still hold it: it lets go of what it holds at the target's

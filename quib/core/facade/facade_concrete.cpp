@@ -463,7 +463,9 @@ uint32_t FacadeConcrete::NetTick() { return ::NetTick(); }
 
 Operation* FacadeConcrete::StartLatencyOperation(uint32_t timeoutMs, LatencyObserver* observer) {
     MemoryStrategy* persistent = GetPersistentMemoryStrategy();
-    auto* strategy = new (__FILE__, __LINE__, 0, persistent) LatencyOperationStrategy(timeoutMs, observer);
+    ConnectedToIspModules* lobbyOwner = m_pStateMachine != nullptr ? m_pStateMachine->GetConnectedToIspModules() : nullptr;
+    auto* strategy =
+        new (__FILE__, __LINE__, 0, persistent) LatencyOperationStrategy(timeoutMs, lobbyOwner, observer);
     OperationManager* manager = Quib::GetOperationManager();
     if (!QUIB_CHECK(strategy != NULL && manager != NULL, kNullObjectMessage)) return nullptr;
     AutoRelease(strategy);

@@ -3,24 +3,27 @@
 
 #include "quib/core/base/debug_report.h"
 #include "pellnet/nettick.h"
-#include "quib/core/base/facade_link.h"
+#include "quib/core/facade/module_groups.h"
 
 namespace Quib {
 
-LatencyOperationStrategy::LatencyOperationStrategy(uint32_t timeoutMs, LatencyObserver* observer)
+LatencyOperationStrategy::LatencyOperationStrategy(uint32_t timeoutMs, ConnectedToIspModules* lobbyOwner,
+                                                   LatencyObserver* observer)
     : m_pProbe(LatencyProbeCreate(0)),
-      m_pLobby(GetLobbyHandle()),
+      m_pLobbyOwner(this, lobbyOwner),
       m_pObserver(this, observer),
       m_iDeadline(static_cast<int32_t>(static_cast<uint32_t>(NetConnElapsed()) + timeoutMs)) {
     QUIB_CHECK(observer != NULL, kNullObjectMessage);
     const uint8_t data[LATENCY_MAX_DATA] = {};
-    if (m_pProbe != nullptr) LatencyProbeRequest(m_pProbe, m_pLobby, data, sizeof data);
+    LobbyApiRefT* lobby = lobbyOwner != nullptr ? lobbyOwner->m_pLobbyApi : nullptr;
+    if (m_pProbe != nullptr && lobby != nullptr) LatencyProbeRequest(m_pProbe, lobby, data, sizeof data);
 }
 
 LatencyOperationStrategy::~LatencyOperationStrategy() {
     if (m_pProbe == nullptr) return;
-    // Held past the lobby's end (the operation manager goes after it).
-    if (GetLobbyHandle() != m_pLobby) LatencyProbeLobbyGone(m_pProbe);
+    // Held past the lobby's end (the operation manager goes after it): its
+    // owner's end cleared the link.
+    if (m_pLobbyOwner == nullptr) LatencyProbeLobbyGone(m_pProbe);
     LatencyProbeDestroy(m_pProbe);
 }
 

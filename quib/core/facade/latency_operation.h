@@ -19,11 +19,15 @@ class LatencyObserver : public OperationTarget {
     virtual ~LatencyObserver() = default;
 };
 
+class ConnectedToIspModules;
+
 class LatencyOperationStrategy final : public OperationStrategy {
   public:
     static constexpr int32_t kTimedOut = 3;
 
-    LatencyOperationStrategy(uint32_t timeoutMs, LatencyObserver* observer);
+    // The ping goes out on the lobby handle of `lobbyOwner` (none: it fails
+    // at its deadline).
+    LatencyOperationStrategy(uint32_t timeoutMs, ConnectedToIspModules* lobbyOwner, LatencyObserver* observer);
     ~LatencyOperationStrategy() override;
 
     bool OperationProcess(Operation* operation) override;
@@ -34,8 +38,9 @@ class LatencyOperationStrategy final : public OperationStrategy {
     void Failed();
 
     LatencyProbeRefT* m_pProbe;
-    // The lobby the ping went out on: the operation may outlive it.
-    LobbyApiRefT* m_pLobby;
+    // The owner of the lobby the ping went out on: the operation may
+    // outlive it, and the link then reads null.
+    OperationTargetLink<ConnectedToIspModules> m_pLobbyOwner;
     OperationTargetLink<LatencyObserver> m_pObserver{this, nullptr};
     int32_t m_iDeadline;
     bool m_bRunning = true;

@@ -21,6 +21,7 @@
 #include "quib/core/facade/group_modules.h"
 #include "quib/core/logger/logger_concrete.h"
 #include "quib/core/operation/operation_manager.h"
+#include "quib/core/operation/operation_target.h"
 #include "quib/core/settings/setting_manager.h"
 #include "quib/core/text/text_filter.h"
 #include "quib/core/text/text_localize.h"
@@ -73,7 +74,9 @@ class DisconnectedModules final : public Module {
     bool m_bNetworkStarted = false;
 };
 
-class ConnectedToIspModules final : public Module {
+// An operation that holds the lobby handle links to its owner, whose end
+// clears the link: a later lobby at the same address is another.
+class ConnectedToIspModules final : public Module, public OperationTarget {
   public:
     // Creates the lobby interface with the client's identity text.
     void Build();

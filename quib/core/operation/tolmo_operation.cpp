@@ -2,6 +2,7 @@
 // outcome at the next processing.
 #include "quib/core/operation/tolmo_operation.h"
 
+#include "pellnet/nettick.h"
 #include "quib/core/base/debug_report.h"
 #include "quib/core/base/facade_link.h"
 #include "quib/core/operation/operation_concrete.h"
@@ -47,6 +48,14 @@ void TolmoOperationAbstract::Fail(int32_t errorCode) {
     m_eState = FAILED;
     m_iErrorCode = errorCode;
     m_pOperation = NewOperation(nullptr);
+}
+
+void TolmoOperationAbstract::StartAwaiting() { m_iAwaitingSince = NetConnElapsed(); }
+
+bool TolmoOperationAbstract::AwaitingOverdue() const {
+    LobbyApiRefT* lobby = GetLobbyHandle();
+    const int32_t timeout = lobby != nullptr ? LobbyApiStatus(lobby, PELL_FOURCC('r', 't', 'i', 'm'), nullptr, 0) : 0;
+    return NetConnElapsed() - m_iAwaitingSince >= timeout;
 }
 
 bool TolmoOperationAbstract::LobbyLost() {

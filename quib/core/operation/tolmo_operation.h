@@ -46,6 +46,11 @@ class TolmoOperationAbstract : public NetworkOperationStrategy {
     void Discontinue();
     // Fails with `errorCode`, reported at the next processing through OnError.
     void Fail(int32_t errorCode);
+    // The messages an answer promised (a count the server named) come within
+    // the lobby's request time-out, or the strategy ends with what came:
+    // StartAwaiting when the answer came, AwaitingOverdue each frame after.
+    void StartAwaiting();
+    bool AwaitingOverdue() const;
 
   private:
     static void ReplyCallback(LobbyApiRefT* lobby, const LobbyMsgT* reply, void* context);
@@ -57,6 +62,7 @@ class TolmoOperationAbstract : public NetworkOperationStrategy {
     State m_eState = IDLE;
     int32_t m_iRequestId = 0;
     int32_t m_iErrorCode = -1;
+    int32_t m_iAwaitingSince = 0;  // NetConnElapsed when the promised messages were first awaited
     RefPtr<Operation> m_pOperation;
 };
 

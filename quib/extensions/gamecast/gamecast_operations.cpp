@@ -61,7 +61,11 @@ bool GamecastSearchOperation::OnReply(const LobbyMsgT* reply) {
         PrintText("[Gamecast][Search] Number of incoming games: [%u]", m_uNumGamesFound);
         Snprintf(telemetry, sizeof telemetry, format, int(m_uNumGamesFound));
         if (m_uNumGamesFound > 0) {
-            QUIB_CHECK(m_uNumGamesFound <= LOBBYAPI_GAME_MAX_SEARCH_COUNT, "We got back more results than PellSDK allows.");
+            // The count is the server's word: no more are kept than the SDK allows.
+            if (!QUIB_CHECK(m_uNumGamesFound <= LOBBYAPI_GAME_MAX_SEARCH_COUNT,
+                            "We got back more results than PellSDK allows."))
+                m_uNumGamesFound = LOBBYAPI_GAME_MAX_SEARCH_COUNT;
+            StartAwaiting();
             m_pResults = AutoRelease(new (__FILE__, __LINE__, 0, GetDefaultMemoryStrategy())
                                          List<GamecastGame>(m_uNumGamesFound, GetDefaultMemoryStrategy()));
             if (LobbyPersistentConcrete* lobby = GetLobbyPersistent()) {
@@ -97,14 +101,24 @@ void GamecastSearchOperation::LobbyMessageReceived(uint32_t type, int32_t, const
         AutoRelease(new (__FILE__, __LINE__, 0, GetDefaultMemoryStrategy()) GamecastGameConcrete(text));
     if (game != nullptr && m_pResults != nullptr) m_pResults->AddElement(game);
     if (--m_uNumGamesFound != 0) return;
+    Succeed();
+}
+
+bool GamecastSearchOperation::OperationProcess(Operation* operation) {
+    if (m_bListening && AwaitingOverdue()) Succeed();
+    return TolmoOperationAbstract::OperationProcess(operation);
+}
+
+void GamecastSearchOperation::Succeed() {
     StopListening();
+    m_uNumGamesFound = 0;
     // The callback may cancel this search; the list stays alive meanwhile.
     RefPtr<List<GamecastGame>> results = m_pResults;
     // A search answers once: a cancel after the success (the manager going
     // away) must not report a failure to a caller that has moved on.
     GamecastSearchCallback* callback = m_pCallback;
     m_pCallback = nullptr;
-    callback->SearchSuccess(results);
+    if (callback != nullptr) callback->SearchSuccess(results);
     if (GetState() == ASYNC) Discontinue();
 }
 

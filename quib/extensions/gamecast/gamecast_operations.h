@@ -25,9 +25,13 @@ class GamecastSearchOperation final : public TolmoOperationAbstract, public Lobb
     bool OnReply(const LobbyMsgT* reply) override;
     void OnCancel() override;
     void LobbyMessageReceived(uint32_t type, int32_t status, const char* text) override;
+    // The games the answer promised come within the request time-out, or
+    // the search succeeds with those that came.
+    bool OperationProcess(Operation* operation) override;
 
   private:
     void StopListening();
+    void Succeed();
 
     OperationTargetLink<GamecastSearchCallback> m_pCallback{this, nullptr};
     uint32_t m_uNumGamesFound = 0;

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "pellnet/playrecord.h"
+#include "pellnet/tagfield.h"
 #include "quib/core/base/debug_report.h"
 #include "quib/core/base/facade_link.h"
 
@@ -104,6 +106,16 @@ void GameManagerOperation::OperationTimeout(Operation*) {
     CancelGameManagerCallback();
     OnTimeout();
     m_eState = STATE_DONE;
+}
+
+bool LeaveTheGameManagersGame(GameManagerRefT* manager) {
+    if (manager == nullptr) return false;
+    LobbyApiPlayT record = {};
+    if (GameManagerStatus(manager, PELL_FOURCC('g', 'n', 'f', 'o'), &record, int32_t(sizeof record)) < 0) return false;
+    char request[128] = {};
+    TagFieldSetString(request, int32_t(sizeof request), "NAME", record.strName);
+    TagFieldSetNumber(request, int32_t(sizeof request), "FORCE", 1);
+    return GameManagerLeaveCb(manager, request, nullptr, nullptr) > 0;
 }
 
 }  // namespace Quib

@@ -14,6 +14,11 @@
 
 namespace Quib {
 
+// Leaves the game the game manager is in, forced, answering nothing: after
+// a match, or after a join the client gave up on though the server may have
+// let the player in. False when the manager knows of no game.
+bool LeaveTheGameManagersGame(GameManagerRefT* manager);
+
 class GameManagerOperation : public NetworkOperationStrategy {
   public:
     enum State : int32_t {

@@ -139,6 +139,10 @@ void SummaryJoinOperation::OnCancel() {
 
 void SummaryJoinOperation::OnTimeout() {
     Unregister();
+    // The server answered the join, but the game never confirmed it in
+    // time: the player may be in it on the server. Asked to leave, so the
+    // host's set-up and ours agree that the join failed.
+    if (GetState() == STATE_WAITING && !m_bGuestMode) LeaveTheGameManagersGame(GameManagerHandle());
     if (m_pCallback != nullptr) m_pCallback->GameSessionJoinFailed(JOIN_TIMED_OUT);
     m_pCallback = nullptr;
 }

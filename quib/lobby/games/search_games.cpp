@@ -123,6 +123,7 @@ class LobbySearchGamesOperation final : public TolmoOperationAbstract, public Lo
                 m_uExpected = uint32_t(count);
                 AddDispatchHandler(this, kGameAdded);
                 m_bListening = true;
+                StartAwaiting();
                 char text[32];
                 snprintf(text, sizeof text, "SrchFound.%u", unsigned(count));
                 LogTelemetryEvent(PELL_FOURCC('P', 'E', 'E', 'R'), kCustomMatch, text);
@@ -142,6 +143,17 @@ class LobbySearchGamesOperation final : public TolmoOperationAbstract, public Lo
             LogTelemetryEvent(PELL_FOURCC('S', 'R', 'C', 'H'), PELL_FOURCC('E', 'R', 'O', 'R'), "Undefined");
         }
         return false;
+    }
+
+    // The games the answer promised come within the request time-out, or
+    // the search ends with those that came: a count is the server's word.
+    bool OperationProcess(Operation* operation) override {
+        if (m_bListening && AwaitingOverdue()) {
+            StopListening();
+            Result(m_pList);
+            Discontinue();
+        }
+        return TolmoOperationAbstract::OperationProcess(operation);
     }
 
     void LobbyMessageReceived(uint32_t type, int32_t, const char* text) override {

@@ -7,6 +7,7 @@
 #include "quib/core/util/safe_string.h"
 #include "quibinterface/common/adaptors/quib_service_base.h"
 #include "quibinterface/common/adaptors/script_event_sink.h"
+#include "quibinterface/trell_api_helper/shown_text.h"
 
 BaseOnlineAdaptor::BaseOnlineAdaptor(int32_t hashSize) : KivExtObject(hashSize) {}
 
@@ -71,6 +72,10 @@ bool BaseOnlineAdaptor::UpdateRegistration(int32_t state, bool rising) {
     return RegistrationStateChanged(state, rising);
 }
 
+namespace {
+constexpr size_t kEventTextSize = 4096;
+}  // namespace
+
 void BaseOnlineAdaptor::SendEvent(const char* eventName, const char* parameter, int32_t identifier) {
     if (eventName == nullptr) eventName = "";
     if (parameter == nullptr) parameter = "";
@@ -83,7 +88,12 @@ void BaseOnlineAdaptor::SendEvent(const char* eventName, const char* parameter, 
                        "No binding facade to deliver [%s] to the scripts", eventName)) {
         return;
     }
-    sink->CallScriptEvent(name, eventName, parameter, identifierText);
+    // An event's text often carries what the server sent (a chat line, a
+    // sender): the scripts get it in its shown form. Its makers bound it
+    // well below the buffer.
+    char shown[kEventTextSize];
+    ShownTextCopy(parameter, shown, int32_t(sizeof shown));
+    sink->CallScriptEvent(name, eventName, shown, identifierText);
 }
 
 void BaseOnlineAdaptor::SendEventUnsigned(const char* eventName, uint32_t value, int32_t identifier) {

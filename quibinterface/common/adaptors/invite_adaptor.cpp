@@ -4,6 +4,7 @@
 #include "quib/core/state/quib_state.h"
 #include "quibinterface/common/adaptors/i_invite.h"
 #include "quibinterface/trell_api_helper/value_makers.h"
+#include "quibinterface/trell_api_helper/shown_text.h"
 
 InviteAdaptor* InviteAdaptor::s_pInstance = nullptr;
 
@@ -33,7 +34,7 @@ KivValue* Plain(KivValue*, int32_t) {
 
 KivValue* GetOldestInvitationSender(KivValue*, int32_t) {
     IInvite* service = Service();
-    return service != nullptr ? MakeStringValue(service->GetOldestInvitationSender()) : KivNative::Undefined();
+    return service != nullptr ? MakeStringValue(ShownText(service->GetOldestInvitationSender())) : KivNative::Undefined();
 }
 
 KivValue* GetAcceptedControllerId(KivValue*, int32_t) {
@@ -43,7 +44,7 @@ KivValue* GetAcceptedControllerId(KivValue*, int32_t) {
 
 KivValue* GetAcceptedUserName(KivValue*, int32_t) {
     IInvite* service = Service();
-    return service != nullptr ? MakeStringValue(service->GetAcceptedUserName()) : KivNative::Undefined();
+    return service != nullptr ? MakeStringValue(ShownText(service->GetAcceptedUserName())) : KivNative::Undefined();
 }
 
 KivValue* IsUsingInvitationManager(KivValue*, int32_t) {

@@ -4,6 +4,7 @@
 #include "quib/core/state/quib_state.h"
 #include "quibinterface/common/adaptors/i_leaderboard.h"
 #include "quibinterface/trell_api_helper/value_makers.h"
+#include "quibinterface/trell_api_helper/shown_text.h"
 
 LeaderboardAdaptor* LeaderboardAdaptor::s_pInstance = nullptr;
 
@@ -97,7 +98,7 @@ KivValue* GetRowCount(KivValue*, int32_t) {
 
 KivValue* GetCell(KivValue*, int32_t count) {
     ILeaderboard* service = Service();
-    return MakeStringValue(service != nullptr ? service->GetCell(GetParamInt(count, 0), GetParamInt(count, 1)) : "");
+    return MakeStringValue(ShownText(service != nullptr ? service->GetCell(GetParamInt(count, 0), GetParamInt(count, 1)) : ""));
 }
 
 KivValue* GetUserRow(KivValue*, int32_t) {

@@ -7,6 +7,7 @@
 #include "quibinterface/common/adaptors/lobby_adaptor_args.h"
 #include "quibinterface/common/renderer/custom_renderer.h"
 #include "quibinterface/trell_api_helper/value_makers.h"
+#include "quibinterface/trell_api_helper/shown_text.h"
 
 LobbyListAdaptor* LobbyListAdaptor::s_pInstance = nullptr;
 
@@ -83,7 +84,7 @@ KivValue* GetRoomHost(KivValue*, int32_t count) {
     if (service == nullptr) return KivNative::Undefined();
     const int32_t category = ParseInt(count, 0);
     const int32_t room = ParseInt(count, 1);
-    return MakeStringValue(service->GetRoomHost(category, room));
+    return MakeStringValue(ShownText(service->GetRoomHost(category, room)));
 }
 
 KivValue* CreateRoom(KivValue*, int32_t count) {

@@ -214,15 +214,45 @@ TEST_F(LobbyRequests, DisconnectingLocallyKeepsTheReasonAndAnswersOnTheNextUpdat
     EXPECT_EQ(rec.replies[0].code, LOBBYAPI_CODE_DISCONNECT);
 }
 
-TEST_F(LobbyRequests, ARequestWithoutAnAnswerInTimeFailsOnceAndTheLateReplyIsDropped) {
-    Recorder rec;
+// The server may have acted on a request it never answered: the link is
+// given up, and every waiter, the late one and the others, hears it lost
+// once, never as a refusal; the late reply goes nowhere.
+TEST_F(LobbyRequests, ARequestWithoutAnAnswerInTimeGivesTheLinkUpForEveryWaiter) {
+    Recorder late;
+    Recorder other;
+    Control("CMD=ping DELAY=300");
     Control("CMD=ping DELAY=300");
     LobbyApiControl(lobby(), PELL_FOURCC('r', 't', 'i', 'm'), 50, 0, nullptr);
-    ASSERT_GT(LobbyApiRequestCB(lobby(), kPing, "SEQ=1", Recorder::OnReply, &rec), 0);
-    ASSERT_TRUE(PumpUntil([&] { return !rec.replies.empty(); }));
-    EXPECT_EQ(rec.replies[0].code, LOBBYAPI_CODE_TIMEOUT);
+    ASSERT_GT(LobbyApiRequestCB(lobby(), kPing, "SEQ=1", Recorder::OnReply, &late), 0);
+    ASSERT_GT(LobbyApiRequestCB(lobby(), kPing, "SEQ=2", Recorder::OnReply, &other), 0);
+    ASSERT_TRUE(PumpUntil([&] { return !late.replies.empty() && !other.replies.empty(); }));
+    EXPECT_EQ(late.replies[0].code, LOBBYAPI_CODE_DISCONNECT);
+    EXPECT_EQ(other.replies[0].code, LOBBYAPI_CODE_DISCONNECT);
+    EXPECT_EQ(LobbyApiStatus(lobby(), PELL_FOURCC('l', 'o', 'g', 'n'), nullptr, 0), 0);
+    EXPECT_EQ(LobbyApiStatus(lobby(), PELL_FOURCC('d', 'i', 's', 'c'), nullptr, 0), int32_t(LOBBYAPI_CODE_TIMEOUT));
     PumpFor(400);
-    EXPECT_EQ(rec.replies.size(), 1u);
+    EXPECT_EQ(late.replies.size(), 1u);
+    EXPECT_EQ(other.replies.size(), 1u);
+}
+
+// Nothing is asked, the server answers nothing: the keep-alive waits like
+// any request, so the link goes within two time-outs whatever 'kalv' says.
+TEST_F(LobbyRequests, ALinkThatAnswersNoKeepAliveIsGivenUpWithinTwoTimeOuts) {
+    Control("CMD=ping DELAY=5000");
+    LobbyApiControl(lobby(), PELL_FOURCC('k', 'a', 'l', 'v'), 600000, 0, nullptr);
+    LobbyApiControl(lobby(), PELL_FOURCC('r', 't', 'i', 'm'), 150, 0, nullptr);
+    const int32_t start = NetConnElapsed();
+    ASSERT_TRUE(PumpUntil([&] { return LobbyApiStatus(lobby(), PELL_FOURCC('l', 'o', 'g', 'n'), nullptr, 0) == 0; }));
+    EXPECT_LE(NetConnElapsed() - start, 2 * 150 + 1000);
+    EXPECT_EQ(LobbyApiStatus(lobby(), PELL_FOURCC('d', 'i', 's', 'c'), nullptr, 0), int32_t(LOBBYAPI_CODE_TIMEOUT));
+}
+
+// A server that answers each keep-alive keeps a quiet link: nothing else is
+// asked for many keep-alive intervals, and the player stays signed in.
+TEST_F(LobbyRequests, AQuietLinkWhoseKeepAlivesAreAnsweredStays) {
+    LobbyApiControl(lobby(), PELL_FOURCC('k', 'a', 'l', 'v'), 20, 0, nullptr);
+    LobbyApiControl(lobby(), PELL_FOURCC('r', 't', 'i', 'm'), 200, 0, nullptr);
+    PumpFor(600);
     EXPECT_EQ(LobbyApiStatus(lobby(), PELL_FOURCC('l', 'o', 'g', 'n'), nullptr, 0), 1);
 }
 

@@ -163,6 +163,11 @@ TEST_F(LobbyTest, APlayMessageCompletesTheOfflineReport) {
         ReportOfflineGameOperation(0, report, [](void* c) { *static_cast<bool*>(c) = true; }, &done);
     RefPtr<ReportOfflineGameOperation> keep = operation;
     operation->LobbyMessageReceived(kLobbyPlay, 0, "GID=9 WHEN=2026-01-02T03:04:05Z AUTH=\"token 1\"");
+    // The report went out; it counts as sent once the server answered it
+    // (here it knows no such match, which is an answer all the same).
+    EXPECT_EQ(operation->GetStatus(), ReportOfflineGameOperation::RUNNING);
+    EXPECT_TRUE(operation->OperationProcess(nullptr));
+    ASSERT_TRUE(PumpUntil([&] { return operation->GetStatus() != ReportOfflineGameOperation::RUNNING; }));
     EXPECT_EQ(operation->GetStatus(), ReportOfflineGameOperation::SENT);
     char text[32] = {};
     report->GetString("AUTH", "", text, sizeof text);

@@ -56,6 +56,30 @@ TEST_F(TimelineTest, FramesPlaceMoveAndRemoveInOrder) {
     EXPECT_TRUE(a->isUndefined());
 }
 
+// A jump to a frame that removes everything and places a clip of the same
+// name at a lower depth (each screen of a movie placing its own pop-up): the
+// frame's list is rebuilt by depth, so the new clip is placed before the old
+// one goes, and the name must still reach the new one.
+TEST_F(TimelineTest, AClipPlacedAtAnotherDepthUnderANameStillShownTakesTheNameOver) {
+    KivMovieBuilder b;
+    shape = b.AddShape();
+    const int32_t sprite = b.AddSprite({{b.PlaceControl(1, shape, "box")}});
+    b.SetMainFrames({{b.PlaceControl(1, shape, "row"), b.PlaceControl(3, sprite, "alert")},
+                     {b.MoveControl(1, 10, 0)},
+                     {b.RemoveControl(1), b.RemoveControl(3), b.PlaceControl(2, sprite, "alert")}});
+    MakeRoot(Deliver("moves.swf", b.Build()));
+    Tick();
+    root->SetPlaying(false);
+    KivCIH* first = Child("alert");
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->GetDepth(), 3);
+    root->GotoFrame(2);
+    KivCIH* named = Child("alert");
+    ASSERT_NE(named, nullptr) << Depths();
+    EXPECT_EQ(named->GetDepth(), 2);
+    EXPECT_EQ(root->GetNativeHash()->Lookup("alert"), named) << Depths();
+}
+
 TEST_F(TimelineTest, GotoFrameIgnoresFramesOutsideAndTheCurrentOne) {
     MakeRoot(FourFrames());
     Tick();

@@ -4,6 +4,8 @@
 #include "pellnet/nettick.h"
 #include "pellnet/testing/lobby_fixture.h"
 #include "quib/core/base/facade_link.h"
+#include "quib/core/facade/module_groups.h"
+#include "quib/core/facade/quib_state_machine.h"
 #include "tests/quib/core/facade/facade_fixture.h"
 
 namespace QuibTest {
@@ -36,16 +38,39 @@ TEST_F(FacadeTest, ALatencyProbeWithoutAnswerFailsWithCode3AtItsDeadline) {
     NetTickSetClock(nullptr, nullptr);
 }
 
-TEST_F(FacadeTest, ALatencyProbeMeasuresTheLobbyServer) {
+// The probe goes out on the lobby of the facade's connection, here one
+// signed in to a test server in its place.
+class LatencyOnALobbyTest : public FacadeTest {
+  protected:
+    void SignIn(FacadeConcrete* facade) {
+        ASSERT_TRUE(server.Started());
+        ASSERT_TRUE(server.AddAccount("user", "pass", "persona"));
+        facade->DisableDisconnectChecks();
+        facade->SetQuibState(QUIB_STATE_CONNECTED_TO_ISP);
+        isp = facade->GetStateMachine()->GetConnectedToIspModules();
+        ASSERT_NE(isp, nullptr);
+        ASSERT_TRUE(client.ConnectAndLogin(server.Port(), "user", "pass"));
+        own = isp->m_pLobbyApi;
+        isp->m_pLobbyApi = client.Lobby();
+        SetLobbyHandle(client.Lobby());
+    }
+    void TearDown() override {
+        if (isp != nullptr && own != nullptr) {
+            isp->m_pLobbyApi = own;
+            SetLobbyHandle(own);
+        }
+        FacadeTest::TearDown();
+    }
+
     pellnet::testing::TestServer server;
-    ASSERT_TRUE(server.Started());
-    ASSERT_TRUE(server.AddAccount("user", "pass", "persona"));
-    FacadeConcrete* facade = Create();
-    facade->DisableDisconnectChecks();
     pellnet::testing::TestClient client;
-    ASSERT_TRUE(client.ConnectAndLogin(server.Port(), "user", "pass"));
-    LobbyApiRefT* own = GetLobbyHandle();
-    SetLobbyHandle(client.Lobby());
+    ConnectedToIspModules* isp = nullptr;
+    LobbyApiRefT* own = nullptr;
+};
+
+TEST_F(LatencyOnALobbyTest, MeasuresTheLobbyServer) {
+    FacadeConcrete* facade = Create();
+    ASSERT_NO_FATAL_FAILURE(SignIn(facade));
     LatencyRecorder recorder;
     facade->StartLatencyOperation(5000, &recorder);
     ASSERT_TRUE(pellnet::testing::PumpUntil([&] {
@@ -53,7 +78,6 @@ TEST_F(FacadeTest, ALatencyProbeMeasuresTheLobbyServer) {
         return !recorder.results.empty();
     }));
     EXPECT_GE(recorder.results[0], 1);
-    SetLobbyHandle(own);
 }
 
 }  // namespace

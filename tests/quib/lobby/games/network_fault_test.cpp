@@ -385,22 +385,26 @@ TEST_P(ReportFaultTest, KeepsTheReportUnlessTheServerTookIt) {
     ASSERT_TRUE(store.Keep("Alice", "SCORE0=1 SCORE1=0"));
     ASSERT_TRUE(PumpUntil([&] { return !store.HasReportFor("Alice"); }));
     ASSERT_TRUE(PumpUntil([&] { return proxy->FrameFaultMet(); }));
-    // Only the answers are broken: a report that reached the server ('rank'
+    // Only the answers are broken. A report the server answered ('rank'
     // answered anyhow, or a creation answered with an empty success, whose
-    // game still came) is not kept to go out twice.
-    const bool taken = std::string(command) == "rank" || kind == FrameFault::kEmptySuccess;
+    // game still came) is not kept to go out twice; one whose answer was
+    // lost with the link is kept again though the server has it, since
+    // nothing told the client so (a second copy is refused as a duplicate).
+    const bool rank = std::string(command) == "rank";
+    const bool answered = kind == FrameFault::kErrorCode || kind == FrameFault::kEmptySuccess;
+    const bool reached = rank || kind == FrameFault::kEmptySuccess;
+    const bool taken = rank ? answered : kind == FrameFault::kEmptySuccess;
     if (taken) {
         PumpUntil([] { return false; }, 100);
         EXPECT_FALSE(store.HasReportFor("Alice"));
-        EXPECT_EQ(ServerReportCount(), 1);
     } else {
         ASSERT_TRUE(PumpUntil([&] { return store.HasReportFor("Alice"); }));
         EXPECT_EQ(store.GetCount(), 1u);
         char text[UnsentMatchReports::kTextSize] = {};
         ASSERT_TRUE(store.Take("Alice", text, sizeof text));
         EXPECT_NE(std::string(text).find("SCORE0=1"), std::string::npos) << text;
-        EXPECT_EQ(ServerReportCount(), 0);
     }
+    EXPECT_EQ(ServerReportCount(), reached ? 1 : 0);
     if (kind == FrameFault::kReset || kind == FrameFault::kClose || kind == FrameFault::kOverlong) {
         EXPECT_TRUE(LeftTheFrontEnd());
     }

@@ -120,6 +120,27 @@ TEST_F(GameSetupServiceTest, InBobsGameTheUsersAndSettingsShow) {
     EXPECT_TRUE(PumpUntil([&] { return !service.IsParameterUpdateRunning(); }));
 }
 
+// After the start the set-up is terminated while the game still stands: a
+// read of its players then builds nothing (the match takes the heap a list
+// would sit in) and answers empty, as often as it is asked.
+TEST_F(GameSetupServiceTest, ATerminatedSetUpAnswersEmptyWhileTheGameStands) {
+    JoinBobsGame();
+    ASSERT_TRUE(service.Initialize());
+    ASSERT_EQ(service.GetNumUsers(), 2);
+    service.Terminate();
+    for (int pass = 0; pass < 2; ++pass) {
+        EXPECT_EQ(service.GetNumUsers(), 0);
+        RecordingObjects players;
+        service.GetPlayerList(&players);
+        EXPECT_EQ(players.count, 0);
+        GameSetupUserRecord record{};
+        service.GetUser(0, &record);
+        EXPECT_STREQ(record.username, "");
+    }
+    EXPECT_TRUE(service.Initialize());
+    EXPECT_EQ(service.GetNumUsers(), 2);
+}
+
 TEST_F(GameSetupServiceTest, PeerMessagesReachTheScriptsFromKnownSendersOnly) {
     JoinBobsGame();
     ASSERT_TRUE(service.Initialize());

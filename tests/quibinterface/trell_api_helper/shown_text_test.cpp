@@ -1,0 +1,83 @@
+// Texts from the server as the screens show them: each bad byte and each
+// control character becomes U+FFFD, the rest of the text stays, and what the
+// collections hand the scripts is that form.
+#include <string>
+
+#include "kiv/script/natives/array/kiv_array.h"
+#include "kiv/script/value/kiv_ext_object.h"
+#include "quibinterface/trell_api_helper/set_data_collections.h"
+#include "quibinterface/trell_api_helper/shown_text.h"
+#include "tests/quibinterface/support/binding_fixture.h"
+
+namespace {
+
+class ShownTextTest : public zqtest::BindingTest {};
+
+const std::string R = "\xEF\xBF\xBD";
+
+struct ShownCase {
+    std::string in;
+    std::string out;
+};
+
+TEST_F(ShownTextTest, EachBadByteIsReplacedAndTheRestOfTheRowKept) {
+    const ShownCase cases[] = {
+        {"Alice", "Alice"},
+        {"", ""},
+        {"Jos\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "Jos\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},  // 2-, 3-, 4-byte
+        {"Bo\xFF" "b", "Bo" + R + "b"},                        // a byte no character starts with
+        {"\x80\x80x", R + R + "x"},                           // stray continuations, one each
+        {"ab\xC3", "ab" + R},                                 // cut by the end
+        {"\xE2\x82x", R + R + "x"},                           // cut by a plain byte
+        {"\xC0\xAF/", R + R + "/"},                           // overlong
+        {"\xE0\x80\xAF", R + R + R},                          // overlong, three bytes
+        {"\xED\xA0\x80z", R + R + R + "z"},                   // a surrogate
+        {"\xF4\x90\x80\x80", R + R + R + R},                  // past U+10FFFF
+        {"two\nlines", "two" + R + "lines"},                  // a line break cut its row
+        {"tab\there\r", "tab" + R + "here" + R},
+        {"del\x7F", "del" + R},
+        {"c1\xC2\x85" "end", "c1" + R + R + "end"},          // NEL, a C1 control: both its bytes
+        {"\xC2\xA0nbsp", "\xC2\xA0nbsp"},                     // the first character past C1 stays
+    };
+    for (const ShownCase& c : cases) {
+        SCOPED_TRACE(c.in);
+        EXPECT_EQ(std::string(ShownText(c.in.c_str()).c_str()), c.out);
+    }
+    EXPECT_EQ(std::string(ShownText(nullptr).c_str()), "");
+    for (const ShownCase& c : cases) {
+        char copy[64];
+        EXPECT_EQ(ShownTextCopy(c.in.c_str(), copy, int32_t(sizeof copy)), int32_t(c.out.size()));
+        EXPECT_EQ(std::string(copy), c.out);
+    }
+}
+
+// A buffer too small for the shown form holds its whole characters only.
+TEST_F(ShownTextTest, ACopyIntoASmallBufferEndsOnAWholeCharacter) {
+    char copy[6];
+    EXPECT_EQ(ShownTextCopy("ab\xFF\xC3\xA9z", copy, int32_t(sizeof copy)), 8);
+    EXPECT_EQ(std::string(copy), "ab" + R);
+    EXPECT_EQ(ShownTextCopy("abcdefgh", copy, int32_t(sizeof copy)), 8);
+    EXPECT_EQ(std::string(copy), "abcde");
+    EXPECT_EQ(ShownTextCopy("abc", nullptr, 0), 3);
+}
+
+TEST_F(ShownTextTest, CollectionsHandTheScriptsTheShownForm) {
+    CSetDataCollectionVector rows;
+    rows.BeginCollection();
+    rows.SetNumEntries(1);
+    rows.SetUTF8String(0, "name", "Eve\n\xFFx");
+    auto* array = static_cast<KivArray*>(rows.EndCollection());
+    sRoot->Set(VyStringC("rows"), array);
+    ASSERT_EQ(array->GetLength(), 1);
+    EXPECT_EQ(Describe(KivValue::LookupMember(array->GetAt(0), VyStringC("name"))), "s:Eve" + R + R + "x");
+
+    CSetStringVector names;
+    names.BeginCollection();
+    names.SetString(0, "\x01host");
+    auto* list = static_cast<KivArray*>(names.EndCollection());
+    sRoot->Set(VyStringC("names"), list);
+    ASSERT_EQ(list->GetLength(), 1);
+    EXPECT_EQ(Describe(list->GetAt(0)), "s:" + R + "host");
+}
+
+}  // namespace
