@@ -20,10 +20,10 @@ namespace Quib {
 namespace fs = qv::core::filesys;
 
 const char kDeploymentRecordName[] = "_PATCH_DEPLOY";
+const char kTemporaryFilePrefix[] = "_PATCH_";
 
 namespace {
 
-constexpr char kTemporaryPrefix[] = "_PATCH_";
 constexpr char kMoving[] = "MOVING";
 constexpr char kInstalled[] = "INSTALLED";
 // Names "<destination>.replacedN" tried for an installed file moved aside.
@@ -339,7 +339,7 @@ void DeleteTemporaryFiles(const char* gameDataDirectory, bool keepRecord, DebugC
     char record[kPathSize];
     RecordPath(gameDataDirectory, record, sizeof record);
     char pattern[16];
-    snprintf(pattern, sizeof pattern, "%s*", kTemporaryPrefix);
+    snprintf(pattern, sizeof pattern, "%s*", kTemporaryFilePrefix);
     // Names first, deletion after: the enumeration is not changed under it.
     constexpr uint32_t kMaxNames = 64;
     static char names[kMaxNames][ProductUpdateInfo::kDirectorySize];

@@ -33,6 +33,8 @@ struct DeploymentFile {
 
 // The record's file name in the game-data directory.
 extern const char kDeploymentRecordName[];
+// What the name of every temporary file of an update begins with.
+extern const char kTemporaryFilePrefix[];
 
 // Installs every file or none; false when it could not (the installed
 // files are then as they were). `contentDirectory` and `gameDataDirectory`

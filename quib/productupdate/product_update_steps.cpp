@@ -27,7 +27,6 @@ namespace fs = qv::core::filesys;
 
 namespace {
 
-constexpr char kTemporaryPrefix[] = "_PATCH_";
 // The installed version, written by the update that installed it.
 constexpr char kVersionFile[] = "version";
 constexpr char kVersionTemporary[] = "_PATCH_VERSION";
@@ -256,7 +255,7 @@ void ProductUpdateDownloadStrategy::StartFile() {
     if (file.patchFile[0] == '\0') {
         char name[ProductUpdateInfoFile::kPathSize];
         ProductUpdateInfo::GetFileName(file.url, name, sizeof name);
-        snprintf(file.patchFile, sizeof file.patchFile, "%s/%s%s%s", info.GetDirectory(1), kTemporaryPrefix, "DL_", name);
+        snprintf(file.patchFile, sizeof file.patchFile, "%s/%s%s%s", info.GetDirectory(1), kTemporaryFilePrefix, "DL_", name);
     }
     ++m_iAttempts;
     m_Streamer.Start(file.url, file.patchFile);
@@ -456,7 +455,7 @@ bool ProductUpdateApplyStrategy::ApplyPatch(ProductUpdateInfoFile& file) {
     m_PatchFile.Seek(m_Header.headerLength, fs::IFileStream::kSeekBegin);
     char name[PatchFileInfo::kPathSize];
     ProductUpdateInfo::GetFileName(m_Header.targetPath, name, sizeof name);
-    snprintf(file.unpackedFile, sizeof file.unpackedFile, "%s/%s%s%s", directory, kTemporaryPrefix, "UP_", name);
+    snprintf(file.unpackedFile, sizeof file.unpackedFile, "%s/%s%s%s", directory, kTemporaryFilePrefix, "UP_", name);
     StringnCopyTerminated(file.targetFile, m_Header.targetPath, sizeof file.targetFile);
     file.unpackedChecksum = m_Header.targetHash;
     char sourcePath[ProductUpdateInfo::kDirectorySize + PatchFileInfo::kPathSize];
