@@ -23,7 +23,7 @@ const std::vector<OnlineScreen> kScreens = {
      // The account is the one the game handed the library at its start.
      {{"hintField", "$ONLINE_SIGN_IN_HINT", Line(kSampleTextLeft, 200, 960), false},
       {"messageField", "message", {kSampleTextLeft, 400, 960, 80, 24}, true}},
-     {"alert"}},
+     {"alert", "ask"}},
     {kSampleLobbyFrame,
      "LOBBY",
      "enterLobby",
@@ -67,6 +67,8 @@ const std::vector<OnlineScreen> kScreens = {
 constexpr float kPopUpTextX = kSamplePopUp.x0 + 24, kPopUpTextWidth = kSamplePopUp.x1 - kSamplePopUp.x0 - 48;
 constexpr float kPopUpButtonY = kSamplePopUp.y1 - 80;
 constexpr int kPopUpRows = 5;
+// The question pop-up's typed fields, one a row.
+constexpr int kAskFields = 2;
 
 const std::vector<OnlinePanel> kPanels = {
     {"alert",
@@ -87,6 +89,16 @@ const std::vector<OnlinePanel> kPanels = {
      {},
      {{"inviteAccept", kSlot[1], kPopUpButtonY, "ONLINE_ACCEPT", {kSampleKeySelect}},
       {"inviteDecline", kSlot[3], kPopUpButtonY, "ONLINE_DECLINE", {kSampleKeyLeft}}}},
+    // A question and up to three answers, with fields to type in (askShow);
+    // the labels and keys are the question's.
+    {"ask",
+     kSampleOnlineColour,
+     {{"headField", "head", {kPopUpTextX, kSamplePopUp.y0 + 16, kPopUpTextWidth, 40, 28}, false},
+      {"bodyField", "body", {kPopUpTextX, kSamplePopUp.y0 + 56, kPopUpTextWidth, 80, 22}, true}},
+     {{"askField", kPopUpTextX, kSamplePopUp.y0 + 140, kAskFields}},
+     {{"askYes", kSlot[1], kPopUpButtonY, "QUIB_OK", {}},
+      {"askOther", kSlot[2], kPopUpButtonY, "QUIB_OK", {}},
+      {"askNo", kSlot[3], kPopUpButtonY, "CANCEL", {}}}},
 };
 
 const OnlineButton kMenuButton = {"goOnline", kSampleOnlineMenuButtonX, kSampleOnlineButtonY, "ONLINE", {kSampleKeySelect}};
@@ -108,6 +120,11 @@ std::set<std::string>& NamedTexts() {
 Code LText(const std::string& key) {
     NamedTexts().insert(key);
     return L(Lit(key));
+}
+// A name of the string database the script hands on as a value.
+Code Named(const std::string& key) {
+    NamedTexts().insert(key);
+    return Lit(key);
 }
 Code Status(const std::string& key) { return SetRoot("message", LText(key)); }
 Code Go(int frame) { return CallRoot("go", {Num(frame)}); }
@@ -279,6 +296,110 @@ Code Lists() {
 
 // The root timeline to the frame in "frame": one of the frames the online
 // screens lead to.
+std::string KeyMember(int key);
+
+// The question pop-up, which every question of the online service shows:
+// askShow(head, body, choices, fields, then) shows the texts, one button a
+// choice (listOf the string database's names: the first is yes, the second
+// no, the third the other answer), and a row a field (askFieldOf: its
+// label's name, its first value, whether it is secret, its most
+// characters), and calls then(choice, values) with the choice's index and
+// the values typed once a choice is made. Keys: Right (and, without
+// fields, select) the first, Left the second, Up the third, Down the next
+// field; typed characters go into the field marked. Select is not an
+// answer while a field takes typing, since typed letters press pad buttons.
+Code AskPopUp() {
+    const Code ask = R("ask");
+    const Code keys = R("askKeys");
+    const Code fields = R("askFields");
+    const Code field = At(fields, Var("i"));
+    const Code value = Index(Var("_root"), Add(Lit("askValue"), Var("i")));
+    const std::vector<std::string> buttons = {"askYes", "askNo", "askOther"};
+    Code showButtons;
+    for (size_t b = 0; b < buttons.size(); ++b) {
+        const Code button = Member(ask, buttons[b]);
+        const int index = int(b);
+        showButtons += If(Less(Num(index), Length(Var("choices"))),
+                          SetMember(button, "_visible", True()) +
+                              SetMember(button, "label", L(At(Var("choices"), Num(index)))),
+                          SetMember(button, "_visible", False()));
+    }
+    const auto keyTo = [&](int key, const Code& when, const std::string& name) {
+        return If(when, SetMember(keys, KeyMember(key), Lit(name)), SetMember(keys, KeyMember(key), Undef()));
+    };
+    const Code typed = Less(Num(0), Length(fields));
+    return RootFunction("listOf", {"a", "b", "c"},
+                        Local("list", New("Array")) + If(Not(IsUndefined(Var("a"))), Push(Var("list"), Var("a"))) +
+                            If(Not(IsUndefined(Var("b"))), Push(Var("list"), Var("b"))) +
+                            If(Not(IsUndefined(Var("c"))), Push(Var("list"), Var("c"))) + Return(Var("list"))) +
+           RootFunction("askFieldOf", {"label", "value", "secret", "most"},
+                        Local("f", New("Object")) + SetMember(Var("f"), "label", Var("label")) +
+                            If(IsUndefined(Var("value")), Set("value", Lit(""))) +
+                            SetMember(Var("f"), "value", Var("value")) + SetMember(Var("f"), "secret", Var("secret")) +
+                            SetMember(Var("f"), "most", Var("most")) + Return(Var("f"))) +
+           RootFunction(
+               "askShow", {"head", "body", "choices", "fields", "then"},
+               Drop(CallRoot("modalHide")) + If(IsUndefined(Var("fields")), Set("fields", New("Array"))) +
+                   SetMember(ask, "head", Var("head")) + SetMember(ask, "body", Var("body")) +
+                   SetRoot("askChoices", Var("choices")) + SetRoot("askFields", Var("fields")) +
+                   SetRoot("askThen", Var("then")) + showButtons +
+                   For("i", Num(kAskFields),
+                       SetIndex(Var("_root"), Add(Lit("askValue"), Var("i")),
+                                If(Less(Var("i"), Length(fields)), Member(field, "value"), Lit("")))) +
+                   keyTo(kSampleKeyRight, Less(Num(0), Length(Var("choices"))), "askYes") +
+                   keyTo(kSampleKeySelect, And(Less(Num(0), Length(Var("choices"))), Not(typed)), "askYes") +
+                   keyTo(kSampleKeyLeft, Less(Num(1), Length(Var("choices"))), "askNo") +
+                   keyTo(kSampleKeyUp, Less(Num(2), Length(Var("choices"))), "askOther") +
+                   keyTo(kSampleKeyDown, Less(Num(1), Length(fields)), "askNext") +
+                   Drop(CallRoot("askSelect", {Num(0)})) + Drop(CallRoot("askTick")) +
+                   Drop(CallRoot("modalShow", {Lit("ask")}))) +
+           // The field i takes the typing.
+           RootFunction("askSelect", {"i"},
+                        SetRoot("askSelected", Var("i")) +
+                            If(Less(Var("i"), Length(fields)), SetRoot("typing", Add(Lit("askValue"), Var("i"))),
+                               SetRoot("typing", Undef()))) +
+           RootFunction("do_askField", {"i"}, If(Less(Var("i"), Length(fields)), Drop(CallRoot("askSelect", {Var("i")})))) +
+           RootFunction("do_askNext", {},
+                        Local("next", Add(R("askSelected"), Num(1))) +
+                            If(Not(Less(Var("next"), Length(fields))), Set("next", Num(0))) +
+                            Drop(CallRoot("askSelect", {Var("next")}))) +
+           // Each frame: the rows show the fields, a secret one as stars; a
+           // character past a field's most is refused.
+           RootFunction(
+               "askTick", {},
+               Local("lines", New("Array")) +
+                   For("i", Length(fields),
+                       If(Less(Member(field, "most"), Length(value)),
+                          SetIndex(Var("_root"), Add(Lit("askValue"), Var("i")),
+                                   Call(value, "substr", {Num(0), Member(field, "most")}))) +
+                           Local("shown", value) +
+                           If(Member(field, "secret"),
+                              Set("shown", Lit("")) +
+                                  For("j", Length(value), Set("shown", Add(Var("shown"), Lit("*"))))) +
+                           Push(Var("lines"), Concat({L(Member(field, "label")), Lit(": "), Var("shown")}))) +
+                   Drop(CallRoot("fill", {ask, Lit("askField"), Num(kAskFields), Var("lines"), R("askSelected")}))) +
+           RootFunction("askAnswer", {"choice"},
+                        If(Less(Var("choice"), Length(R("askChoices"))),
+                           Local("values", New("Array")) +
+                               For("i", Length(fields), Push(Var("values"), value)) +
+                               SetRoot("askCall", R("askThen")) + SetRoot("askThen", Undef()) +
+                               SetRoot("typing", Undef()) + Drop(CallRoot("modalHide")) +
+                               Drop(CallRoot("askCall", {Var("choice"), Var("values")})))) +
+           RootFunction("do_askYes", {}, Drop(CallRoot("askAnswer", {Num(0)}))) +
+           RootFunction("do_askNo", {}, Drop(CallRoot("askAnswer", {Num(1)}))) +
+           RootFunction("do_askOther", {}, Drop(CallRoot("askAnswer", {Num(2)})));
+}
+
+// The question pop-up with the string database's texts `head` and `body`,
+// the answers `choices` (their names; at most three) and `fields` (a list
+// of askFieldOf, or undefined); the answer calls the _root function `then`.
+Code Ask(const std::string& head, const std::string& body, const std::vector<std::string>& choices, const Code& fields,
+         const std::string& then) {
+    std::vector<Code> names;
+    for (size_t i = 0; i < 3; ++i) names.push_back(i < choices.size() ? Named(choices[i]) : Undef());
+    return Drop(CallRoot("askShow", {LText(head), LText(body), CallRoot("listOf", names), fields, R(then)}));
+}
+
 Code GoFrames() {
     Code code;
     for (int frame : {0, 1, kSampleMatchFrame, kSampleSignInFrame, kSampleLobbyFrame, kSampleSetUpFrame,
@@ -293,7 +414,8 @@ Code Common() {
            // Each frame of a screen: its own tick, and a shown pop-up's.
            RootFunction("frameTick", {},
                         If(Not(IsUndefined(R("tick"))), Drop(CallRoot("tick"))) +
-                            If(Eq(R("modal"), Lit("popup")), Drop(CallRoot("popupTick")))) +
+                            If(Eq(R("modal"), Lit("popup")), Drop(CallRoot("popupTick"))) +
+                            If(Eq(R("modal"), Lit("ask")), Drop(CallRoot("askTick")))) +
            // What a screen shows, read back: a value by its path from _root,
            // and the texts of the visible rows prefix0, prefix1 ... (a path
            // from _root) joined by ",".
@@ -330,6 +452,7 @@ Code SignIn() {
                         Drop(A("QUIB_LoginAdaptor", "ProcessAlert", {Num(0)})) + SetRoot("message", Lit(""))) +
            RootFunction(
                "signInEvents", {"a", "e", "p"},
+               Drop(CallRoot("signInQuestion", {Var("e")})) +
                If(EventIs("EVENT_LOGIN_WEB_OFFER"), Drop(A("QUIB_LoginAdaptor", "LoginWebOfferContinue"))) +
                    If(EventIs("EVENT_LOGIN_SUCCESS"),
                       SetRoot("online", True()) + SetRoot("signingIn", False()) + Go(kSampleLobbyFrame)) +
@@ -344,6 +467,20 @@ Code SignIn() {
                                  Local("reason", At(Var("parts"), Sub(Length(Var("parts")), Num(1)))) +
                                  If(Eq(Var("reason"), Lit("")), Set("reason", Lit("QUIB_SIGNIN_REQUIRED"))) +
                                  SetRoot("message", L(Var("reason"))))));
+}
+
+// The questions a sign-in asks on its way, each in the question pop-up,
+// answered through the login adaptor.
+Code SignInQuestions() {
+    const auto welcome = [&](const std::string& kind, const std::string& body) {
+        return If(EventIs("EVENT_LOGIN_KERNOVA_WELCOME_MESSAGE_" + kind),
+                  Ask("ONLINE_WELCOME_HEAD", body, {"ONLINE_CONTINUE"}, Undef(), "answerWelcome"));
+    };
+    return RootFunction("signInQuestion", {"e"},
+                        welcome("CREATE", "ONLINE_WELCOME_NEW") + welcome("ADDED", "ONLINE_WELCOME_ADDED") +
+                            welcome("INCOMPLETE", "ONLINE_WELCOME_INCOMPLETE")) +
+           RootFunction("answerWelcome", {"choice", "values"},
+                        Status("CONNECTING") + Drop(A("QUIB_LoginAdaptor", "KernovaWelcomeContinue")));
 }
 
 Code Lobby() {
@@ -685,7 +822,8 @@ const OnlineButton& OnlineMenuButton() { return kMenuButton; }
 const std::vector<OnlineText>& MenuLocalizedFields() { return kMenuFields; }
 
 std::string OnlineScript() {
-    return Common() + Events() + Keys() + Press() + PopUps() + Lists() + SignIn() + Lobby() + SetUp() + Board() +
+    return Common() + Events() + Keys() + Press() + PopUps() + AskPopUp() + Lists() + SignIn() + SignInQuestions() +
+           Lobby() + SetUp() + Board() +
            SetRoot("modal", Lit("")) + SetRoot("keymap", New("Object")) + SetRoot("handle", Undef()) +
            SetRoot("tick", Undef()) + SetRoot("typing", Undef()) + SetRoot("screen", Lit("splash"));
 }
