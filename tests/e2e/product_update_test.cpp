@@ -19,8 +19,8 @@
 #include <fstream>
 #include <map>
 #include <memory>
-#include <regex>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -117,10 +117,14 @@ std::string AsksToUpdate(bool byKeys) {
     std::string steps = Shows("splash", 600) + "click 640 553\n" + Shows("menu", 600);
     steps += byKeys ? "key Return\n" + Shows("signin", 600) + "key Return\n"
                     : Click("goOnline") + Shows("signin", 600) + Click("signIn");
-    return steps + "wait 3000 _level0.Read modal = ask\n";
+    // A person's answer comes a few frames after the pop-up shows.
+    return steps + "wait 3000 _level0.Read modal = ask\n" + "pause 10\n";
 }
 
 const char kQuitsWithThePicture[] = "pause 50\nquit\n";
+// The sign-in screen's words at each end.
+const char kInstalled[] = "THE GAME UPDATE IS INSTALLED. START THE GAME AGAIN TO PLAY ONLINE.";
+const char kCancelled[] = "THE GAME UPDATE WAS CANCELLED.";
 
 class ProductUpdateScreens : public OnlineEndToEnd {
   protected:
@@ -135,8 +139,10 @@ class ProductUpdateScreens : public OnlineEndToEnd {
         StartServer();
     }
     std::unique_ptr<Child> Player(const std::string& script, const std::string& picture = "") {
-        std::vector<std::string> extra;
-        if (!picture.empty()) extra = {"--opengl", "--screenshot", picture};
+        // The update waits two seconds at the end of each of its phases:
+        // room for them at any frame rate.
+        std::vector<std::string> extra = {"--frames", "200000"};
+        if (!picture.empty()) extra.insert(extra.end(), {"--opengl", "--screenshot", picture});
         return Host("alice", "alice.pw", script, extra);
     }
     RgbImage Read(const std::string& path) const {
@@ -157,12 +163,14 @@ TEST_F(ProductUpdateScreens, AnUpdateInstalledByAClickIsThereAtTheNextStartWhich
     // Asked again, INSTALL: the screen says how far it got and that it is in.
     std::unique_ptr<Child> installs =
         Player(AsksToUpdate(false) + Click("askYes") + "wait 60 _level0.Read modal = \"\"\n" +
-               "wait 6000 _level0.Read message ~ \"is installed\"\n" + "expect _level0.Read screen = signin\n" +
+               "wait 100000 _level0.Read message = \"" + std::string(kInstalled) + "\"\n" + "expect _level0.Read screen = signin\n" +
                "print update installed\nquit\n");
     ExpectPassed(*installs);
     EXPECT_NE(Steps(*installs).find("update installed"), std::string::npos);
     EXPECT_EQ(Product(m_HostDir), kNewProduct);
-    // The next start is version 2.0: the sign-in goes to the lobby.
+    // The next start is version 2.0: the sign-in goes to the lobby (once
+    // pelld has seen the last one leave).
+    ASSERT_TRUE(AwaitOutput(*m_Server, "Alice left", 60)) << m_Server->Output();
     std::unique_ptr<Child> next = Player(Shows("splash", 600) + "click 640 553\n" + Shows("menu", 600) +
                                          "key Return\n" + Shows("signin", 600) + "key Return\n" + Shows("lobby") +
                                          "expect _level0.Read modal = \"\"\nquit\n");
@@ -173,11 +181,11 @@ TEST_F(ProductUpdateScreens, AnUpdateInstalledByAClickIsThereAtTheNextStartWhich
 TEST_F(ProductUpdateScreens, AnUpdateRefusedByKeyOrByClickSaysSoAndLeavesTheProductAsItWas) {
     const std::string end = TestFileName() + ".refused.png";
     std::unique_ptr<Child> refuses =
-        Player(AsksToUpdate(true) + "key Left\n" + "wait 3000 _level0.Read message ~ \"update was cancelled\"\n" +
+        Player(AsksToUpdate(true) + "key Left\n" + "wait 3000 _level0.Read message = \"" + std::string(kCancelled) + "\"\n" +
                    "expect _level0.Read screen = signin\n" +
                    // Round again on the same screen: asked again, refused by a click.
-                   "key Return\n" + "wait 3000 _level0.Read modal = ask\n" + Click("askNo") +
-                   "wait 3000 _level0.Read message ~ \"update was cancelled\"\n" + kQuitsWithThePicture,
+                   "key Return\n" + "wait 3000 _level0.Read modal = ask\n" + "pause 10\n" + Click("askNo") +
+                   "wait 3000 _level0.Read message = \"" + std::string(kCancelled) + "\"\n" + kQuitsWithThePicture,
                end);
     ExpectPassed(*refuses);
     CompareWithReference("online_update_refused", Read(end));
@@ -281,14 +289,16 @@ TEST_F(ProductUpdateKills, TheReleaseHostKilledAtEachFileStepOfTheUpdateStartsAg
     };
     std::vector<Step> steps;
     std::map<std::string, int> counts;  // "thread call"
-    const std::regex line("^(\\d+) +(\\w+)\\((.*)$");
     std::istringstream trace(ReadWholeFile(m_Dir + "/steps.trace"));
     const std::string patch = "/quibdata/patch";
     for (std::string text; std::getline(trace, text);) {
-        std::smatch m;
-        if (!std::regex_match(text, m, line)) continue;
-        const int number = ++counts[m[1].str() + " " + m[2].str()];
-        if (m[3].str().find(patch) != std::string::npos) steps.push_back({m[2].str(), number});
+        // "THREAD CALL(ARGUMENTS ..." (a resumed call's line starts "<...").
+        unsigned thread = 0;
+        char call[32] = "";
+        int consumed = 0;
+        if (std::sscanf(text.c_str(), "%u %31[a-z0-9_](%n", &thread, call, &consumed) != 2 || consumed == 0) continue;
+        const int number = ++counts[std::to_string(thread) + " " + call];
+        if (text.find(patch, size_t(consumed)) != std::string::npos) steps.push_back({call, number});
     }
     ASSERT_GE(steps.size(), 8u) << ReadWholeFile(m_Dir + "/steps.trace");
 
