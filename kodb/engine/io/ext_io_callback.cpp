@@ -60,6 +60,10 @@ KDbError ExtIoCallback::Close() {
     if (mWriting) {
         ok = ok && commit;
         if (!commit) fs::Delete(mTemporary);
+        // A commit that failed after the rename (the directory's sync) leaves
+        // the file in place; the open found no file of the name, so a failed
+        // save takes its own away and leaves none, as it answered.
+        if (commit && !ok) fs::Delete(mPath);
         mWriting = false;
     }
     return ok ? KDB_ERROR_NONE : KDB_ERROR_IO;

@@ -216,7 +216,12 @@ TEST_P(ProductUpdateDeployTest, TheNewFileReplacesTheInstalledOneOrNothingChange
         beside.push_back(entry.path().filename().string());
     std::sort(beside.begin(), beside.end());
     EXPECT_EQ(beside, (std::vector<std::string>{"readme.txt", "readme.txt.old"}));
+    // A failed update keeps its downloads until a clean-up: the next start's.
+    if (!c.succeeds) {
+        EXPECT_TRUE(FinishInterruptedUpdate());
+    }
     EXPECT_TRUE(NoTemporaryFilesLeft());
+    EXPECT_EQ(ReadFile("patch/docs/readme.txt"), c.installed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Renames, ProductUpdateDeployTest,
