@@ -31,6 +31,8 @@ constexpr unsigned kAsideNames = 100;
 constexpr size_t kPathSize = ProductUpdateInfo::kDirectorySize + ProductUpdateInfoFile::kPathSize + 24;
 // One line per file and the state line.
 constexpr size_t kRecordSize = (ProductUpdateInfo::kMaxFiles + 2) * (ProductUpdateInfoFile::kPathSize + 16);
+// A record holds the update's files and its version.
+static_assert(DeploymentRecord::kMaxLines == ProductUpdateInfo::kMaxFiles + 1);
 
 void RecordPath(const char* gameDataDirectory, char* out, size_t size) {
     snprintf(out, size, "%s/%s", gameDataDirectory, kDeploymentRecordName);
@@ -73,17 +75,14 @@ bool ReadRecord(const char* path, char* text, size_t size) {
     return read;
 }
 
-struct RecordLine {
-    int32_t type;
-    bool existed;
-    const char* target;
-};
-
 // "<type> <existed> <target>"; false for a line that is not one.
-bool ParseLine(char* line, RecordLine* out) {
+bool ParseLine(char* line, DeploymentRecord::Line* out) {
     char* end = nullptr;
-    out->type = int32_t(strtol(line, &end, 10));
-    if (end == line || *end != ' ' || (end[1] != '0' && end[1] != '1') || end[2] != ' ') return false;
+    const long type = strtol(line, &end, 10);
+    if (end == line || *end != ' ' || type < 0 || type > 0x7FFFFFFF || (end[1] != '0' && end[1] != '1') ||
+        end[2] != ' ')
+        return false;
+    out->type = int32_t(type);
     out->existed = end[1] == '1';
     out->target = end + 3;
     return IsContainedRelativePath(out->target);
@@ -156,29 +155,19 @@ bool FinishDestination(const char* destination, DebugClient& debug) {
     return clean;
 }
 
-// Walks the record's lines from the last to the first: undone in the
+// Walks the record's files from the last to the first: undone in the
 // reverse of the order they were moved in.
-bool ApplyRecord(char* text, bool installed, const char* contentDirectory, const char* gameDataDirectory,
+bool ApplyRecord(const DeploymentRecord& record, const char* contentDirectory, const char* gameDataDirectory,
                  DebugClient& debug) {
-    char* lines[ProductUpdateInfo::kMaxFiles + 2];
-    uint32_t count = 0;
-    for (char* line = text; line != nullptr && *line != '\0' && count < ProductUpdateInfo::kMaxFiles + 2;) {
-        char* end = strchr(line, '\n');
-        if (end != nullptr) *end = '\0';
-        lines[count++] = line;
-        line = end != nullptr ? end + 1 : nullptr;
-    }
     bool done = true;
-    for (uint32_t i = count; i-- > 0;) {
-        RecordLine entry;
+    for (uint32_t i = record.count; i-- > 0;) {
+        const DeploymentRecord::Line& entry = record.lines[i];
         char destination[kPathSize];
-        if (!ParseLine(lines[i], &entry) ||
-            !DestinationOf(entry.type != 0 ? gameDataDirectory : contentDirectory, entry.target, destination,
-                           sizeof destination)) {
-            debug.Print(1, "ProductUpdateCleanupStrategy: Skipping the unreadable record line [%s]", lines[i]);
+        if (!DestinationOf(entry.type != 0 ? gameDataDirectory : contentDirectory, entry.target, destination,
+                           sizeof destination))
             continue;
-        }
-        done = (installed ? FinishDestination(destination, debug) : UndoDestination(destination, entry.existed, debug)) &&
+        done = (record.installed ? FinishDestination(destination, debug)
+                                 : UndoDestination(destination, entry.existed, debug)) &&
                done;
     }
     return done;
@@ -269,6 +258,26 @@ bool MoveIn(const DeploymentFile& file, DebugClient& debug) {
 
 }  // namespace
 
+void ParseDeploymentRecord(char* text, DeploymentRecord* record) {
+    *record = DeploymentRecord();
+    if (text == nullptr) return;
+    char* line = text;
+    char* end = strchr(line, '\n');
+    if (end != nullptr) *end = '\0';
+    record->installed = strcmp(line, kInstalled) == 0;
+    while (end != nullptr) {
+        line = end + 1;
+        end = strchr(line, '\n');
+        if (end != nullptr) *end = '\0';
+        if (*line == '\0' && end == nullptr) break;
+        DeploymentRecord::Line entry;
+        if (record->count < DeploymentRecord::kMaxLines && ParseLine(line, &entry))
+            record->lines[record->count++] = entry;
+        else
+            ++record->skipped;
+    }
+}
+
 bool DeployFiles(const DeploymentFile* files, uint32_t count, const char* contentDirectory,
                  const char* gameDataDirectory, DebugClient& debug) {
     if (count > ProductUpdateInfo::kMaxFiles + 1) return false;
@@ -327,11 +336,14 @@ bool RecoverDeployment(const char* contentDirectory, const char* gameDataDirecto
         debug.Print(1, "ProductUpdateCleanupStrategy: Could not read the deployment record [%s]", record);
         return false;
     }
-    const size_t stateLength = strcspn(text, "\n");
-    const bool installed = stateLength == sizeof kInstalled - 1 && strncmp(text, kInstalled, stateLength) == 0;
+    DeploymentRecord parsed;
+    ParseDeploymentRecord(text, &parsed);
+    if (parsed.skipped != 0)
+        debug.Print(1, "ProductUpdateCleanupStrategy: Skipped %u unreadable lines of the record [%s]", parsed.skipped,
+                    record);
     debug.Print(1, "ProductUpdateCleanupStrategy: %s the deployment that was cut off [%s]",
-                installed ? "Finishing" : "Undoing", record);
-    if (!ApplyRecord(text, installed, contentDirectory, gameDataDirectory, debug)) return false;
+                parsed.installed ? "Finishing" : "Undoing", record);
+    if (!ApplyRecord(parsed, contentDirectory, gameDataDirectory, debug)) return false;
     return fs::Delete(record);
 }
 

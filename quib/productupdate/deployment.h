@@ -36,6 +36,25 @@ extern const char kDeploymentRecordName[];
 // What the name of every temporary file of an update begins with.
 extern const char kTemporaryFilePrefix[];
 
+// A deployment record as read: its state and its files, in the order they
+// were moved. Parsing keeps pointers into the text it was given.
+struct DeploymentRecord {
+    struct Line {
+        int32_t type;
+        bool existed;        // an installed file was there before
+        const char* target;  // relative to its type's directory, checked
+    };
+    static constexpr uint32_t kMaxLines = 33;
+    bool installed = false;  // "INSTALLED": every file is in
+    uint32_t count = 0;
+    Line lines[kMaxLines];
+    uint32_t skipped = 0;    // lines that were not a file's, or past the most
+};
+
+// Reads the record's text, splitting it in place; a line that is not a
+// file's (or names a path outside its directory) is counted and skipped.
+void ParseDeploymentRecord(char* text, DeploymentRecord* record);
+
 // Installs every file or none; false when it could not (the installed
 // files are then as they were). `contentDirectory` and `gameDataDirectory`
 // are the directories of types 0 and non-zero.

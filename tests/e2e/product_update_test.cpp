@@ -241,16 +241,37 @@ class ProductUpdateKills : public ::testing::Test {
     // The product as the old version has it.
     void InstallTheOldProduct() { OwnDataDirectory(m_Dir); }
     std::vector<std::string> HostArguments(int frames, bool signsIn) const {
-        std::vector<std::string> argv{m_Dir + "/host_sample", "--frames", std::to_string(frames), "--user", "alice",
-                                      "--password-file", m_Dir + "/alice.pw"};
+        // The events reach the screens through the window of the OpenGL back end.
+        std::vector<std::string> argv{m_Dir + "/host_sample", "--opengl", "--frames", std::to_string(frames),
+                                      "--user", "alice", "--password-file", m_Dir + "/alice.pw"};
         if (signsIn) argv.insert(argv.end(), {"--events", m_Dir + "/signs-in-and-installs.events"});
         return argv;
+    }
+    // The host that strace (the child) runs: SIGTERM to strace would leave
+    // it running, signed in.
+    static void StopTracedHost(Child& strace) {
+        std::ifstream children("/proc/" + std::to_string(strace.Pid()) + "/task/" + std::to_string(strace.Pid()) +
+                               "/children");
+        pid_t host = 0;
+        if (children >> host && host > 0) kill(host, SIGTERM);
+    }
+    // Until pelld has seen `count` sign-ins leave: the account is free again.
+    bool AwaitLeft(int count) {
+        for (int i = 0; i < 1200; ++i) {
+            const std::string log = m_Server->Output();
+            int left = 0;
+            for (size_t at = log.find("Alice left"); at != std::string::npos; at = log.find("Alice left", at + 1)) ++left;
+            if (left >= count) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
     }
     // Until the update is in and its record gone, or the host ended.
     static bool AwaitInstalled(const std::string& dir, Child& host, int seconds) {
         for (int i = 0; i < seconds * 20; ++i) {
             if (Product(dir) == kNewProduct) return true;
-            if (!host.Running()) return false;
+            // Ended (a killed host is no longer waited for).
+            if (host.Wait(0) >= 0) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
         return false;
@@ -275,9 +296,11 @@ TEST_F(ProductUpdateKills, TheReleaseHostKilledAtEachFileStepOfTheUpdateStartsAg
     {
         Child whole(traced, m_Dir + "/whole.log");
         ASSERT_TRUE(AwaitInstalled(m_Dir, whole, 120)) << Product(m_Dir) << "\n" << whole.Output();
-        whole.Signal(SIGTERM);
-        whole.Wait(60);
+        StopTracedHost(whole);
+        EXPECT_GE(whole.Wait(60), 0);
     }
+    int signIns = 1;
+    ASSERT_TRUE(AwaitLeft(signIns)) << m_Server->Output();
     StartsAgain("whole");
     EXPECT_EQ(Product(m_Dir), kNewProduct);
 
@@ -312,10 +335,9 @@ TEST_F(ProductUpdateKills, TheReleaseHostKilledAtEachFileStepOfTheUpdateStartsAg
         killed.insert(killed.end(), host.begin(), host.end());
         Child run(killed, m_Dir + "/" + label + ".log");
         // Killed, or (when the count was reached on no thread) finished.
-        if (AwaitInstalled(m_Dir, run, 120)) {
-            run.Signal(SIGTERM);
-        }
-        run.Wait(60);
+        if (AwaitInstalled(m_Dir, run, 120)) StopTracedHost(run);
+        EXPECT_GE(run.Wait(60), 0);
+        ASSERT_TRUE(AwaitLeft(++signIns)) << m_Server->Output();
         StartsAgain(label);
         const std::string product = Product(m_Dir);
         EXPECT_TRUE(product == kOldProduct || product == kNewProduct) << product;
