@@ -8,6 +8,7 @@
 #include "engine/filesys/async_op.h"
 #include "engine/filesys/directory_entry.h"
 #include "engine/filesys/filesys_types.h"
+#include "engine/filesys/manager.h"
 #include "engine/filesys/queries.h"
 #include "pellnet/tagfield.h"
 #include "quib/core/activity/activity_manager.h"
@@ -525,6 +526,9 @@ int32_t ProductUpdateDeployStrategy::Process() {
 bool ReadInstalledVersion(char* version, uint32_t size) {
     if (version == nullptr || size == 0) return false;
     version[0] = '\0';
+    // A file system without the update's drive has no update installed.
+    const fs::Manager* files = fs::Manager::PeekInstance();
+    if (files == nullptr || files->FindDevice(kUpdateDirectory, 2) == nullptr) return false;
     char path[ProductUpdateInfo::kDirectorySize + sizeof kVersionFile + 1];
     snprintf(path, sizeof path, "%s/%s", kUpdateDirectory, kVersionFile);
     if (!fs::Exists(path)) return false;
