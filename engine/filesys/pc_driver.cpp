@@ -95,6 +95,9 @@ bool PCFileDeviceDriver::Flush(void* driverHandle) {
 bool PCFileDeviceDriver::CommitReplacing(void* driverHandle, const char* temporaryPath, const char* path) {
     OpenFile* file = static_cast<OpenFile*>(driverHandle);
     if (file == nullptr) return false;
+    // Through the driver's own flush first: a driver built on this one sees
+    // the bytes go to the storage, and may refuse them.
+    const bool flushed = Flush(driverHandle);
     const int descriptor = file->descriptor;
     file->~OpenFile();
     Manager::Free(file);
@@ -105,7 +108,7 @@ bool PCFileDeviceDriver::CommitReplacing(void* driverHandle, const char* tempora
         platform::CloseNativeFile(descriptor);
         return false;
     }
-    return platform::CommitReplacing(true, descriptor, temporaryHost, host);
+    return platform::CommitReplacing(flushed, descriptor, temporaryHost, host);
 }
 
 int64_t PCFileDeviceDriver::Read(void* driverHandle, void* buffer, uint32_t size, DeviceDriver*, void*) {
