@@ -215,13 +215,7 @@ class ProductUpdateKills : public ::testing::Test {
                                       "--files", m_Dir + "/files"};
         argv.insert(argv.end(), kUpdateArguments.begin(), kUpdateArguments.end());
         m_Server = std::make_unique<Child>(argv, m_Dir + "/pelld.log");
-        unsigned port = 0;
-        for (int i = 0; i < 200 && port == 0; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            const std::string log = m_Server->Output();
-            const size_t at = log.find("pelld listening on 127.0.0.1:");
-            if (at != std::string::npos) std::sscanf(log.c_str() + at, "pelld listening on 127.0.0.1:%u", &port);
-        }
+        const unsigned port = online_e2e::ListeningPort(*m_Server);
         ASSERT_NE(port, 0u) << m_Server->Output();
         std::ofstream(m_Dir + "/voro.ini") << "ServerAddress=127.0.0.1 ServerPort=" << port << "\n";
         // START on the splash, ONLINE and LOG IN by their key, then the same
