@@ -89,7 +89,7 @@ void AsyncOp::FailAtOnce(Device* device) {
 }
 
 void AsyncOp::DropUnrunOpen() {
-    if (mpExecute != ExecuteOpen || mpBuffer == nullptr) return;
+    if ((mpExecute != ExecuteOpen && mpExecute != ExecuteCloseReplacing) || mpBuffer == nullptr) return;
     Manager::Free(mpBuffer);
     mpBuffer = nullptr;
 }
@@ -121,6 +121,29 @@ void AsyncOp::Close(Handle* handle, CompletionCallback callback, void* userData,
     if (handle == nullptr) return;
     if (!Begin(handle->mpDevice, callback, userData, priority, ExecuteClose)) return;
     mpHandle = handle;
+    QueueDevice()->InsertOp(this);
+}
+
+void AsyncOp::CloseReplacing(Handle* handle, const char* temporaryPath, const char* path, CompletionCallback callback,
+                             void* userData, int priority) {
+    QV_ASSERT(handle != nullptr && temporaryPath != nullptr && path != nullptr);
+    if (handle == nullptr) return;
+    if (!Begin(handle->mpDevice, callback, userData, priority, ExecuteCloseReplacing)) return;
+    mpHandle = handle;
+    // Both paths in one copy, "temporary\0path\0"; without one the handle
+    // still closes, and the commit fails.
+    mpBuffer = nullptr;
+    mSize = 0;
+    if (temporaryPath != nullptr && path != nullptr) {
+        const size_t temporaryLength = stdc::StringLength(temporaryPath);
+        char* copy = static_cast<char*>(Manager::Allocate(temporaryLength + stdc::StringLength(path) + 2));
+        if (copy != nullptr) {
+            stdc::StringCopy(copy, temporaryPath);
+            stdc::StringCopy(copy + temporaryLength + 1, path);
+            mSize = temporaryLength;
+        }
+        mpBuffer = copy;
+    }
     QueueDevice()->InsertOp(this);
 }
 
@@ -203,6 +226,21 @@ int AsyncOp::ExecuteClose(AsyncOp* op) {
     const bool closed = Handle::Destroy(op->mpHandle);
     op->mpHandle = nullptr;
     return closed ? OPSTATUS_COMPLETE : OPSTATUS_FAILED;
+}
+
+int AsyncOp::ExecuteCloseReplacing(AsyncOp* op) {
+    Handle* handle = op->mpHandle;
+    char* paths = static_cast<char*>(op->mpBuffer);
+    bool committed = false;
+    if (paths != nullptr && handle->mpDriver != nullptr && handle->mpDriverHandle != nullptr) {
+        committed = handle->mpDriver->CommitReplacing(handle->mpDriverHandle, paths, paths + op->mSize + 1);
+        handle->mpDriverHandle = nullptr;  // the driver let it go
+    }
+    const bool closed = Handle::Destroy(handle);
+    op->mpHandle = nullptr;
+    Manager::Free(paths);
+    op->mpBuffer = nullptr;
+    return committed && closed ? OPSTATUS_COMPLETE : OPSTATUS_FAILED;
 }
 
 int AsyncOp::ExecuteFlush(AsyncOp* op) {

@@ -44,6 +44,12 @@ class AsyncOp {
               void* userData = nullptr, int priority = 0);
     void Close(Handle* handle, CompletionCallback callback = nullptr, void* userData = nullptr,
                int priority = 0);
+    // Closes a handle opened for writing on `temporaryPath`, and the file
+    // takes `path`'s name once its bytes are on the storage
+    // (DeviceDriver::CommitReplacing). OPSTATUS_FAILED when any step failed;
+    // the handle is gone either way.
+    void CloseReplacing(Handle* handle, const char* temporaryPath, const char* path,
+                        CompletionCallback callback = nullptr, void* userData = nullptr, int priority = 0);
     void Read(Handle* handle, void* buffer, uint64_t position, uint64_t size,
               CompletionCallback callback = nullptr, void* userData = nullptr, int priority = 0);
     void Write(Handle* handle, const void* buffer, uint64_t position, uint64_t size,
@@ -80,6 +86,7 @@ class AsyncOp {
 
     static int ExecuteOpen(AsyncOp* op);
     static int ExecuteClose(AsyncOp* op);
+    static int ExecuteCloseReplacing(AsyncOp* op);
     static int ExecuteRead(AsyncOp* op);
     static int ExecuteWrite(AsyncOp* op);
     static int ExecuteFlush(AsyncOp* op);

@@ -48,6 +48,15 @@ class DeviceDriver {
         Close(driverHandle);
         return true;
     }
+    // Closes a file written under `temporaryPath` and gives it `path`'s
+    // name, replacing the file there only once its bytes are on the
+    // storage. The handle is let go in any case; false when any step failed
+    // (the temporary file is then gone). A driver that cannot replace files
+    // closes and says false.
+    virtual bool CommitReplacing(void* driverHandle, const char* temporaryPath, const char* path) {
+        CloseChecked(driverHandle);
+        return false;
+    }
     // Bytes read, or kIOFailed.
     virtual int64_t Read(void* driverHandle, void* buffer, uint32_t size, DeviceDriver* parentDriver,
                          void* parentHandle) = 0;

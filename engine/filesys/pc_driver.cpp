@@ -9,6 +9,7 @@
 #include "engine/filesys/path_text.h"
 #include "engine/stdc/string_functions.h"
 #include "platform/file/native_file.h"
+#include "platform/file/replacing_file_stream.h"
 
 namespace qv::core::filesys {
 namespace {
@@ -89,6 +90,25 @@ bool PCFileDeviceDriver::CloseChecked(void* driverHandle) {
 bool PCFileDeviceDriver::Flush(void* driverHandle) {
     const OpenFile* file = static_cast<const OpenFile*>(driverHandle);
     return file != nullptr && platform::FlushNativeFile(file->descriptor);
+}
+
+bool PCFileDeviceDriver::CommitReplacing(void* driverHandle, const char* temporaryPath, const char* path) {
+    OpenFile* file = static_cast<OpenFile*>(driverHandle);
+    if (file == nullptr) return false;
+    // Through the driver's own flush first: a driver built on this one sees
+    // the bytes go to the storage, and may refuse them.
+    const bool flushed = Flush(driverHandle);
+    const int descriptor = file->descriptor;
+    file->~OpenFile();
+    Manager::Free(file);
+    char temporaryHost[kHostPathSize];
+    char host[kHostPathSize];
+    if (temporaryPath == nullptr || path == nullptr || !ToHostPath(temporaryPath, temporaryHost, sizeof(temporaryHost)) ||
+        !ToHostPath(path, host, sizeof(host))) {
+        platform::CloseNativeFile(descriptor);
+        return false;
+    }
+    return platform::CommitReplacing(flushed, descriptor, temporaryHost, host);
 }
 
 int64_t PCFileDeviceDriver::Read(void* driverHandle, void* buffer, uint32_t size, DeviceDriver*, void*) {

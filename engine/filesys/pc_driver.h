@@ -22,6 +22,8 @@ class PCFileDeviceDriver : public DeviceDriver {
     void Close(void* driverHandle) final;
     bool CloseChecked(void* driverHandle) override;
     bool Flush(void* driverHandle) override;
+    // Through the host's one replacing commit (CommitReplacing).
+    bool CommitReplacing(void* driverHandle, const char* temporaryPath, const char* path) override;
     int64_t Read(void* driverHandle, void* buffer, uint32_t size, DeviceDriver* parentDriver,
                  void* parentHandle) override;
     int64_t Write(void* driverHandle, const void* buffer, uint32_t size, DeviceDriver* parentDriver,

@@ -13,6 +13,8 @@
 #include "host/game/roster.h"
 #include "host/online/telemetry.h"
 #include "quib/core/dictionary/dictionary.h"
+#include "quib/productupdate/product_update_info.h"
+#include "quib/productupdate/product_update_steps.h"
 #include "quib/weboffer/weboffer_script_info.h"
 #include "quib/core/settings/setting_integer.h"
 #include "quib/core/settings/setting_manager.h"
@@ -206,8 +208,12 @@ void SettingStrategyConcrete::UnregisterSettings() {
   m_pRosterValues = nullptr;
 }
 
+// The running version: the one the last installed update wrote, else the
+// version the product shipped as.
 bool ProductUpdateStrategyConcrete::IsCurrentVersion(const char* version) {
-  return version != nullptr && strcmp(version, kCurrentVersion) == 0;
+  char installed[Quib::ProductUpdateInfo::kVersionSize];
+  const char* current = Quib::ReadInstalledVersion(installed, sizeof installed) ? installed : kCurrentVersion;
+  return version != nullptr && strcmp(version, current) == 0;
 }
 
 void TelemetryStrategyConcrete::DataReadyForSave() {

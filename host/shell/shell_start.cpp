@@ -42,6 +42,7 @@
 #include "host/framework/state_machine.h"
 #include "host/media/media_host.h"
 #include "host/shell/input_helper.h"
+#include "host/shell/product_drive.h"
 #include "host/shell/graphics_backend.h"
 #include "host/shell/shell_allocator.h"
 #include "host/shell/shell_companion.h"
@@ -129,6 +130,7 @@ int32_t StartGraphicsServices(qv::IResourceAllocator& allocator) {
     std::snprintf(gSearchPath, sizeof gSearchPath, "%s\\quibdata", GetModuleDirectory());
     files->SetSearchPath(gSearchPath);
     ShellNote("file system: search path %s", gSearchPath);
+    MountProductDrive(allocator, *files, gSearchPath);
   }
 
   qv::graphics::Device::Parameters parameters = qv::graphics::Device::GetCurrentParameters();
@@ -176,6 +178,7 @@ int32_t StopGraphicsServices(qv::IResourceAllocator& allocator) {
   if (steps.Unmark(StartStep::kDirectDispatch)) qv::graphics::DirectDispatch::Release();
   if (!services) return 1;
   qv::core::filesys::Manager::DestroyInstance();
+  ReleaseProductDrive(allocator);
   qv::graphics::font::FontRenderer::ReleaseInstance(true);
   qv::graphics::font::SetAllocator(nullptr);
   delete gPrintChannel;

@@ -22,18 +22,6 @@ constexpr char kTemporarySuffix[] = ".tmp";
 // the one LastNativeFileError reports. One a rename already took is gone.
 void RemoveTemporary(const char* temporary) { unlink(temporary); }
 
-// The end of every replacing save: the written temporary file `file` is
-// flushed to the disk, closed and renamed over `path`, and the directory is
-// synced. `ok` says whether everything before went well; the file is closed
-// in any case. False, with the temporary file removed, when any step failed.
-bool CommitReplacing(bool ok, int file, const char* temporary, const char* path) {
-    ok = ok && FlushNativeFile(file);
-    ok = CloseNativeFile(file) && ok;
-    if (ok) return ReplaceNativeFile(temporary, path) || (RemoveTemporary(temporary), false);
-    RemoveTemporary(temporary);
-    return false;
-}
-
 int OpenTemporary(const char* temporary) {
     NativeOpenRequest request;
     request.write = true;
@@ -42,6 +30,14 @@ int OpenTemporary(const char* temporary) {
 }
 
 }  // namespace
+
+bool CommitReplacing(bool ok, int file, const char* temporary, const char* path) {
+    ok = ok && FlushNativeFile(file);
+    ok = CloseNativeFile(file) && ok;
+    if (ok) return ReplaceNativeFile(temporary, path) || (RemoveTemporary(temporary), false);
+    RemoveTemporary(temporary);
+    return false;
+}
 
 ssize_t ReplacingFileStream::WriteThrough(void* cookie, const char* buffer, size_t size) {
     ReplacingFileStream* self = static_cast<ReplacingFileStream*>(cookie);

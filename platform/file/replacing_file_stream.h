@@ -12,6 +12,13 @@
 
 namespace platform {
 
+// The end of every replacing save: the written temporary file `file` (a
+// descriptor of OpenNativeFile) is flushed to the disk, closed and renamed
+// over `path`, and the directory is synced. `ok` says whether everything
+// before went well; the file is closed in any case. False, with the
+// temporary file removed, when any step failed.
+bool CommitReplacing(bool ok, int file, const char* temporary, const char* path);
+
 class ReplacingFileStream {
   public:
     ReplacingFileStream() = default;

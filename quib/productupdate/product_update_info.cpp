@@ -66,6 +66,10 @@ void ProductUpdateInfo::SetDirectories(const char* contentInfo, const char* game
     StringnCopyTerminated(m_strGameDataDirectory, gameData, sizeof m_strGameDataDirectory);
 }
 
+void ProductUpdateInfo::SetVersion(const char* version) {
+    StringnCopyTerminated(m_strVersion, version != nullptr ? version : "", sizeof m_strVersion);
+}
+
 namespace {
 const char* LastSeparator(const char* path) {
     const char* last = nullptr;

@@ -33,6 +33,7 @@ class ProductUpdateInfo {
   public:
     static constexpr uint32_t kMaxFiles = 32;
     static constexpr uint32_t kDirectorySize = 256;
+    static constexpr uint32_t kVersionSize = 64;
 
     // Reads "RETRIES" and the consecutive file entries; false when a file
     // has no URL (the file is still counted, so the update fails on it).
@@ -44,6 +45,9 @@ class ProductUpdateInfo {
     // The game-data directory for a non-zero type, else the content one.
     const char* GetDirectory(int32_t fileType) const;
     void SetDirectories(const char* contentInfo, const char* gameData);
+    // The server's version of the product that the update installs.
+    const char* GetVersion() const { return m_strVersion; }
+    void SetVersion(const char* version);
 
     // The part of a path up to and including its last separator.
     static void GetPath(const char* path, char* buffer, uint32_t size);
@@ -56,6 +60,7 @@ class ProductUpdateInfo {
     ProductUpdateInfoFile m_aFiles[kMaxFiles];
     char m_strContentInfoDirectory[kDirectorySize] = {};
     char m_strGameDataDirectory[kDirectorySize] = {};
+    char m_strVersion[kVersionSize] = {};
 };
 
 }  // namespace Quib

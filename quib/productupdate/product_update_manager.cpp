@@ -10,6 +10,7 @@
 #include "quib/core/facade/facade_concrete.h"
 #include "quib/core/facade/group_modules.h"
 #include "quib/core/operation/operation_manager.h"
+#include "quib/productupdate/product_update_info.h"
 #include "quib/productupdate/product_update_strategy.h"
 
 namespace Quib {
@@ -20,18 +21,27 @@ ProductUpdateManagerConcrete* GetProductUpdateManager() {
     return static_cast<ProductUpdateManagerConcrete*>(facade->GetGroupModule(GroupModuleId::ProductUpdateManager));
 }
 
-bool ProductUpdateManagerConcrete::IsUpdateRequired() {
-    ProductUpdateStrategy* host = GetProductUpdateStrategy();
+namespace {
+// The server's version of the product: its regional key, else the general
+// one; empty when the server names none.
+void ReadServerVersion(char* version, uint32_t size) {
+    version[0] = '\0';
     FacadeConcrete* facade = FacadeConcrete::GetInstanceConcrete();
-    if (host == nullptr || facade == nullptr) return false;
-    Dictionary* configuration = facade->GetDictionaryCollection();
-    if (configuration == nullptr) return false;
+    Dictionary* configuration = facade != nullptr ? facade->GetDictionaryCollection() : nullptr;
+    if (configuration == nullptr) return;
     const char* region = facade->GetCoreGameParameters()->m_Client.m_pProductUpdateRegion;
     char key[64];
     snprintf(key, sizeof key, "%s_%s", "QUIB_PRODUCTUPDATE_VERSION", region != nullptr ? region : "");
     if (!configuration->KeyExists(key)) snprintf(key, sizeof key, "%s", "QUIB_PRODUCTUPDATE_VERSION");
-    char version[64] = {};
-    configuration->GetString(key, "", version, sizeof version);
+    configuration->GetString(key, "", version, size);
+}
+}  // namespace
+
+bool ProductUpdateManagerConcrete::IsUpdateRequired() {
+    ProductUpdateStrategy* host = GetProductUpdateStrategy();
+    if (host == nullptr) return false;
+    char version[ProductUpdateInfo::kVersionSize];
+    ReadServerVersion(version, sizeof version);
     if (version[0] == '\0') return false;
     return !host->IsCurrentVersion(version);
 }
@@ -41,6 +51,11 @@ Operation* ProductUpdateManagerConcrete::StartUpdate(ProductUpdateObserver* obse
     auto* strategy = new (__FILE__, __LINE__, 0, persistent) ProductUpdateManagerStrategy(observer, persistent);
     if (!QUIB_CHECK(strategy != NULL, kNullObjectMessage)) return nullptr;
     AutoRelease(strategy);
+    // The version goes in with the files, so that the product installed
+    // tells the next login that it is current.
+    char version[ProductUpdateInfo::kVersionSize];
+    ReadServerVersion(version, sizeof version);
+    strategy->GetInfo().SetVersion(version);
     OperationManager* manager = Quib::GetOperationManager();
     return manager != nullptr ? manager->CreateOperation(0, strategy, persistent) : nullptr;
 }

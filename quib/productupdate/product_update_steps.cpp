@@ -8,6 +8,7 @@
 #include "engine/filesys/async_op.h"
 #include "engine/filesys/directory_entry.h"
 #include "engine/filesys/filesys_types.h"
+#include "engine/filesys/manager.h"
 #include "engine/filesys/queries.h"
 #include "pellnet/tagfield.h"
 #include "quib/core/activity/activity_manager.h"
@@ -18,6 +19,7 @@
 #include "quib/core/dictionary/dictionary_concrete.h"
 #include "quib/core/facade/facade_concrete.h"
 #include "quib/core/util/safe_string.h"
+#include "quib/productupdate/deployment.h"
 #include "quib/productupdate/product_update_observer.h"
 
 namespace Quib {
@@ -26,13 +28,9 @@ namespace fs = qv::core::filesys;
 
 namespace {
 
-constexpr char kTemporaryPrefix[] = "_PATCH_";
-// The deployment's record in the game-data directory: one "<type> <target>"
-// line per file it may move aside. It lives until a clean-up has put back or
-// dropped every installed file a deployment left aside.
-constexpr char kDeployRecord[] = "_PATCH_DEPLOY";
-// Names "<destination>.replacedN" tried for an installed file moved aside.
-constexpr unsigned kAsideNames = 100;
+// The installed version, written by the update that installed it.
+constexpr char kVersionFile[] = "version";
+constexpr char kVersionTemporary[] = "_PATCH_VERSION";
 
 // The directory the update works in, and the system-info step that waits
 // for its worker; both under one process-wide mutex.
@@ -143,82 +141,6 @@ void DumpFiles(const char* caption, const char* directory) {
 }
 }  // namespace
 
-namespace {
-// The record's text, read whole; false when it is missing or cannot be read.
-bool ReadDeployRecord(const char* path, char* text, size_t size) {
-    fs::AsyncOp op;
-    op.Open(path, 0);
-    fs::Handle* handle = op.WaitForCompletion() == fs::AsyncOp::OPSTATUS_COMPLETE ? op.GetResultHandle() : nullptr;
-    if (handle == nullptr) return false;
-    const uint64_t length = fs::GetSize(handle);
-    bool read = length < size;
-    if (read) {
-        op.Read(handle, text, 0, length);
-        read = op.WaitForCompletion() == fs::AsyncOp::OPSTATUS_COMPLETE && op.GetResultSize() == length;
-    }
-    op.Close(handle);
-    op.WaitForCompletion();
-    text[read ? length : 0] = '\0';
-    return read;
-}
-}  // namespace
-
-bool ProductUpdateCleanupStrategy::RecoverDeployment() {
-    ProductUpdateInfo& info = m_pManager->GetInfo();
-    char record[ProductUpdateInfo::kDirectorySize + sizeof kDeployRecord + 1];
-    snprintf(record, sizeof record, "%s/%s", info.GetDirectory(1), kDeployRecord);
-    if (!fs::Exists(record)) return true;
-    static char text[ProductUpdateInfo::kMaxFiles * (ProductUpdateInfoFile::kPathSize + 16)];
-    if (!ReadDeployRecord(record, text, sizeof text)) {
-        m_DebugClient.Print(1, "ProductUpdateCleanupStrategy: Could not read the deployment record [%s]", record);
-        return false;
-    }
-    bool recovered = true;
-    for (char* line = text; *line != '\0';) {
-        char* end = strchr(line, '\n');
-        if (end != nullptr) *end = '\0';
-        char* target = strchr(line, ' ');
-        if (target == nullptr || !IsContainedRelativePath(target + 1)) {
-            m_DebugClient.Print(1, "ProductUpdateCleanupStrategy: Skipping the unreadable record line [%s]", line);
-        } else {
-            char destination[ProductUpdateInfo::kDirectorySize + ProductUpdateInfoFile::kPathSize + 2];
-            snprintf(destination, sizeof destination, "%s/%s", info.GetDirectory(atoi(line)), target + 1);
-            recovered = RecoverDestination(destination) && recovered;
-        }
-        if (end == nullptr) break;
-        line = end + 1;
-    }
-    return recovered;
-}
-
-// The installed file moved aside last is put back where the new file never
-// arrived; where it did, the move is finished by dropping what was aside.
-bool ProductUpdateCleanupStrategy::RecoverDestination(const char* destination) {
-    char aside[ProductUpdateInfo::kDirectorySize + ProductUpdateInfoFile::kPathSize + 24];
-    int latest = -1;
-    for (unsigned n = 0; n < kAsideNames; ++n) {
-        snprintf(aside, sizeof aside, "%s.replaced%u", destination, n);
-        if (fs::Exists(aside)) latest = int(n);
-    }
-    if (latest < 0) return true;
-    bool recovered = true;
-    if (!fs::Exists(destination)) {
-        snprintf(aside, sizeof aside, "%s.replaced%d", destination, latest);
-        recovered = fs::Rename(aside, destination);
-        m_DebugClient.Print(1, "ProductUpdateCleanupStrategy: %s the installed file [%s] back from [%s]",
-                            recovered ? "Put" : "Could not put", destination, aside);
-    }
-    for (unsigned n = 0; recovered && n <= unsigned(latest); ++n) {
-        snprintf(aside, sizeof aside, "%s.replaced%u", destination, n);
-        if (!fs::Exists(aside)) continue;
-        const bool deleted = fs::Delete(aside);
-        m_DebugClient.Print(deleted ? 0 : 1, "ProductUpdateCleanupStrategy: %s the replaced file [%s]",
-                            deleted ? "Deleted" : "Could not delete", aside);
-        recovered = deleted && recovered;
-    }
-    return recovered;
-}
-
 ProductUpdateCleanupStrategy::ProductUpdateCleanupStrategy(ProductUpdateManagerStrategy* manager, uint32_t number,
                                                            int32_t phase)
     : ProductUpdateStage(manager, number, phase, "ProductUpdateCleanupStrategy") {
@@ -233,27 +155,11 @@ ProductUpdateCleanupStrategy::~ProductUpdateCleanupStrategy() {
 
 int32_t ProductUpdateCleanupStrategy::Process() {
     if (m_iState != 0) return kSuccess;
-    const char* directory = m_pManager->GetInfo().GetDirectory(1);
-    // A deployment cut off (the process ended, a move failed) may have left
-    // an installed file aside; its record goes only once none is left.
-    const bool recovered = RecoverDeployment();
-    char record[ProductUpdateInfo::kDirectorySize + sizeof kDeployRecord + 1];
-    snprintf(record, sizeof record, "%s/%s", directory, kDeployRecord);
-    char pattern[16];
-    snprintf(pattern, sizeof pattern, "%s*", kTemporaryPrefix);
-    // Names first, deletion after: the enumeration is not changed under it.
-    constexpr uint32_t kMaxNames = 64;
-    static char names[kMaxNames][ProductUpdateInfo::kDirectorySize];
-    uint32_t count = 0;
-    fs::DirectoryEntry entry;
-    for (bool more = entry.OpenDirectory(directory, pattern); more && count < kMaxNames; more = entry.Next())
-        snprintf(names[count++], sizeof names[0], "%s/%s", directory, entry.GetName());
-    entry.CloseDirectory();
-    for (uint32_t i = 0; i < count; ++i) {
-        if (!recovered && strcmp(names[i], record) == 0) continue;
-        m_DebugClient.Print(0, "ProductUpdateCleanupStrategy: Deleting file [%s]", names[i]);
-        fs::Delete(names[i]);
-    }
+    ProductUpdateInfo& info = m_pManager->GetInfo();
+    // A deployment cut off (the process ended, a move failed) is undone or
+    // finished first; its record goes only once that is done.
+    const bool recovered = RecoverDeployment(info.GetDirectory(0), info.GetDirectory(1), m_DebugClient);
+    DeleteTemporaryFiles(info.GetDirectory(1), !recovered, m_DebugClient);
     m_iState = 2;
     return kRunning;
 }
@@ -350,7 +256,7 @@ void ProductUpdateDownloadStrategy::StartFile() {
     if (file.patchFile[0] == '\0') {
         char name[ProductUpdateInfoFile::kPathSize];
         ProductUpdateInfo::GetFileName(file.url, name, sizeof name);
-        snprintf(file.patchFile, sizeof file.patchFile, "%s/%s%s%s", info.GetDirectory(1), kTemporaryPrefix, "DL_", name);
+        snprintf(file.patchFile, sizeof file.patchFile, "%s/%s%s%s", info.GetDirectory(1), kTemporaryFilePrefix, "DL_", name);
     }
     ++m_iAttempts;
     m_Streamer.Start(file.url, file.patchFile);
@@ -550,7 +456,7 @@ bool ProductUpdateApplyStrategy::ApplyPatch(ProductUpdateInfoFile& file) {
     m_PatchFile.Seek(m_Header.headerLength, fs::IFileStream::kSeekBegin);
     char name[PatchFileInfo::kPathSize];
     ProductUpdateInfo::GetFileName(m_Header.targetPath, name, sizeof name);
-    snprintf(file.unpackedFile, sizeof file.unpackedFile, "%s/%s%s%s", directory, kTemporaryPrefix, "UP_", name);
+    snprintf(file.unpackedFile, sizeof file.unpackedFile, "%s/%s%s%s", directory, kTemporaryFilePrefix, "UP_", name);
     StringnCopyTerminated(file.targetFile, m_Header.targetPath, sizeof file.targetFile);
     file.unpackedChecksum = m_Header.targetHash;
     char sourcePath[ProductUpdateInfo::kDirectorySize + PatchFileInfo::kPathSize];
@@ -593,139 +499,51 @@ bool ProductUpdateApplyStrategy::ApplyPatch(ProductUpdateInfoFile& file) {
 ProductUpdateDeployStrategy::ProductUpdateDeployStrategy(ProductUpdateManagerStrategy* manager)
     : ProductUpdateStage(manager, 5, 2, "ProductUpdateDeployStrategy") {}
 
-// The record of what the deployment may move aside is saved before any move,
-// so that a clean-up can undo a deployment cut off at any point.
-bool ProductUpdateDeployStrategy::SaveRecord() {
-    ProductUpdateInfo& info = m_pManager->GetInfo();
-    static char text[ProductUpdateInfo::kMaxFiles * (ProductUpdateInfoFile::kPathSize + 16)];
-    size_t length = 0;
-    for (uint32_t i = 0; i < info.GetFileCount(); ++i) {
-        const ProductUpdateInfoFile& file = info.GetFile(i);
-        for (const char* c = file.targetFile; *c != '\0'; ++c) {
-            if (static_cast<unsigned char>(*c) < 0x20) {
-                m_DebugClient.Print(1, "ProductUpdateDeployStrategy: The target of file %u cannot be recorded", i + 1);
-                return false;
-            }
-        }
-        const int n = snprintf(text + length, sizeof text - length, "%d %s\n", int(file.fileType), file.targetFile);
-        if (n < 0 || size_t(n) >= sizeof text - length) return false;
-        length += size_t(n);
-    }
-    char record[ProductUpdateInfo::kDirectorySize + sizeof kDeployRecord + 1];
-    snprintf(record, sizeof record, "%s/%s", info.GetDirectory(1), kDeployRecord);
-    const bool saved = fs::Save(record, text, length);
-    if (!saved) m_DebugClient.Print(1, "ProductUpdateDeployStrategy: Could not save the deployment record [%s]", record);
-    return saved;
-}
-
+// Every file goes in, with the installed version beside them, or none does.
 int32_t ProductUpdateDeployStrategy::Process() {
     if (m_iState == 2) return kSuccess;
     if (m_iState == 3) return kFailure;
     ProductUpdateInfo& info = m_pManager->GetInfo();
-    bool ok = SaveRecord();
-    for (uint32_t i = 0; i < info.GetFileCount() && ok; ++i) ok = Deploy(info.GetFile(i));
+    DeploymentFile files[ProductUpdateInfo::kMaxFiles + 1];
+    uint32_t count = 0;
+    for (uint32_t i = 0; i < info.GetFileCount(); ++i) {
+        const ProductUpdateInfoFile& file = info.GetFile(i);
+        files[count++] = DeploymentFile{info.GetDirectory(file.fileType), file.fileType, file.targetFile,
+                                        file.unpackedFile};
+    }
+    char versionFile[ProductUpdateInfo::kDirectorySize + sizeof kVersionTemporary + 1];
+    bool ok = true;
+    if (info.GetVersion()[0] != '\0') {
+        snprintf(versionFile, sizeof versionFile, "%s/%s", info.GetDirectory(1), kVersionTemporary);
+        ok = fs::Save(versionFile, info.GetVersion(), strlen(info.GetVersion()));
+        files[count++] = DeploymentFile{info.GetDirectory(1), 1, kVersionFile, versionFile};
+    }
+    ok = ok && DeployFiles(files, count, info.GetDirectory(0), info.GetDirectory(1), m_DebugClient);
     m_iState = ok ? 2 : 3;
     return kRunning;
 }
 
-namespace {
-// Makes the bytes of a written file reach the storage: a download or a
-// patch result is closed unflushed, and must not take an installed file's
-// place before it is on the disk.
-bool FlushToStorage(const char* path) {
+bool ReadInstalledVersion(char* version, uint32_t size) {
+    if (version == nullptr || size == 0) return false;
+    version[0] = '\0';
+    // A file system without the update's drive has no update installed.
+    const fs::Manager* files = fs::Manager::PeekInstance();
+    if (files == nullptr || files->FindDevice(kUpdateDirectory, 2) == nullptr) return false;
+    char path[ProductUpdateInfo::kDirectorySize + sizeof kVersionFile + 1];
+    snprintf(path, sizeof path, "%s/%s", kUpdateDirectory, kVersionFile);
+    if (!fs::Exists(path)) return false;
+    const uint64_t length = fs::GetSize(path);
+    if (length == 0 || length >= size) return false;
     fs::AsyncOp op;
-    op.Open(path, fs::FOPEN_WRITE);
+    op.Open(path, 0);
     fs::Handle* handle = op.WaitForCompletion() == fs::AsyncOp::OPSTATUS_COMPLETE ? op.GetResultHandle() : nullptr;
     if (handle == nullptr) return false;
-    op.Flush(handle);
-    const bool flushed = op.WaitForCompletion() == fs::AsyncOp::OPSTATUS_COMPLETE;
+    op.Read(handle, version, 0, length);
+    const bool read = op.WaitForCompletion() == fs::AsyncOp::OPSTATUS_COMPLETE && op.GetResultSize() == length;
     op.Close(handle);
-    return op.WaitForCompletion() == fs::AsyncOp::OPSTATUS_COMPLETE && flushed;
-}
-
-// A name beside `destination` that no file holds: where the installed file
-// waits while the new one moves into its place.
-bool PickAsideName(const char* destination, char* aside, size_t size) {
-    for (unsigned n = 0; n < kAsideNames; ++n) {
-        const int length = snprintf(aside, size, "%s.replaced%u", destination, n);
-        if (length < 0 || static_cast<size_t>(length) >= size) return false;
-        if (!fs::Exists(aside)) return true;
-    }
-    return false;
-}
-}  // namespace
-
-bool ProductUpdateDeployStrategy::Deploy(const ProductUpdateInfoFile& file) {
-    const char* directory = m_pManager->GetInfo().GetDirectory(file.fileType);
-    char relative[ProductUpdateInfoFile::kPathSize];
-    ProductUpdateInfo::GetPath(file.targetFile, relative, sizeof relative);
-    char destination[ProductUpdateInfo::kDirectorySize + ProductUpdateInfoFile::kPathSize + 2];
-    snprintf(destination, sizeof destination, "%s%s%s", directory, "/", file.targetFile);
-    bool ok = IsContainedRelativePath(file.targetFile);
-    // Directories, from the type's directory down.
-    m_DebugClient.Print(1, "ProductUpdateDeployStrategy: Creating dir [%s]\n", relative);
-    char built[sizeof destination];
-    StringnCopyTerminated(built, directory, sizeof built);
-    const char* part = relative;
-    for (const char* p = relative; ok && *p != '\0'; ++p) {
-        if (*p != '/' && *p != '\\' && *p != ':') continue;
-        if (p > part) {
-            if (part[0] == '.') {
-                m_DebugClient.Print(1, "ProductUpdateDeployStrategy: Relative paths not currently supported\n");
-                ok = false;
-                break;
-            }
-            const size_t length = strlen(built);
-            snprintf(built + length, sizeof built - length, "/%.*s", static_cast<int>(p - part), part);
-            m_DebugClient.Print(0, "ProductUpdateDeployStrategy: Creating Directory     [%s]", built);
-            fs::CreateDirectory(built);
-        }
-        part = p + 1;
-    }
-    m_DebugClient.Print(0, "ProductUpdateDeployStrategy: %s creating directory [%s]", ok ? "SUCCESS" : "FAILURE", relative);
-    // Move.
-    if (ok && !fs::Exists(file.unpackedFile)) {
-        m_DebugClient.Print(1, "ProductUpdateDeployStrategy: Move: [%s]-->[%s] failed, source file [%s] does not exist.",
-                            file.unpackedFile, destination, file.unpackedFile);
-        ok = false;
-    }
-    if (ok && !FlushToStorage(file.unpackedFile)) {
-        m_DebugClient.Print(1, "ProductUpdateDeployStrategy: Could not flush [%s] to the disk", file.unpackedFile);
-        ok = false;
-    }
-    // The installed file is moved aside under a name nothing else holds, the
-    // new file takes its place, and only then is the aside deleted: a move
-    // that fails puts the installed file back, so a failing disk never leaves
-    // the game without it, and no other file beside the target is touched.
-    char aside[sizeof destination + 16];
-    bool movedAside = false;
-    if (ok && fs::Exists(destination)) {
-        ok = PickAsideName(destination, aside, sizeof aside) && fs::Rename(destination, aside);
-        movedAside = ok;
-        m_DebugClient.Print(1, "ProductUpdateDeployStrategy: Moving aside %s on file [%s]", ok ? "SUCCEEDED" : "FAILED",
-                            destination);
-    } else if (ok) {
-        m_DebugClient.Print(0, "ProductUpdateDeployStrategy: File [%s] does not exist yet.", destination);
-    }
-    if (ok) {
-        if (fs::Rename(file.unpackedFile, destination)) {
-            m_DebugClient.Print(0, "ProductUpdateDeployStrategy: MoveFile [%s]-->[%s] Succeeded", file.unpackedFile,
-                                destination);
-            if (movedAside && !fs::Delete(aside))
-                m_DebugClient.Print(1, "ProductUpdateDeployStrategy: Could not delete the replaced file [%s]", aside);
-        } else {
-            m_DebugClient.Print(1, "ProductUpdateDeployStrategy: Move: [%s]-->[%s] failed, could not move file.",
-                                file.unpackedFile, destination);
-            ok = false;
-            if (movedAside && !fs::Rename(aside, destination))
-                m_DebugClient.Print(1, "ProductUpdateDeployStrategy: Could not put back [%s], it is kept as [%s]",
-                                    destination, aside);
-        }
-    }
-    m_DebugClient.Print(1, ok ? "ProductUpdateDeployStrategy: Successful deploy [%s]-->[%s]"
-                              : "ProductUpdateDeployStrategy: FAILURE deploying [%s]-->[%s]",
-                        file.unpackedFile, destination);
-    return ok;
+    op.WaitForCompletion();
+    version[read ? length : 0] = '\0';
+    return read && strlen(version) == length;
 }
 
 }  // namespace Quib

@@ -7,9 +7,8 @@
 //   5 deploy        moves the results into their directories;
 //   6 clean-up      removes the temporary files again.
 // Every temporary file is named "_PATCH_..." in the game-data directory.
-// The deployment records what it may move aside before it moves anything,
-// and each clean-up first puts back any installed file a deployment that
-// was cut off (by the process's end or a failing disk) left aside.
+// The deployment installs every file or none (deployment.h); each clean-up
+// first undoes or finishes a deployment that was cut off.
 #pragma once
 
 #include <atomic>
@@ -27,6 +26,10 @@ namespace Quib {
 // The directory the update works in: "d:/patch", a folder of the installed
 // product on the file system's "d:" drive.
 const char* GetProductUpdateDirectory();
+
+// The version the last installed update wrote ("<directory>/version"); false,
+// with an empty text, when no update was installed or it cannot be read.
+bool ReadInstalledVersion(char* version, uint32_t size);
 
 class ProductUpdateGetSystemInfoStrategy final : public ProductUpdateStage {
   public:
@@ -46,11 +49,6 @@ class ProductUpdateCleanupStrategy final : public ProductUpdateStage {
     ~ProductUpdateCleanupStrategy() override;
     int32_t Process() override;
 
-  private:
-    // Puts back or drops every installed file that the last deployment left
-    // aside, by its record; true when none is left.
-    bool RecoverDeployment();
-    bool RecoverDestination(const char* destination);
 };
 
 class ProductUpdateGetServerInfoStrategy final : public ProductUpdateStage {
@@ -110,10 +108,6 @@ class ProductUpdateDeployStrategy final : public ProductUpdateStage {
   public:
     explicit ProductUpdateDeployStrategy(ProductUpdateManagerStrategy* manager);
     int32_t Process() override;
-
-  private:
-    bool SaveRecord();
-    bool Deploy(const ProductUpdateInfoFile& file);
 };
 
 }  // namespace Quib

@@ -32,6 +32,7 @@ namespace {
 using online_e2e::Child;
 using online_e2e::OnlineEndToEnd;
 using online_e2e::ReadWholeFile;
+using online_e2e::ListeningPort;
 
 // A program's exit code and everything it printed.
 struct Ran {
@@ -558,18 +559,6 @@ TEST(ProgramArguments, AreCheckedWithAClearReason) {
         EXPECT_EQ(ran.status, c.status) << c.arguments << "\n" << ran.output;
         EXPECT_NE(ran.output.find(c.says), std::string::npos) << c.arguments << "\n" << ran.output;
     }
-}
-
-// The port pelld listens on, from its first line.
-unsigned ListeningPort(const Child& server) {
-    unsigned port = 0;
-    for (int i = 0; i < 200 && port == 0; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        const std::string out = server.Output();
-        const size_t at = out.find("pelld listening on 127.0.0.1:");
-        if (at != std::string::npos) std::sscanf(out.c_str() + at, "pelld listening on 127.0.0.1:%u", &port);
-    }
-    return port;
 }
 
 // A client socket to pelld, with its own address as pelld names it.

@@ -85,6 +85,19 @@ class Child {
     std::string m_Output;
 };
 
+// The port a starting pelld says it listens on; 0 when it says none within
+// ten seconds.
+inline unsigned ListeningPort(const Child& server) {
+    unsigned port = 0;
+    for (int i = 0; i < 200 && port == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const std::string log = server.Output();
+        const size_t at = log.find("pelld listening on 127.0.0.1:");
+        if (at != std::string::npos) std::sscanf(log.c_str() + at, "pelld listening on 127.0.0.1:%u", &port);
+    }
+    return port;
+}
+
 class OnlineEndToEnd : public ::testing::Test {
   protected:
     // The running test's name as a file name (a parameterised test's name
@@ -145,13 +158,7 @@ class OnlineEndToEnd : public ::testing::Test {
             ServerArguments(fixedPort),
             TestFileName() + ".pelld" +
                 std::to_string(m_Servers++) + ".log");
-        unsigned port = 0;
-        for (int i = 0; i < 200 && port == 0; ++i) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
-            const std::string log = m_Server->Output();
-            const size_t at = log.find("pelld listening on 127.0.0.1:");
-            if (at != std::string::npos) std::sscanf(log.c_str() + at, "pelld listening on 127.0.0.1:%u", &port);
-        }
+        const unsigned port = ListeningPort(*m_Server);
         ASSERT_NE(port, 0u) << m_Server->Output();
         m_Port = port;
         WriteOptions();

@@ -646,7 +646,7 @@ Code SignIn() {
                         Drop(A("QUIB_LoginAdaptor", "ProcessAlert", {Num(0)})) + SetRoot("message", Lit(""))) +
            RootFunction(
                "signInEvents", {"a", "e", "p"},
-               Drop(CallRoot("signInQuestion", {Var("e")})) +
+               Drop(CallRoot("signInQuestion", {Var("e")})) + Drop(CallRoot("signInUpdate", {Var("e"), Var("p")})) +
                If(EventIs("EVENT_LOGIN_WEB_OFFER"), Drop(A("QUIB_LoginAdaptor", "LoginWebOfferContinue"))) +
                    If(EventIs("EVENT_LOGIN_SUCCESS"),
                       SetRoot("online", True()) + SetRoot("signingIn", False()) + Go(kSampleLobbyFrame)) +
@@ -654,7 +654,10 @@ Code SignIn() {
                       Local("alert", A("QUIB_LoginAdaptor", "GetAlert")) + SetRoot("message", Lit("")) +
                           Alert(L(Member(Var("alert"), "header")), L(Member(Var("alert"), "body")),
                                 "answerLoginAlert")) +
-                   If(Or(EventStarts("EVENT_LOGIN_FAILURE"), EventIs("EVENT_LOGIN_ABORTED")),
+                   // The first failure ends the sign-in and says why; a later one
+                   // of the same sign-in (a failed stage reports its own cause,
+                   // then the login its general one) keeps those words.
+                   If(And(Or(EventStarts("EVENT_LOGIN_FAILURE"), EventIs("EVENT_LOGIN_ABORTED")), R("signingIn")),
                       SetRoot("signingIn", False()) +
                           If(Eq(R("modal"), Lit("")),
                              Local("parts", Call(Var("p"), "split", {Lit(":")})) +
@@ -740,6 +743,25 @@ Code SignInQuestions() {
                             Drop(Call(login, "SetKernovaAccountInfo", {info}))) +
            RootFunction("answerWelcome", {"choice", "values"},
                         onward + Drop(Call(login, "KernovaWelcomeContinue")));
+}
+
+// The product update the sign-in offers: the question pop-up installs it
+// or not; the screen says how far it got and that it is in (the sign-in
+// then waits: the game must start again). Refused or failed, the sign-in
+// ends with its failure's words.
+Code SignInUpdate() {
+    const Code phase = At(Call(Var("p"), "split", {Lit(",")}), Num(0));
+    return RootFunction("signInUpdate", {"e", "p"},
+                        If(EventIs("EVENT_LOGIN_PRODUCT_UPDATE_REQUIRED"),
+                           SetRoot("message", Lit("")) +
+                               Ask("ONLINE_UPDATE_HEAD", "ONLINE_UPDATE_BODY",
+                                   {"ONLINE_UPDATE_INSTALL", "ONLINE_UPDATE_REFUSE"}, Undef(), "answerUpdate")) +
+                            If(And(EventIs("EVENT_LOGIN_PRODUCT_UPDATE_PROGRESS"), Eq(phase, Lit("2"))),
+                               Status("ONLINE_UPDATE_INSTALLING")) +
+                            If(EventIs("EVENT_LOGIN_PRODUCT_UPDATE_COMPLETE"), Status("ONLINE_UPDATE_DONE"))) +
+           RootFunction("answerUpdate", {"choice", "values"},
+                        If(Eq(Var("choice"), Num(0)), Status("ONLINE_UPDATE_DOWNLOADING")) +
+                            Drop(A("QUIB_LoginAdaptor", "ProductUpdateRespond", {Eq(Var("choice"), Num(0))})));
 }
 
 Code Lobby() {
@@ -1110,7 +1132,7 @@ const std::vector<OnlineText>& MenuLocalizedFields() { return kMenuFields; }
 
 std::string OnlineScript() {
     return Common() + Events() + Keys() + Press() + PopUps() + AskPopUp() + Lists() + UserRows() + SignIn() +
-           SignInQuestions() + Lobby() + SetUp() + Board() +
+           SignInQuestions() + SignInUpdate() + Lobby() + SetUp() + Board() +
            SetRoot("modal", Lit("")) + SetRoot("keymap", New("Object")) + SetRoot("handle", Undef()) +
            SetRoot("tick", Undef()) + SetRoot("typing", Undef()) + SetRoot("screen", Lit("splash"));
 }

@@ -360,6 +360,14 @@ const Entry kEntries[] = {
     {"QUIB_TICKER_ZARN_SOUTH_AMERICA", "South America"},
     {"QUIB_TICKER_ZARN_SPAIN", "Spain"},
     {"QUIB_TICKER_ZARN_WORLD_CUP", "World Cup"},
+    // The product update the sign-in offers
+    {"ONLINE_UPDATE_HEAD", "Game update"},
+    {"ONLINE_UPDATE_BODY", "A new version of the game is ready. Install it now? Online play needs it."},
+    {"ONLINE_UPDATE_INSTALL", "Install"},
+    {"ONLINE_UPDATE_REFUSE", "Not now"},
+    {"ONLINE_UPDATE_DOWNLOADING", "Downloading the game update..."},
+    {"ONLINE_UPDATE_INSTALLING", "Installing the game update..."},
+    {"ONLINE_UPDATE_DONE", "The game update is installed. Start the game again to play online."},
 };
 
 const char kDescription[] =

@@ -47,22 +47,23 @@ KDbError ExtIoCallback::Open(unsigned, bool read) {
 
 KDbError ExtIoCallback::Close() {
     if (mHandle == nullptr) return KDB_ERROR_BADARG;
-    // A save takes the file's name only once its bytes are on the storage:
-    // a crash after the rename must not leave the name on lost data.
-    bool flushed = true;
-    if (mWriting && !mWriteFailed) {
-        fs::AsyncOp flush;
-        flush.Flush(mHandle);
-        flushed = flush.GetStatus(Vy::Thread::kTimeoutNone) == fs::AsyncOp::OPSTATUS_COMPLETE;
-    }
     fs::AsyncOp op;
-    op.Close(mHandle);
+    const bool commit = mWriting && !mWriteFailed;
+    // A save ends in the file system's replacing commit, the one every saver
+    // uses: the file takes its name only once its bytes are on the storage.
+    if (commit)
+        op.CloseReplacing(mHandle, mTemporary, mPath);
+    else
+        op.Close(mHandle);
     mHandle = nullptr;
-    bool ok = op.GetStatus(Vy::Thread::kTimeoutNone) == fs::AsyncOp::OPSTATUS_COMPLETE && flushed;
+    bool ok = op.GetStatus(Vy::Thread::kTimeoutNone) == fs::AsyncOp::OPSTATUS_COMPLETE;
     if (mWriting) {
-        // Renaming refuses an existing file, as the open above did.
-        ok = ok && !mWriteFailed && fs::Rename(mTemporary, mPath);
-        if (!ok) fs::Delete(mTemporary);
+        ok = ok && commit;
+        if (!commit) fs::Delete(mTemporary);
+        // A commit that failed after the rename (the directory's sync) leaves
+        // the file in place; the open found no file of the name, so a failed
+        // save takes its own away and leaves none, as it answered.
+        if (commit && !ok) fs::Delete(mPath);
         mWriting = false;
     }
     return ok ? KDB_ERROR_NONE : KDB_ERROR_IO;

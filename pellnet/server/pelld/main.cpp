@@ -23,12 +23,14 @@
 
 #include "pellnet/server/lobby_server.h"
 #include "pellnet/server/pelld/accounts_file.h"
+#include "pellnet/server/pelld/update_offer.h"
 
 namespace {
 
 // The regular files of a directory (hidden ones skipped), each a text of at
 // most one answer.
-bool ReadFiles(const char* directory, std::vector<std::pair<std::string, std::string>>& files) {
+bool ReadFiles(const char* directory, const std::vector<pelld::UpdateFile>& updateFiles,
+               std::vector<std::pair<std::string, std::string>>& files) {
     constexpr size_t kMaxFileName = 63;
     constexpr size_t kMaxFileText = 60000;
     DIR* dir = opendir(directory);
@@ -40,6 +42,10 @@ bool ReadFiles(const char* directory, std::vector<std::pair<std::string, std::st
     while (const dirent* entry = readdir(dir)) {
         const std::string name = entry->d_name;
         if (name.empty() || name[0] == '.') continue;
+        // An update's file is served over HTTP as it is, whatever its bytes.
+        bool updateFile = false;
+        for (const pelld::UpdateFile& file : updateFiles) updateFile = updateFile || file.name == name;
+        if (updateFile) continue;
         const std::string path = std::string(directory) + "/" + name;
         struct stat info {};
         if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
@@ -112,6 +118,9 @@ bool Number(const char* option, const char* text, long low, long high, long* out
 struct Arguments {
     pelld::ServerOptions options;
     const char* accountsFile = nullptr;
+    const char* filesDirectory = nullptr;
+    std::string updateVersion;  // empty: no update offered
+    std::vector<pelld::UpdateFile> updateFiles;
     bool quiet = false;
 };
 
@@ -126,6 +135,11 @@ void PrintUsage(FILE* out) {
             "  --files DIR        serve each file of DIR as a server file by its name (quib_core.cfg ...)\n"
             "  --matches FILE     keep in FILE the count of match numbers given, so that no match name\n"
             "                     (its start second and number) comes again after a restart\n"
+            "  --update VERSION   offer a product update to VERSION (at most 63 letters, digits, '.', '_', '-'):\n"
+            "                     quib_core.cfg names it, quib_patch.cfg describes it, its files are served\n"
+            "                     over HTTP on 127.0.0.1\n"
+            "  --update-file NAME[:TARGET]  a file of --files that the update installs (as it is), under\n"
+            "                     TARGET below the client's update directory (default: NAME); repeatable\n"
             "  --iterations N     password hash rounds, 1 to 10000000 (default 100000; tests use fewer)\n"
             "  --control          accept the control requests that script the server's answers (tests)\n"
             "  --quiet            no line for each connection, sign-in and leave\n"
@@ -150,7 +164,8 @@ int ParseArguments(int argc, char** argv, Arguments* a) {
                                 !strcmp(option, "--accounts") || !strcmp(option, "--files") ||
                                 !strcmp(option, "--matches") ||
                                 !strcmp(option, "--terms") || !strcmp(option, "--deactivated") ||
-                                !strcmp(option, "--parental");
+                                !strcmp(option, "--parental") || !strcmp(option, "--update") ||
+                                !strcmp(option, "--update-file");
         if (takesValue && i + 1 >= argc) {
             fprintf(stderr, "pelld: %s needs a value (pelld --help lists the options)\n", option);
             return 2;
@@ -167,7 +182,7 @@ int ParseArguments(int argc, char** argv, Arguments* a) {
         } else if (!strcmp(option, "--accounts")) {
             a->accountsFile = argv[++i];
         } else if (!strcmp(option, "--files")) {
-            if (!ReadFiles(argv[++i], a->options.files)) return 2;
+            a->filesDirectory = argv[++i];
         } else if (!strcmp(option, "--matches")) {
             a->options.matchNumbersFile = argv[++i];
         } else if (!strcmp(option, "--terms")) {
@@ -187,6 +202,24 @@ int ParseArguments(int argc, char** argv, Arguments* a) {
             }
             (!strcmp(option, "--deactivated") ? a->options.questions.deactivated : a->options.questions.parental)
                 .insert(name);
+        } else if (!strcmp(option, "--update")) {
+            a->updateVersion = argv[++i];
+            pelld::UpdateFile check;
+            std::string why;
+            if (a->updateVersion.size() > 63 || !pelld::UpdateOffer::ParseFileArgument(argv[i], &check, &why) ||
+                check.name != a->updateVersion) {
+                fprintf(stderr, "pelld: --update takes a version of 1 to 63 letters, digits, '.', '_' or '-', not \"%s\"\n",
+                        argv[i]);
+                return 2;
+            }
+        } else if (!strcmp(option, "--update-file")) {
+            pelld::UpdateFile file;
+            std::string why;
+            if (!pelld::UpdateOffer::ParseFileArgument(argv[++i], &file, &why)) {
+                fprintf(stderr, "pelld: %s\n", why.c_str());
+                return 2;
+            }
+            a->updateFiles.push_back(file);
         } else if (!strcmp(option, "--control")) {
             a->options.control = true;
         } else if (!strcmp(option, "--quiet")) {
@@ -195,6 +228,16 @@ int ParseArguments(int argc, char** argv, Arguments* a) {
             fprintf(stderr, "pelld: unknown option \"%s\" (pelld --help lists the options)\n", option);
             return 2;
         }
+    }
+    if (!a->updateFiles.empty() && (a->updateVersion.empty() || a->filesDirectory == nullptr)) {
+        fprintf(stderr, "pelld: --update-file needs --update and --files: the files of an update come from --files\n");
+        return 2;
+    }
+    if (a->filesDirectory != nullptr && !ReadFiles(a->filesDirectory, a->updateFiles, a->options.files)) return 2;
+    std::string why;
+    if (!a->updateFiles.empty() && !pelld::UpdateOffer::ReadFiles(a->filesDirectory, &a->updateFiles, &why)) {
+        fprintf(stderr, "pelld: %s\n", why.c_str());
+        return 2;
     }
     return 0;
 }
@@ -233,6 +276,18 @@ int main(int argc, char** argv) {
     options.resultsBook = true;
     if (!arguments.quiet) options.log = [](const char* line) { fputs(line, stderr); };
 
+    // The update's file server first: the description names its port.
+    pelld::UpdateOffer update;
+    if (!arguments.updateVersion.empty()) {
+        std::string why;
+        if (!update.Start(std::move(arguments.updateFiles), &why)) {
+            fprintf(stderr, "pelld: %s\n", why.c_str());
+            return 1;
+        }
+        update.AddServerFiles(arguments.updateVersion, &options.files);
+        printf("pelld offers the product update %s; its files on http://127.0.0.1:%u/\n",
+               arguments.updateVersion.c_str(), unsigned(update.Port()));
+    }
     pelld::LobbyServer server(options);
     if (!server.MatchNumbersError().empty()) {
         fprintf(stderr, "pelld: --matches: %s\n", server.MatchNumbersError().c_str());

@@ -18,6 +18,7 @@
 #include "pellnet/testing/http_fixture.h"
 #include "platform/file/faults/native_file_crash.h"
 #include "platform/file/faults/native_file_faults.h"
+#include "quib/productupdate/deployment.h"
 #include "quib/productupdate/patch_file.h"
 #include "quib/productupdate/product_update_info.h"
 #include "quib/productupdate/product_update_steps.h"
@@ -176,13 +177,15 @@ TEST_F(ProductUpdateTest, ARegionWithoutItsOwnDescriptionFallsBackToTheGeneralOn
     EXPECT_EQ(ReadFile("patch/r.txt"), "r");
 }
 
-// Deploying over an installed file: the new file takes its place, or, when
-// a move fails, the update fails and the installed file stays as it was. A
-// file of the same name with ".old" beside it belongs to somebody else and is
-// never touched, and nothing else is left beside the target.
+// Deploying over an installed file: the new file and the version the update
+// installs take their places, or, when any rename fails, the update fails
+// and the product stays as it was. A file of the same name with ".old"
+// beside it belongs to somebody else and is never touched, and nothing else
+// is left beside the target.
 struct DeployCase {
-    // 0: none; 1: saving the deployment's record; 2: moving the installed
-    // file aside; 3: moving the new file in
+    // 0: none; 1: saving the version; 2: saving the deployment's record;
+    // 3: moving the installed file aside; 4: moving the new file in; 5:
+    // moving the version in; 6: saving the record that says all is in
     uint32_t failingRename;
     bool succeeds;
     const char* installed;  // at the target afterwards
@@ -204,40 +207,71 @@ TEST_P(ProductUpdateDeployTest, TheNewFileReplacesTheInstalledOneOrNothingChange
     EXPECT_EQ(recorder.Saw("UpdateComplete"), c.succeeds);
     EXPECT_EQ(ReadFile("patch/docs/readme.txt"), c.installed);
     EXPECT_EQ(ReadFile("patch/docs/readme.txt.old"), "somebody else's");
+    EXPECT_EQ(ReadFile("patch/version"), c.succeeds ? "1.1" : "");
+    char version[64];
+    EXPECT_EQ(ReadInstalledVersion(version, sizeof version), c.succeeds);
+    EXPECT_STREQ(version, c.succeeds ? "1.1" : "");
     std::vector<std::string> beside;
     for (const auto& entry : stdfs::directory_iterator(root / "patch/docs"))
         beside.push_back(entry.path().filename().string());
     std::sort(beside.begin(), beside.end());
     EXPECT_EQ(beside, (std::vector<std::string>{"readme.txt", "readme.txt.old"}));
+    // A failed update keeps its downloads until a clean-up: the next start's.
+    if (!c.succeeds) {
+        EXPECT_TRUE(FinishInterruptedUpdate());
+    }
+    EXPECT_TRUE(NoTemporaryFilesLeft());
+    EXPECT_EQ(ReadFile("patch/docs/readme.txt"), c.installed);
 }
 
 INSTANTIATE_TEST_SUITE_P(Renames, ProductUpdateDeployTest,
                          testing::Values(DeployCase{0, true, "new"}, DeployCase{1, false, "old"},
-                                         DeployCase{2, false, "old"}, DeployCase{3, false, "old"}));
+                                         DeployCase{2, false, "old"}, DeployCase{3, false, "old"},
+                                         DeployCase{4, false, "old"}, DeployCase{5, false, "old"},
+                                         DeployCase{6, false, "old"}));
 
-// A deployment cut off by the process's end at any of its file steps: the
-// clean-up at the next start finds each installed file old or new, never
-// missing, puts back what was left aside, and leaves nothing beside it.
-TEST_F(ProductUpdateTest, ADeploymentCutOffAtAnyStepIsPutRightAtTheNextStart) {
-    const std::vector<std::pair<std::string, std::string>> files = {{"docs/readme.txt", "readme"},
-                                                                    {"data/game.dat", "game"}};
-    // Deploys both files, the process ending at file step `crashStep` (0:
-    // never); the number of steps it took.
+// A deployment of three files (two over installed ones, one new) cut off by
+// the process's end at any of its file steps: the product's next start
+// finds the old product or the new one, whole (every file and the version
+// of one of them), and nothing left beside it.
+TEST_F(ProductUpdateTest, ADeploymentCutOffAtAnyStepLeavesTheOldOrTheNewProductAfterTheNextStart) {
+    struct File {
+        std::string target, name;
+        bool installed;
+    };
+    const std::vector<File> files = {{"docs/readme.txt", "readme", true},
+                                     {"data/game.dat", "game", true},
+                                     {"data/extra.dat", "extra", false}};
+    auto product = [&](bool updated) {
+        std::string text = updated ? "version 2.0;" : "version ;";
+        for (const File& f : files) text += f.target + "=" + (updated ? "new " + f.name : f.installed ? "old " + f.name : "") + ";";
+        return text;
+    };
+    auto installed = [&] {
+        std::string text = "version " + ReadFile("patch/version") + ";";
+        for (const File& f : files) text += f.target + "=" + ReadFile("patch/" + f.target) + ";";
+        return text;
+    };
+    // Deploys the files, the process ending at file step `crashStep` (0:
+    // never), then starts again; the number of steps it took.
     auto deploy = [&](uint32_t crashStep) {
         stdfs::remove_all(root / "patch");
-        for (const auto& [target, name] : files) {
-            WriteFile("patch/" + target, "old " + name);
-            WriteFile("patch/_PATCH_UP_" + name, "new " + name);
+        stdfs::create_directories(root / "patch");
+        for (const File& f : files) {
+            if (f.installed) WriteFile("patch/" + f.target, "old " + f.name);
+            WriteFile("patch/_PATCH_UP_" + f.name, "new " + f.name);
         }
         ProductUpdateManagerStrategy manager(nullptr, nullptr);
         ProductUpdateInfo& info = manager.GetInfo();
         info.SetDirectories("d:/patch", "d:/patch");
-        DictionaryConcrete description(256, "URL1=http://a TGT1=docs/readme.txt URL2=http://b TGT2=data/game.dat",
-                                       GetPersistentMemoryStrategy());
+        info.SetVersion("2.0");
+        DictionaryConcrete description(
+            256, "URL1=http://a TGT1=docs/readme.txt URL2=http://b TGT2=data/game.dat URL3=http://c TGT3=data/extra.dat",
+            GetPersistentMemoryStrategy());
         EXPECT_TRUE(info.Parse(&description));
         for (uint32_t i = 0; i < files.size(); ++i)
             snprintf(info.GetFile(i).unpackedFile, sizeof info.GetFile(i).unpackedFile, "d:/patch/_PATCH_UP_%s",
-                     files[i].second.c_str());
+                     files[i].name.c_str());
         uint32_t steps = 0;
         {
             platform::NativeFileCrash crash(root.c_str(), crashStep);
@@ -250,28 +284,29 @@ TEST_F(ProductUpdateTest, ADeploymentCutOffAtAnyStepIsPutRightAtTheNextStart) {
                 EXPECT_TRUE(crash.Restore());
             }
         }
-        // The next start.
-        ProductUpdateCleanupStrategy cleanup(&manager, 0u, 0);
-        while (cleanup.Process() == ProductUpdateStage::kRunning) {
-        }
+        EXPECT_TRUE(FinishInterruptedUpdate());
         return steps;
     };
     const uint32_t steps = deploy(0);
-    for (const auto& [target, name] : files) EXPECT_EQ(ReadFile("patch/" + target), "new " + name);
-    ASSERT_GT(steps, 6u);
+    EXPECT_EQ(installed(), product(true));
+    ASSERT_GT(steps, 10u);
+    int old = 0, updated = 0;
     for (uint32_t crashStep = 1; crashStep <= steps; ++crashStep) {
         SCOPED_TRACE("crash at step " + std::to_string(crashStep) + " of " + std::to_string(steps));
         deploy(crashStep);
-        for (const auto& [target, name] : files) {
-            const std::string installed = ReadFile("patch/" + target);
-            EXPECT_TRUE(installed == "old " + name || installed == "new " + name) << target << ": " << installed;
-        }
+        const std::string now = installed();
+        EXPECT_TRUE(now == product(false) || now == product(true)) << now;
+        old += now == product(false);
+        updated += now == product(true);
         for (const auto& entry : stdfs::recursive_directory_iterator(root / "patch")) {
             const std::string file = entry.path().filename().string();
             EXPECT_EQ(file.find(".replaced"), std::string::npos) << file;
             EXPECT_NE(file.rfind("_PATCH_", 0), 0u) << file;
         }
     }
+    // Cut off before its last record the deployment is undone, after it finished.
+    EXPECT_GT(old, 0);
+    EXPECT_GT(updated, 0);
 }
 
 TEST(ProductUpdateDescription, CountsOnlyConsecutiveFiles) {

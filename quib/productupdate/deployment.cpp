@@ -1,0 +1,378 @@
+// The deployment of an update's files as one change, and its recovery.
+#include "quib/productupdate/deployment.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "engine/filesys/async_op.h"
+#include "engine/filesys/directory_entry.h"
+#include "engine/filesys/filesys_types.h"
+#include "engine/filesys/manager.h"
+#include "engine/filesys/queries.h"
+#include "quib/core/debug/debug_client.h"
+#include "quib/productupdate/patch_file.h"
+#include "quib/productupdate/product_update_info.h"
+#include "quib/productupdate/product_update_steps.h"
+
+namespace Quib {
+
+namespace fs = qv::core::filesys;
+
+const char kDeploymentRecordName[] = "_PATCH_DEPLOY";
+const char kTemporaryFilePrefix[] = "_PATCH_";
+
+namespace {
+
+constexpr char kMoving[] = "MOVING";
+constexpr char kInstalled[] = "INSTALLED";
+// Names "<destination>.replacedN" tried for an installed file moved aside.
+constexpr unsigned kAsideNames = 100;
+constexpr size_t kPathSize = ProductUpdateInfo::kDirectorySize + ProductUpdateInfoFile::kPathSize + 24;
+// One line per file and the state line.
+constexpr size_t kRecordSize = (ProductUpdateInfo::kMaxFiles + 2) * (ProductUpdateInfoFile::kPathSize + 16);
+// A record holds the update's files and its version.
+static_assert(DeploymentRecord::kMaxLines == ProductUpdateInfo::kMaxFiles + 1);
+
+void RecordPath(const char* gameDataDirectory, char* out, size_t size) {
+    snprintf(out, size, "%s/%s", gameDataDirectory, kDeploymentRecordName);
+}
+
+bool DestinationOf(const char* directory, const char* target, char* out, size_t size) {
+    const int n = snprintf(out, size, "%s/%s", directory, target);
+    return n > 0 && size_t(n) < size;
+}
+
+bool AsideName(const char* destination, unsigned n, char* out, size_t size) {
+    const int length = snprintf(out, size, "%s.replaced%u", destination, n);
+    return length > 0 && size_t(length) < size;
+}
+
+// The highest-numbered aside of `destination`, or -1.
+int LatestAside(const char* destination) {
+    char aside[kPathSize];
+    int latest = -1;
+    for (unsigned n = 0; n < kAsideNames; ++n)
+        if (AsideName(destination, n, aside, sizeof aside) && fs::Exists(aside)) latest = int(n);
+    return latest;
+}
+
+// The record's text, read whole; false when it is missing or cannot be read.
+bool ReadRecord(const char* path, char* text, size_t size) {
+    fs::AsyncOp op;
+    op.Open(path, 0);
+    fs::Handle* handle = op.WaitForCompletion() == fs::AsyncOp::OPSTATUS_COMPLETE ? op.GetResultHandle() : nullptr;
+    if (handle == nullptr) return false;
+    const uint64_t length = fs::GetSize(handle);
+    bool read = length < size;
+    if (read) {
+        op.Read(handle, text, 0, length);
+        read = op.WaitForCompletion() == fs::AsyncOp::OPSTATUS_COMPLETE && op.GetResultSize() == length;
+    }
+    op.Close(handle);
+    op.WaitForCompletion();
+    text[read ? length : 0] = '\0';
+    return read;
+}
+
+// "<type> <existed> <target>"; false for a line that is not one.
+bool ParseLine(char* line, DeploymentRecord::Line* out) {
+    char* end = nullptr;
+    const long type = strtol(line, &end, 10);
+    if (end == line || *end != ' ' || type < 0 || type > 0x7FFFFFFF || (end[1] != '0' && end[1] != '1') ||
+        end[2] != ' ')
+        return false;
+    out->type = int32_t(type);
+    out->existed = end[1] == '1';
+    out->target = end + 3;
+    return IsContainedRelativePath(out->target);
+}
+
+bool SaveRecord(const char* gameDataDirectory, const char* state, const DeploymentFile* files, uint32_t count,
+                const bool* existed, DebugClient& debug) {
+    static char text[kRecordSize];
+    size_t length = size_t(snprintf(text, sizeof text, "%s\n", state));
+    for (uint32_t i = 0; i < count; ++i) {
+        for (const char* c = files[i].target; *c != '\0'; ++c) {
+            if (static_cast<unsigned char>(*c) < 0x20) {
+                debug.Print(1, "ProductUpdateDeployStrategy: The target of file %u cannot be recorded", i + 1);
+                return false;
+            }
+        }
+        const int n = snprintf(text + length, sizeof text - length, "%d %d %s\n", int(files[i].type),
+                               existed[i] ? 1 : 0, files[i].target);
+        if (n < 0 || size_t(n) >= sizeof text - length) return false;
+        length += size_t(n);
+    }
+    char record[kPathSize];
+    RecordPath(gameDataDirectory, record, sizeof record);
+    const bool saved = fs::Save(record, text, length);
+    if (!saved) debug.Print(1, "ProductUpdateDeployStrategy: Could not save the deployment record [%s]", record);
+    return saved;
+}
+
+// Puts the installed file back from its aside; a file that did not exist
+// before the deployment goes. True when the destination is as it was.
+bool UndoDestination(const char* destination, bool existed, DebugClient& debug) {
+    const int latest = LatestAside(destination);
+    char aside[kPathSize];
+    if (latest >= 0) {
+        AsideName(destination, unsigned(latest), aside, sizeof aside);
+        // The rename refuses an existing name: the new file goes first. Cut
+        // off between the two, the aside is still there for the next run.
+        if (fs::Exists(destination) && !fs::Delete(destination)) {
+            debug.Print(1, "ProductUpdateCleanupStrategy: Could not delete the new file [%s]", destination);
+            return false;
+        }
+        const bool back = fs::Rename(aside, destination);
+        debug.Print(1, "ProductUpdateCleanupStrategy: %s the installed file [%s] back from [%s]",
+                    back ? "Put" : "Could not put", destination, aside);
+        if (!back) return false;
+    } else if (!existed && fs::Exists(destination)) {
+        const bool deleted = fs::Delete(destination);
+        debug.Print(1, "ProductUpdateCleanupStrategy: %s the new file [%s]", deleted ? "Deleted" : "Could not delete",
+                    destination);
+        if (!deleted) return false;
+    }
+    bool clean = true;
+    for (int n = 0; n < latest; ++n) {
+        if (AsideName(destination, unsigned(n), aside, sizeof aside) && fs::Exists(aside)) clean = fs::Delete(aside) && clean;
+    }
+    return clean;
+}
+
+// The new file stays; every aside of the destination goes.
+bool FinishDestination(const char* destination, DebugClient& debug) {
+    bool clean = true;
+    char aside[kPathSize];
+    for (unsigned n = 0; n < kAsideNames; ++n) {
+        if (!AsideName(destination, n, aside, sizeof aside) || !fs::Exists(aside)) continue;
+        const bool deleted = fs::Delete(aside);
+        debug.Print(deleted ? 0 : 1, "ProductUpdateCleanupStrategy: %s the replaced file [%s]",
+                    deleted ? "Deleted" : "Could not delete", aside);
+        clean = deleted && clean;
+    }
+    return clean;
+}
+
+// Walks the record's files from the last to the first: undone in the
+// reverse of the order they were moved in.
+bool ApplyRecord(const DeploymentRecord& record, const char* contentDirectory, const char* gameDataDirectory,
+                 DebugClient& debug) {
+    bool done = true;
+    for (uint32_t i = record.count; i-- > 0;) {
+        const DeploymentRecord::Line& entry = record.lines[i];
+        char destination[kPathSize];
+        if (!DestinationOf(entry.type != 0 ? gameDataDirectory : contentDirectory, entry.target, destination,
+                           sizeof destination))
+            continue;
+        done = (record.installed ? FinishDestination(destination, debug)
+                                 : UndoDestination(destination, entry.existed, debug)) &&
+               done;
+    }
+    return done;
+}
+
+void UndoMoves(const DeploymentFile* files, uint32_t moved, const bool* existed, DebugClient& debug, bool* clean) {
+    for (uint32_t i = moved; i-- > 0;) {
+        char destination[kPathSize];
+        if (DestinationOf(files[i].directory, files[i].target, destination, sizeof destination))
+            *clean = UndoDestination(destination, existed[i], debug) && *clean;
+    }
+}
+
+// Makes the bytes of a written file reach the storage: a download or a
+// patch result is closed unflushed, and must not take an installed file's
+// place before it is on the disk.
+bool FlushToStorage(const char* path) {
+    fs::AsyncOp op;
+    op.Open(path, fs::FOPEN_WRITE);
+    fs::Handle* handle = op.WaitForCompletion() == fs::AsyncOp::OPSTATUS_COMPLETE ? op.GetResultHandle() : nullptr;
+    if (handle == nullptr) return false;
+    op.Flush(handle);
+    const bool flushed = op.WaitForCompletion() == fs::AsyncOp::OPSTATUS_COMPLETE;
+    op.Close(handle);
+    return op.WaitForCompletion() == fs::AsyncOp::OPSTATUS_COMPLETE && flushed;
+}
+
+// The directories of the target below its type's directory.
+bool CreateDirectories(const DeploymentFile& file, DebugClient& debug) {
+    char relative[ProductUpdateInfoFile::kPathSize];
+    ProductUpdateInfo::GetPath(file.target, relative, sizeof relative);
+    debug.Print(1, "ProductUpdateDeployStrategy: Creating dir [%s]\n", relative);
+    char built[kPathSize];
+    snprintf(built, sizeof built, "%s", file.directory);
+    bool ok = IsContainedRelativePath(file.target);
+    const char* part = relative;
+    for (const char* p = relative; ok && *p != '\0'; ++p) {
+        if (*p != '/' && *p != '\\' && *p != ':') continue;
+        if (p > part) {
+            if (part[0] == '.') {
+                debug.Print(1, "ProductUpdateDeployStrategy: Relative paths not currently supported\n");
+                ok = false;
+                break;
+            }
+            const size_t length = strlen(built);
+            snprintf(built + length, sizeof built - length, "/%.*s", static_cast<int>(p - part), part);
+            debug.Print(0, "ProductUpdateDeployStrategy: Creating Directory     [%s]", built);
+            fs::CreateDirectory(built);
+        }
+        part = p + 1;
+    }
+    debug.Print(0, "ProductUpdateDeployStrategy: %s creating directory [%s]", ok ? "SUCCESS" : "FAILURE", relative);
+    return ok;
+}
+
+// Moves the installed file aside (kept until the whole deployment is in)
+// and the new file into its place.
+bool MoveIn(const DeploymentFile& file, DebugClient& debug) {
+    char destination[kPathSize];
+    if (!DestinationOf(file.directory, file.target, destination, sizeof destination)) return false;
+    if (!fs::Exists(file.newFile)) {
+        debug.Print(1, "ProductUpdateDeployStrategy: Move: [%s]-->[%s] failed, source file [%s] does not exist.",
+                    file.newFile, destination, file.newFile);
+        return false;
+    }
+    if (!FlushToStorage(file.newFile)) {
+        debug.Print(1, "ProductUpdateDeployStrategy: Could not flush [%s] to the disk", file.newFile);
+        return false;
+    }
+    if (fs::Exists(destination)) {
+        char aside[kPathSize];
+        unsigned n = 0;
+        while (n < kAsideNames && (!AsideName(destination, n, aside, sizeof aside) || fs::Exists(aside))) ++n;
+        const bool movedAside = n < kAsideNames && fs::Rename(destination, aside);
+        debug.Print(1, "ProductUpdateDeployStrategy: Moving aside %s on file [%s]", movedAside ? "SUCCEEDED" : "FAILED",
+                    destination);
+        if (!movedAside) return false;
+    } else {
+        debug.Print(0, "ProductUpdateDeployStrategy: File [%s] does not exist yet.", destination);
+    }
+    const bool moved = fs::Rename(file.newFile, destination);
+    debug.Print(moved ? 0 : 1,
+                moved ? "ProductUpdateDeployStrategy: MoveFile [%s]-->[%s] Succeeded"
+                      : "ProductUpdateDeployStrategy: Move: [%s]-->[%s] failed, could not move file.",
+                file.newFile, destination);
+    return moved;
+}
+
+}  // namespace
+
+void ParseDeploymentRecord(char* text, DeploymentRecord* record) {
+    *record = DeploymentRecord();
+    if (text == nullptr) return;
+    char* line = text;
+    char* end = strchr(line, '\n');
+    if (end != nullptr) *end = '\0';
+    record->installed = strcmp(line, kInstalled) == 0;
+    while (end != nullptr) {
+        line = end + 1;
+        end = strchr(line, '\n');
+        if (end != nullptr) *end = '\0';
+        if (*line == '\0' && end == nullptr) break;
+        DeploymentRecord::Line entry;
+        if (record->count < DeploymentRecord::kMaxLines && ParseLine(line, &entry))
+            record->lines[record->count++] = entry;
+        else
+            ++record->skipped;
+    }
+}
+
+bool DeployFiles(const DeploymentFile* files, uint32_t count, const char* contentDirectory,
+                 const char* gameDataDirectory, DebugClient& debug) {
+    if (count > ProductUpdateInfo::kMaxFiles + 1) return false;
+    bool existed[ProductUpdateInfo::kMaxFiles + 1] = {};
+    for (uint32_t i = 0; i < count; ++i) {
+        char destination[kPathSize];
+        if (!IsContainedRelativePath(files[i].target) ||
+            !DestinationOf(files[i].directory, files[i].target, destination, sizeof destination)) {
+            debug.Print(1, "ProductUpdateDeployStrategy: FAILURE deploying [%s]-->[%s]", files[i].newFile, files[i].target);
+            return false;
+        }
+        for (uint32_t j = 0; j < i; ++j) {
+            if (strcmp(files[j].directory, files[i].directory) == 0 && strcmp(files[j].target, files[i].target) == 0) {
+                debug.Print(1, "ProductUpdateDeployStrategy: Two files go to [%s]", destination);
+                return false;
+            }
+        }
+        existed[i] = fs::Exists(destination);
+    }
+    if (!SaveRecord(gameDataDirectory, kMoving, files, count, existed, debug)) return false;
+    uint32_t moved = 0;
+    bool ok = true;
+    for (; moved < count && ok; ++moved) {
+        ok = CreateDirectories(files[moved], debug) && MoveIn(files[moved], debug);
+        debug.Print(1, ok ? "ProductUpdateDeployStrategy: Successful deploy [%s]-->[%s]"
+                          : "ProductUpdateDeployStrategy: FAILURE deploying [%s]-->[%s]",
+                    files[moved].newFile, files[moved].target);
+    }
+    // The commit: from here a cut-off deployment is finished, not undone.
+    ok = ok && SaveRecord(gameDataDirectory, kInstalled, files, count, existed, debug);
+    bool clean = true;
+    if (ok) {
+        for (uint32_t i = 0; i < count; ++i) {
+            char destination[kPathSize];
+            if (DestinationOf(files[i].directory, files[i].target, destination, sizeof destination))
+                clean = FinishDestination(destination, debug) && clean;
+        }
+    } else {
+        UndoMoves(files, moved, existed, debug, &clean);
+    }
+    // A record that could not be carried out whole stays for the next run.
+    if (clean) {
+        char record[kPathSize];
+        RecordPath(gameDataDirectory, record, sizeof record);
+        fs::Delete(record);
+    }
+    return ok;
+}
+
+bool RecoverDeployment(const char* contentDirectory, const char* gameDataDirectory, DebugClient& debug) {
+    char record[kPathSize];
+    RecordPath(gameDataDirectory, record, sizeof record);
+    if (!fs::Exists(record)) return true;
+    static char text[kRecordSize];
+    if (!ReadRecord(record, text, sizeof text)) {
+        debug.Print(1, "ProductUpdateCleanupStrategy: Could not read the deployment record [%s]", record);
+        return false;
+    }
+    DeploymentRecord parsed;
+    ParseDeploymentRecord(text, &parsed);
+    if (parsed.skipped != 0)
+        debug.Print(1, "ProductUpdateCleanupStrategy: Skipped %u unreadable lines of the record [%s]", parsed.skipped,
+                    record);
+    debug.Print(1, "ProductUpdateCleanupStrategy: %s the deployment that was cut off [%s]",
+                parsed.installed ? "Finishing" : "Undoing", record);
+    if (!ApplyRecord(parsed, contentDirectory, gameDataDirectory, debug)) return false;
+    return fs::Delete(record);
+}
+
+void DeleteTemporaryFiles(const char* gameDataDirectory, bool keepRecord, DebugClient& debug) {
+    char record[kPathSize];
+    RecordPath(gameDataDirectory, record, sizeof record);
+    char pattern[16];
+    snprintf(pattern, sizeof pattern, "%s*", kTemporaryFilePrefix);
+    // Names first, deletion after: the enumeration is not changed under it.
+    constexpr uint32_t kMaxNames = 64;
+    static char names[kMaxNames][ProductUpdateInfo::kDirectorySize];
+    uint32_t count = 0;
+    fs::DirectoryEntry entry;
+    for (bool more = entry.OpenDirectory(gameDataDirectory, pattern); more && count < kMaxNames; more = entry.Next())
+        snprintf(names[count++], sizeof names[0], "%s/%s", gameDataDirectory, entry.GetName());
+    entry.CloseDirectory();
+    for (uint32_t i = 0; i < count; ++i) {
+        if (keepRecord && strcmp(names[i], record) == 0) continue;
+        debug.Print(0, "ProductUpdateCleanupStrategy: Deleting file [%s]", names[i]);
+        fs::Delete(names[i]);
+    }
+}
+
+bool FinishInterruptedUpdate() {
+    DebugClient debug("ProductUpdateModule");
+    const char* directory = GetProductUpdateDirectory();
+    const bool recovered = RecoverDeployment(directory, directory, debug);
+    DeleteTemporaryFiles(directory, !recovered, debug);
+    return recovered;
+}
+
+}  // namespace Quib

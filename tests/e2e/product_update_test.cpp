@@ -1,0 +1,347 @@
+// The product update end to end: pelld asked to offer one (--update with
+// its files from --files), sample hosts that each play on a data directory
+// of their own, where the product's drive D and its "patch" folder lie.
+//
+// By input only (clicks and keys on the screens; the other steps wait for
+// what the screens show): the sign-in's question pop-up, compared with its
+// reference picture; an update installed, after which the next start signs
+// in to the lobby without being asked again; one refused, twice, which says
+// so and leaves the product as it was.
+//
+// Through the release host (its own events, no test tools): the update
+// installed, then cut off by a kill at each of its file steps (each rename,
+// delete and new folder in the patch folder, found by a first run under
+// strace) and the product started again: the old product or the new one,
+// whole, every time.
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/e2e/online_harness.h"
+#include "tests/e2e/picture_checks.h"
+#include "tests/e2e/png_image.h"
+#include "tools/kivsample/online_screens.h"
+
+namespace {
+
+namespace stdfs = std::filesystem;
+using online_e2e::Child;
+using online_e2e::OnlineEndToEnd;
+using online_e2e::ReadWholeFile;
+
+const char kOldNotes[] = "the notes of version 1\n";
+const char kNewNotes[] = "the notes of version 2\n";
+const char kNewExtra[] = "a file version 2 brings\n";
+
+// What the update installs: the notes over the installed ones, and a file
+// the old product has not got.
+const std::vector<std::string> kUpdateArguments = {"--update", "2.0", "--update-file", "notes.txt",
+                                                   "--update-file", "extra.txt:docs/extra.txt"};
+
+// The pelld folder of server files: the clients' configuration and the
+// update's files.
+void WriteServerFiles(const std::string& folder) {
+    stdfs::remove_all(folder);
+    stdfs::create_directories(folder);
+    stdfs::copy(std::string(ZQ_SOURCE_DIR) + "/tests/e2e/server_files", folder);
+    std::ofstream(folder + "/notes.txt") << kNewNotes;
+    std::ofstream(folder + "/extra.txt") << kNewExtra;
+}
+
+// A data directory of the host's own: the shared sample data linked in
+// entry by entry, and a patch folder with the installed notes.
+void OwnDataDirectory(const std::string& hostDir) {
+    const std::string data = hostDir + "/quibdata";
+    stdfs::remove_all(data);
+    stdfs::create_directories(data + "/patch");
+    for (const auto& entry : stdfs::directory_iterator(std::string(ZQ_HOST_DIR) + "/quibdata"))
+        stdfs::create_symlink(entry.path(), data + "/" + entry.path().filename().string());
+    std::ofstream(data + "/patch/notes.txt") << kOldNotes;
+}
+
+std::string ReadOrNone(const std::string& path) { return stdfs::exists(path) ? ReadWholeFile(path) : "<none>"; }
+
+// The product in the patch folder: the version, the notes, the new file,
+// and whatever else lies there (the update's temporary files or an
+// installed file left aside).
+std::string Product(const std::string& hostDir) {
+    const std::string patch = hostDir + "/quibdata/patch";
+    std::string text = "version " + ReadOrNone(patch + "/version") + "; notes " + ReadOrNone(patch + "/notes.txt") +
+                       "; extra " + ReadOrNone(patch + "/docs/extra.txt");
+    std::set<std::string> others;
+    for (const auto& entry : stdfs::recursive_directory_iterator(patch)) {
+        const std::string name = stdfs::relative(entry.path(), patch).string();
+        if (name != "version" && name != "notes.txt" && name != "docs" && name != "docs/extra.txt") others.insert(name);
+    }
+    for (const std::string& other : others) text += "; also " + other;
+    return text;
+}
+const std::string kOldProduct = std::string("version <none>; notes ") + kOldNotes + "; extra <none>";
+const std::string kNewProduct = std::string("version 2.0; notes ") + kNewNotes + "; extra " + kNewExtra;
+
+// ---- By input, through the screens -----------------------------------------
+
+std::string ClickAt(float x, float y) {
+    return "click " + std::to_string(int(x)) + " " + std::to_string(int(y)) + "\n";
+}
+
+// A click on the middle of the online button `name` of a screen or a pop-up.
+std::string Click(const std::string& name) {
+    if (name == OnlineMenuButton().name)
+        return ClickAt(OnlineMenuButton().x + kSampleOnlineButtonWidth / 2,
+                       OnlineMenuButton().y + kSampleOnlineButtonHeight / 2);
+    for (const OnlineScreen& screen : OnlineScreens())
+        for (const OnlineButton& b : screen.buttons)
+            if (name == b.name) return ClickAt(b.x + kSampleOnlineButtonWidth / 2, b.y + kSampleOnlineButtonHeight / 2);
+    for (const OnlinePanel& panel : OnlinePanels())
+        for (const OnlineButton& b : panel.buttons)
+            if (name == b.name) return ClickAt(b.x + kSampleOnlineButtonWidth / 2, b.y + kSampleOnlineButtonHeight / 2);
+    ADD_FAILURE() << "no button " << name;
+    return "";
+}
+
+std::string Shows(const std::string& screen, int frames = 3000) {
+    return "wait " + std::to_string(frames) + " _level0.Read screen = " + screen + "\n";
+}
+
+// START on the splash, ONLINE on the main menu, LOG IN on the sign-in
+// screen, by clicks or by the keys the screens map; then the question.
+std::string AsksToUpdate(bool byKeys) {
+    std::string steps = Shows("splash", 600) + "click 640 553\n" + Shows("menu", 600);
+    steps += byKeys ? "key Return\n" + Shows("signin", 600) + "key Return\n"
+                    : Click("goOnline") + Shows("signin", 600) + Click("signIn");
+    // A person's answer comes a few frames after the pop-up shows.
+    return steps + "wait 3000 _level0.Read modal = ask\n" + "pause 10\n";
+}
+
+const char kQuitsWithThePicture[] = "pause 50\nquit\n";
+// The sign-in screen's words at each end.
+const char kInstalled[] = "THE GAME UPDATE IS INSTALLED. START THE GAME AGAIN TO PLAY ONLINE.";
+const char kCancelled[] = "THE GAME UPDATE WAS CANCELLED.";
+
+class ProductUpdateScreens : public OnlineEndToEnd {
+  protected:
+    void SetUp() override {
+        OnlineEndToEnd::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        OwnDataDirectory(m_HostDir);
+        WriteServerFiles(TestFileName() + ".files");
+        StopServer();
+        m_ServerOptions = {"--files", TestFileName() + ".files"};
+        m_ServerOptions.insert(m_ServerOptions.end(), kUpdateArguments.begin(), kUpdateArguments.end());
+        StartServer();
+    }
+    std::unique_ptr<Child> Player(const std::string& script, const std::string& picture = "") {
+        // The update waits two seconds at the end of each of its phases:
+        // room for them at any frame rate.
+        std::vector<std::string> extra = {"--frames", "200000"};
+        if (!picture.empty()) extra.insert(extra.end(), {"--opengl", "--screenshot", picture});
+        return Host("alice", "alice.pw", script, extra);
+    }
+    RgbImage Read(const std::string& path) const {
+        RgbImage image;
+        std::string error;
+        EXPECT_TRUE(ReadPng(path, &image, &error)) << error;
+        return image;
+    }
+};
+
+TEST_F(ProductUpdateScreens, AnUpdateInstalledByAClickIsThereAtTheNextStartWhichSignsInWithoutAsking) {
+    // The question, as the player sees it.
+    const std::string question = TestFileName() + ".question.png";
+    std::unique_ptr<Child> asked = Player(AsksToUpdate(false) + kQuitsWithThePicture, question);
+    ExpectPassed(*asked);
+    CompareWithReference("online_update_question", Read(question));
+    EXPECT_EQ(Product(m_HostDir), kOldProduct);
+    // Asked again, INSTALL: the screen says how far it got and that it is in.
+    std::unique_ptr<Child> installs =
+        Player(AsksToUpdate(false) + Click("askYes") + "wait 60 _level0.Read modal = \"\"\n" +
+               "wait 100000 _level0.Read message = \"" + std::string(kInstalled) + "\"\n" + "expect _level0.Read screen = signin\n" +
+               "print update installed\nquit\n");
+    ExpectPassed(*installs);
+    EXPECT_NE(Steps(*installs).find("update installed"), std::string::npos);
+    EXPECT_EQ(Product(m_HostDir), kNewProduct);
+    // The next start is version 2.0: the sign-in goes to the lobby (once
+    // pelld has seen the last one leave).
+    ASSERT_TRUE(AwaitOutput(*m_Server, "Alice left", 60)) << m_Server->Output();
+    std::unique_ptr<Child> next = Player(Shows("splash", 600) + "click 640 553\n" + Shows("menu", 600) +
+                                         "key Return\n" + Shows("signin", 600) + "key Return\n" + Shows("lobby") +
+                                         "expect _level0.Read modal = \"\"\nquit\n");
+    ExpectPassed(*next);
+    EXPECT_EQ(Product(m_HostDir), kNewProduct);
+}
+
+TEST_F(ProductUpdateScreens, AnUpdateRefusedByKeyOrByClickSaysSoAndLeavesTheProductAsItWas) {
+    const std::string end = TestFileName() + ".refused.png";
+    std::unique_ptr<Child> refuses =
+        Player(AsksToUpdate(true) + "key Left\n" + "wait 3000 _level0.Read message = \"" + std::string(kCancelled) + "\"\n" +
+                   "expect _level0.Read screen = signin\n" +
+                   // Round again on the same screen: asked again, refused by a click.
+                   "key Return\n" + "wait 3000 _level0.Read modal = ask\n" + "pause 10\n" + Click("askNo") +
+                   "wait 3000 _level0.Read message = \"" + std::string(kCancelled) + "\"\n" + kQuitsWithThePicture,
+               end);
+    ExpectPassed(*refuses);
+    CompareWithReference("online_update_refused", Read(end));
+    EXPECT_EQ(Product(m_HostDir), kOldProduct);
+}
+
+// ---- Through the release host, killed at each file step --------------------
+
+// A host folder of its own (the programs linked in, its own data), pelld
+// with the update, and runs of the host driven by its own input events.
+class ProductUpdateKills : public ::testing::Test {
+  protected:
+    void SetUp() override {
+#if ZQ_TEST_TOOLS
+        GTEST_SKIP() << "the kill at each file step runs the release host (the release-revision tree's)";
+#endif
+        if (std::system("strace -V > /dev/null 2>&1") != 0) GTEST_SKIP() << "no strace to stop the host at a step";
+        m_Dir = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+        stdfs::remove_all(m_Dir);
+        stdfs::create_directories(m_Dir);
+        for (const char* file : {"host_sample", "libzarnquib.so", "libpellnet.so"})
+            stdfs::copy(std::string(ZQ_HOST_DIR) + "/" + file, m_Dir + "/" + file);
+        std::ofstream(m_Dir + "/accounts") << "alice alices-pw Alice\n";
+        std::ofstream(m_Dir + "/alice.pw") << "alices-pw\n";
+        WriteServerFiles(m_Dir + "/files");
+        std::vector<std::string> argv{ZQ_PELLD, "--port", "0", "--iterations", "10", "--accounts", m_Dir + "/accounts",
+                                      "--files", m_Dir + "/files"};
+        argv.insert(argv.end(), kUpdateArguments.begin(), kUpdateArguments.end());
+        m_Server = std::make_unique<Child>(argv, m_Dir + "/pelld.log");
+        const unsigned port = online_e2e::ListeningPort(*m_Server);
+        ASSERT_NE(port, 0u) << m_Server->Output();
+        std::ofstream(m_Dir + "/voro.ini") << "ServerAddress=127.0.0.1 ServerPort=" << port << "\n";
+        // START on the splash, ONLINE and LOG IN by their key, then the same
+        // key again and again: it does nothing while the sign-in runs, and
+        // answers the question pop-up with INSTALL once it shows. Each
+        // press's frame takes 20 ms, so the update's steps get their time.
+        std::ofstream events(m_Dir + "/signs-in-and-installs.events");
+        events << "1 click 640 552\n5 key Return\n12 key Return\n";
+        for (int frame = 20; frame < 40000; frame += 10) events << frame << " wait 20\n" << frame << " key Return\n";
+    }
+    void TearDown() override {
+        if (m_Server != nullptr) {
+            m_Server->Signal(SIGTERM);
+            m_Server->Wait(20);
+        }
+    }
+    // The product as the old version has it.
+    void InstallTheOldProduct() { OwnDataDirectory(m_Dir); }
+    std::vector<std::string> HostArguments(int frames, bool signsIn) const {
+        // The events reach the screens through the window of the OpenGL back end.
+        std::vector<std::string> argv{m_Dir + "/host_sample", "--opengl", "--frames", std::to_string(frames),
+                                      "--user", "alice", "--password-file", m_Dir + "/alice.pw"};
+        if (signsIn) argv.insert(argv.end(), {"--events", m_Dir + "/signs-in-and-installs.events"});
+        return argv;
+    }
+    // The host that strace (the child) runs: SIGTERM to strace would leave
+    // it running, signed in.
+    static void StopTracedHost(Child& strace) {
+        std::ifstream children("/proc/" + std::to_string(strace.Pid()) + "/task/" + std::to_string(strace.Pid()) +
+                               "/children");
+        pid_t host = 0;
+        if (children >> host && host > 0) kill(host, SIGTERM);
+    }
+    // Until pelld has seen `count` sign-ins leave: the account is free again.
+    bool AwaitLeft(int count) {
+        for (int i = 0; i < 1200; ++i) {
+            const std::string log = m_Server->Output();
+            int left = 0;
+            for (size_t at = log.find("Alice left"); at != std::string::npos; at = log.find("Alice left", at + 1)) ++left;
+            if (left >= count) return true;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+    // Until the update is in and its record gone, or the host ended.
+    static bool AwaitInstalled(const std::string& dir, Child& host, int seconds) {
+        for (int i = 0; i < seconds * 20; ++i) {
+            if (Product(dir) == kNewProduct) return true;
+            // Ended (a killed host is no longer waited for).
+            if (host.Wait(0) >= 0) return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        return false;
+    }
+    // A start that only starts: what the last run left is put right.
+    void StartsAgain(const std::string& label) {
+        Child again(HostArguments(30, false), m_Dir + "/" + label + ".again.log");
+        EXPECT_EQ(again.Wait(120), 0) << again.Output();
+    }
+
+    std::string m_Dir;
+    std::unique_ptr<Child> m_Server;
+};
+
+TEST_F(ProductUpdateKills, TheReleaseHostKilledAtEachFileStepOfTheUpdateStartsAgainOnTheOldOrTheNewProduct) {
+    // The whole update, its file steps traced.
+    InstallTheOldProduct();
+    std::vector<std::string> traced{"/usr/bin/strace", "-f", "-qq", "-o", m_Dir + "/steps.trace",
+                                    "-e", "trace=rename,renameat,renameat2,unlink,unlinkat,mkdir,mkdirat"};
+    const std::vector<std::string> host = HostArguments(40000, true);
+    traced.insert(traced.end(), host.begin(), host.end());
+    {
+        Child whole(traced, m_Dir + "/whole.log");
+        ASSERT_TRUE(AwaitInstalled(m_Dir, whole, 120)) << Product(m_Dir) << "\n" << whole.Output();
+        StopTracedHost(whole);
+        EXPECT_GE(whole.Wait(60), 0);
+    }
+    int signIns = 1;
+    ASSERT_TRUE(AwaitLeft(signIns)) << m_Server->Output();
+    StartsAgain("whole");
+    EXPECT_EQ(Product(m_Dir), kNewProduct);
+
+    // Each step that touched the patch folder: its call's number among the
+    // calls of its kind of the thread that made it.
+    struct Step {
+        std::string call;
+        int number;
+    };
+    std::vector<Step> steps;
+    std::map<std::string, int> counts;  // "thread call"
+    std::istringstream trace(ReadWholeFile(m_Dir + "/steps.trace"));
+    const std::string patch = "/quibdata/patch";
+    for (std::string text; std::getline(trace, text);) {
+        // "THREAD CALL(ARGUMENTS ..." (a resumed call's line starts "<...").
+        unsigned thread = 0;
+        char call[32] = "";
+        int consumed = 0;
+        if (std::sscanf(text.c_str(), "%u %31[a-z0-9_](%n", &thread, call, &consumed) != 2 || consumed == 0) continue;
+        const int number = ++counts[std::to_string(thread) + " " + call];
+        if (text.find(patch, size_t(consumed)) != std::string::npos) steps.push_back({call, number});
+    }
+    ASSERT_GE(steps.size(), 8u) << ReadWholeFile(m_Dir + "/steps.trace");
+
+    int old = 0, updated = 0;
+    for (const Step& step : steps) {
+        const std::string label = step.call + "." + std::to_string(step.number);
+        SCOPED_TRACE("killed at " + step.call + " number " + std::to_string(step.number));
+        InstallTheOldProduct();
+        std::vector<std::string> killed{"/usr/bin/strace", "-f", "-qq", "-o", "/dev/null", "-e",
+                                        "inject=" + step.call + ":signal=KILL:when=" + std::to_string(step.number)};
+        killed.insert(killed.end(), host.begin(), host.end());
+        Child run(killed, m_Dir + "/" + label + ".log");
+        // Killed, or (when the count was reached on no thread) finished.
+        if (AwaitInstalled(m_Dir, run, 120)) StopTracedHost(run);
+        EXPECT_GE(run.Wait(60), 0);
+        ASSERT_TRUE(AwaitLeft(++signIns)) << m_Server->Output();
+        StartsAgain(label);
+        const std::string product = Product(m_Dir);
+        EXPECT_TRUE(product == kOldProduct || product == kNewProduct) << product;
+        old += product == kOldProduct;
+        updated += product == kNewProduct;
+    }
+    // Killed before the deployment's last record the update is undone; after
+    // it, finished.
+    EXPECT_GT(old, 0);
+    EXPECT_GT(updated, 0);
+}
+
+}  // namespace
