@@ -91,7 +91,7 @@ class OnlineScreens : public OnlineEndToEnd {
 
 // Alice creates a game; Bob sees both of them and her game in the lobby,
 // joins it, gets ready and reads her chat line; she starts, both play the
-// match to its end, report it as the game does, and MENU shows each the
+// match to its end, each host reports it as a game does, and MENU shows each the
 // results board with both rows.
 TEST_F(OnlineScreens, TwoPlayersSignInMeetChatPlayAndReadTheBoard) {
     std::unique_ptr<Child> alice = Player(
@@ -102,9 +102,6 @@ TEST_F(OnlineScreens, TwoPlayersSignInMeetChatPlayAndReadTheBoard) {
                      Click("send") + "wait 600 _level0.Read chat ~ \"Alice: good luck\"\n" + Click("start") +
                      Shows("match", 1500) +
                      "wait 6000 _level0.Read ended = true\n"
-                     "keep a FieldAdaptor.GetPlayerScore 0\n"
-                     "keep b FieldAdaptor.GetPlayerScore 1\n"
-                     "report SCORE0 $a SCORE1 $b\n"
                      "wait 60 _level0.Read menu._visible = true\n" +
                      ClickAt((kSampleMenuButton.x0 + kSampleMenuButton.x1) / 2,
                              (kSampleMenuButton.y0 + kSampleMenuButton.y1) / 2) +
@@ -129,9 +126,6 @@ TEST_F(OnlineScreens, TwoPlayersSignInMeetChatPlayAndReadTheBoard) {
                           "key Return\n" + Shows("setup", 1500) + "key Right\n" +
                           "wait 3000 _level0.Read chat ~ \"Alice: good luck\"\n" + Shows("match") +
                           "wait 6000 _level0.Read ended = true\n"
-                          "keep a FieldAdaptor.GetPlayerScore 0\n"
-                          "keep b FieldAdaptor.GetPlayerScore 1\n"
-                          "report SCORE0 $a SCORE1 $b\n"
                           "wait 60 _level0.Read menu._visible = true\n"
                           "key Left\n" +
                           Shows("board", 600) + "wait 3000 _level0.Rows b ~ \"2. Bob WON 0 LOST 1 DRAWN 0\"\n" +
