@@ -357,6 +357,9 @@ Code Lobby() {
                             SetRoot("games", New("Array")) + SetRoot("gameSelected", Num(0)) +
                             SetRoot("searching", False()) + SetRoot("entering", False()) + SetRoot("frames", Num(0)) +
                             SetRoot("busy", False()) + SetRoot("message", Lit("")) +
+                            // Each opening asks the SDK afresh: a list adaptor kept
+                            // from an earlier visit would answer from what it read then.
+                            Drop(A("QUIB_LobbyListAdaptor", "TerminateAdaptor")) +
                             Drop(A("QUIB_LobbyListAdaptor", "InitializeAdaptor")) +
                             Drop(A("QUIB_LobbyRoomAdaptor", "InitializeAdaptor")) +
                             Drop(A("QUIB_MatchupAdaptor", "TerminateAdaptor")) +
@@ -465,11 +468,12 @@ Code Lobby() {
                Drop(CallRoot("popupEvent", {Var("e")})) +
                    If(EventIs("EVENT_LOBBY_ENTER_ROOM_SUCCESS"), SetRoot("entering", False()) + Drop(CallRoot("lobbyRefresh"))) +
                    If(EventIs("EVENT_LOBBY_ENTER_ROOM_FAILURE"), SetRoot("entering", False())) +
-                   If(EventIs("EVENT_SEARCHGAME_SUCCESS"), SetRoot("searching", False()) + Drop(CallRoot("readGames"))) +
+                   // Every end of a search (its failures of any kind too) lets
+                   // the next one go.
+                   If(EventStarts("EVENT_SEARCHGAME_"), SetRoot("searching", False())) +
+                   If(EventIs("EVENT_SEARCHGAME_SUCCESS"), Drop(CallRoot("readGames"))) +
                    If(EventIs("EVENT_SEARCHGAME_NO_GAME_FOUND"),
-                      SetRoot("searching", False()) + SetRoot("games", New("Array")) + Drop(CallRoot("lobbyShow"))) +
-                   If(Or(EventIs("EVENT_SEARCHGAME_FAILURE"), EventIs("EVENT_SEARCHGAME_CANCELLED")),
-                      SetRoot("searching", False())) +
+                      SetRoot("games", New("Array")) + Drop(CallRoot("lobbyShow"))) +
                    If(Or(Or(EventIs("EVENT_CREATEGAME_SUCCESS"), EventIs("EVENT_JOIN_GAME_SUCCESS")),
                          EventIs("EVENT_INVITE_GAME_JOIN_SUCCESS")),
                       Go(kSampleSetUpFrame)) +
