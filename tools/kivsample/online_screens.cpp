@@ -139,12 +139,26 @@ Code Events() {
            SetMember(Member(Var("_global"), "gKelo"), "processEventCallback",
                      Function({"a", "e", "p", "i"},
                               If(And(R("online"), EventStarts("EVENT_DISCONNECTED")),
-                                 SetRoot("online", False()) +
+                                 SetRoot("online", False()) + SetRoot("serverLost", True()) +
                                      If(Not(IsUndefined(R("handle"))),
                                         AlertText("QUIB_LOST_CON_TO_VY", "toSplash"))) +
                                   If(Not(IsUndefined(R("handle"))),
                                      Drop(CallRoot("handle", {Var("a"), Var("e"), Var("p")}))))) +
-           RootFunction("toSplash", {}, SetRoot("online", False()) + Go(0));
+           RootFunction("toSplash", {}, SetRoot("online", False()) + Go(0)) +
+           // The match screen's score line once the match is over: both
+           // players' points as the field has them, and who won, or that
+           // nobody did; a match whose server went away has no winner.
+           RootFunction(
+               "scoreLine", {},
+               Local("winner", A("FieldAdaptor", "GetWinnerName")) +
+                   Local("result", Add(Var("winner"), Lit(" WON"))) +
+                   If(Eq(Var("winner"), Lit("")), Set("result", Lit("NOBODY WON"))) +
+                   If(Eq(R("serverLost"), True()), Set("result", Lit("THE SERVER WAS LOST: NOBODY WON"))) +
+                   SetRoot("score", Concat({A("FieldAdaptor", "GetPlayerName", {Num(0)}), Lit(" "),
+                                            A("FieldAdaptor", "GetPlayerScore", {Num(0)}), Lit("  "),
+                                            A("FieldAdaptor", "GetPlayerName", {Num(1)}), Lit(" "),
+                                            A("FieldAdaptor", "GetPlayerScore", {Num(1)}), Lit("  "),
+                                            Var("result")})));
 }
 
 // One key listener for the whole movie: a controller's key (the arrows,
