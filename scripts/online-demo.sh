@@ -121,7 +121,7 @@ host() {
 say() {
   local user=$1
   sed -n -e 's/^automation: line [0-9]*: \(signed in\|game created\|joined .*\|match on.*\|final score .*\|results board: .*\)$/  \1/p' \
-    -e "s/^host: the match's \(report submitted: .*\)$/  \1/p" "$demo/$user.log"
+    -e 's/^host: the match \(reported through IVoro::SubmitReport: .*\)$/  \1/p' "$demo/$user.log"
   grep "^automation: FAILED" "$demo/$user.log" | sed 's/^/  /' || true
 }
 

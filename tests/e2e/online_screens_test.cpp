@@ -5,6 +5,8 @@
 // password shows the login's alert on the sign-in screen. The pictures of
 // the screens are compared with reference PNGs.
 #include <memory>
+#include <sstream>
+#include <vector>
 #include <string>
 
 #include "tests/e2e/online_harness.h"
@@ -144,6 +146,95 @@ TEST_F(OnlineScreens, TwoPlayersSignInMeetChatPlayAndReadTheBoard) {
     // No step called the binding layer: the screens did.
     for (const Child* host : {alice.get(), looks.get(), bob.get()})
         EXPECT_EQ(Steps(*host).find(": QUIB_"), std::string::npos) << Steps(*host);
+}
+
+// Match after match, by input only: Alice creates a game, Bob joins it
+// from the lobby's list, they play; the first match runs to its end, Bob's
+// Escape leaves the second and Alice's the third, each as soon as it shows
+// (no point scored yet: a draw). After each, both screens showed the same
+// final score with who won, MENU leads to the board, which counts the match
+// from both hosts' own reports, and BACK to a lobby that lists both users
+// and the next game. The pictures: Alice's lobby after the last match and
+// Bob's board after three.
+TEST_F(OnlineScreens, ThreeMatchesInARowEachOnTheBoardAndTheLobbyListsBothAfterEach) {
+    const std::string boardRows[3][2] = {
+        {"1. Alice WON 1 LOST 0 DRAWN 0", "2. Bob WON 0 LOST 1 DRAWN 0"},
+        {"1. Alice WON 1 LOST 0 DRAWN 1", "2. Bob WON 0 LOST 1 DRAWN 1"},
+        {"1. Alice WON 1 LOST 0 DRAWN 2", "2. Bob WON 0 LOST 1 DRAWN 2"},
+    };
+    const std::string menu = ClickAt((kSampleMenuButton.x0 + kSampleMenuButton.x1) / 2,
+                                     (kSampleMenuButton.y0 + kSampleMenuButton.y1) / 2);
+    // The match screen once the match is over: its score line, then the
+    // board with the match counted.
+    const auto afterTheMatch = [&](int match, const std::string& toTheBoard) {
+        const std::string n = std::to_string(match + 1);
+        return "wait 6000 _level0.Read ended = true\n"
+               "keep score _level0.Read score\n"
+               "print final " + n + ": $score\n"
+               "wait 60 _level0.Read menu._visible = true\n" +
+               toTheBoard + Shows("board", 600) + "wait 3000 _level0.Rows b ~ \"" + boardRows[match][1] + "\"\n" +
+               "expect _level0.Rows b = \"" + boardRows[match][0] + "," + boardRows[match][1] + "\"\n";
+    };
+    std::string alice = SignsIn(false);
+    std::string bob = SignsIn(true);
+    for (int match = 0; match < 3; ++match) {
+        const std::string n = std::to_string(match + 1);
+        alice += Click("create") + Shows("setup", 1500) + "print game " + n + " created\n" +
+                 "wait 6000 _level0.Rows p ~ \"Bob  READY\"\n" + Click("start") + Shows("match", 1500) +
+                 (match == 2 ? "key Escape\n" : "") + afterTheMatch(match, menu) + Click("leaveBoard") +
+                 Shows("lobby", 600) + "wait 3000 _level0.Rows u ~ Alice\n" +
+                 "wait 3000 _level0.Rows u ~ Bob\n";
+        // Bob's lobby lists both users and Alice's next game.
+        bob += "wait 3000 _level0.Rows u ~ Bob\n"
+               "wait 3000 _level0.Rows u ~ \"Alice  (IN A GAME)\"\n"
+               "wait 3000 _level0.Rows g = \"> Alice  WAITING  3 POINTS TO WIN\"\n"
+               "print lobby " + n + " lists both and the game\n"
+               "key Return\n" + Shows("setup", 1500) + "key Right\n" + Shows("match") +
+               (match == 1 ? "key Escape\n" : "") + afterTheMatch(match, "key Left\n");
+        if (match < 2) bob += "key Left\n" + Shows("lobby", 600);
+    }
+    // The pictures: Bob's board after three; Alice's lobby after the last
+    // match, Bob listed in it (he stays signed in on his board the while:
+    // Alice's way back to the lobby is a few steps longer than his wait).
+    bob += "pause 500\n" + std::string(kQuitsWithThePicture);
+    alice += kQuitsWithThePicture;
+    std::unique_ptr<Child> alicesHost = Player("alice", alice);
+    ASSERT_TRUE(AwaitOutput(*alicesHost, "game 1 created", 120)) << Steps(*alicesHost);
+    std::unique_ptr<Child> bobsHost = Player("bob", bob);
+    ExpectPassed(*alicesHost);
+    ExpectPassed(*bobsHost);
+    const auto finalScores = [](const Child& host) {
+        std::vector<std::string> scores;
+        std::istringstream lines(host.Output());
+        for (std::string line; std::getline(lines, line);)
+            if (const size_t at = line.find(": final "); at != std::string::npos && line.rfind("automation:", 0) == 0)
+                scores.push_back(line.substr(at + 2));
+        return scores;
+    };
+    const std::vector<std::string> scores = finalScores(*alicesHost);
+    EXPECT_EQ(scores, (std::vector<std::string>{"final 1: Alice 3  Bob 0  Alice WON",
+                                                "final 2: Alice 0  Bob 0  NOBODY WON",
+                                                "final 3: Alice 0  Bob 0  NOBODY WON"}))
+        << Steps(*alicesHost);
+    EXPECT_EQ(finalScores(*bobsHost), scores) << Steps(*bobsHost);
+    // Each host reported each match itself; pelld settled each on both.
+    for (const Child* host : {alicesHost.get(), bobsHost.get()}) {
+        const std::string steps = Steps(*host);
+        size_t reports = 0;
+        for (size_t at = steps.find("host: the match reported through IVoro::SubmitReport"); at != std::string::npos;
+             at = steps.find("host: the match reported through IVoro::SubmitReport", at + 1))
+            ++reports;
+        EXPECT_EQ(reports, 3u) << steps;
+        EXPECT_EQ(steps.find(": QUIB_"), std::string::npos) << steps;
+        EXPECT_EQ(steps.find(": report"), std::string::npos) << steps;
+    }
+    const std::string server = m_Server->Output();
+    for (const char* settled : {"pelld: match 1: Alice 3, Bob 0 (the first wins), both reports agree",
+                                "pelld: match 2: Alice 0, Bob 0 (a draw), both reports agree",
+                                "pelld: match 3: Alice 0, Bob 0 (a draw), both reports agree"})
+        EXPECT_NE(server.find(settled), std::string::npos) << settled << "\n" << server;
+    ExpectScreen(Picture("alice"), "online_screens_lobby_after_matches");
+    ExpectScreen(Picture("bob"), "online_screens_board_after_three");
 }
 
 // Alice's game set-up lists Bob in the lobby; his row's pop-up holds the

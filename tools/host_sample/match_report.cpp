@@ -29,7 +29,7 @@ bool ReportMatch(IVoro* voro, const MatchSides& sides, MatchEnd end) {
   voro->UpdateReport(report, "SCORE1", sides.points[1]);
   voro->UpdateReport(report, "END", MatchEndTag(end));
   voro->SubmitReport(report);
-  std::printf("host: the match's report submitted: %s %d, %s %d (%s)\n", sides.names[0].c_str(), sides.points[0],
+  std::printf("host: the match reported through IVoro::SubmitReport: %s %d, %s %d (%s)\n", sides.names[0].c_str(), sides.points[0],
               sides.names[1].c_str(), sides.points[1],
               end == MatchEnd::kPlayerLeft ? "the player left it" : "the field ended it");
   return true;
