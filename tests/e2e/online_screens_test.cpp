@@ -4,6 +4,7 @@
 // in the lobby, invite, chat, play and read the results board, and a wrong
 // password shows the login's alert on the sign-in screen. The pictures of
 // the screens are compared with reference PNGs.
+#include <cstring>
 #include <memory>
 #include <sstream>
 #include <vector>
@@ -236,6 +237,97 @@ TEST_F(OnlineScreens, ThreeMatchesInARowEachOnTheBoardAndTheLobbyListsBothAfterE
     ExpectScreen(Picture("alice"), "online_screens_lobby_after_matches");
     ExpectScreen(Picture("bob"), "online_screens_board_after_three");
 }
+
+// The ends of a match, each with the score line of both match screens
+// (the field's points and who won, or that nobody did) and the line of
+// both logs: played to its end, left at once by either player's Escape (no
+// point yet: nobody won), Bob's host killed (Alice stayed: she won), pelld
+// stopped (nobody won, and the screens say the server went).
+struct MatchEnd {
+    const char* name;
+    const char* aliceKeys;  // on Alice's match screen
+    const char* bobKeys;    // on Bob's
+    enum Action { kNone, kKillBob, kStopServer } action;
+    const char* aliceLine;  // her score line ends so ("" for a host that is killed)
+    const char* bobLine;
+    const char* aliceLog;  // her log's line holds this
+    const char* bobLog;
+};
+
+void PrintTo(const MatchEnd& end, std::ostream* out) { *out << end.name; }
+
+class MatchEnds : public OnlineScreens, public ::testing::WithParamInterface<MatchEnd> {};
+
+TEST_P(MatchEnds, BothScreensAndLogsSayTheScoreAndWhoWon) {
+    const MatchEnd& end = GetParam();
+    const std::string ended = "wait 6000 _level0.Read ended = true\n"
+                              "keep score _level0.Read score\n"
+                              "print final: $score\n"
+                              "pause 100\n"
+                              "keep score _level0.Read score\n"
+                              "print at last: $score\n"
+                              "quit\n";
+    std::unique_ptr<Child> alice =
+        Player("alice", SignsIn(false) + Click("create") + Shows("setup", 1500) + "print game created\n" +
+                            "wait 6000 _level0.Rows p ~ \"Bob  READY\"\n" + Click("start") + Shows("match", 1500) +
+                            "print match on\n" + end.aliceKeys + ended);
+    ASSERT_TRUE(AwaitOutput(*alice, "game created", 120)) << Steps(*alice);
+    std::unique_ptr<Child> bob =
+        Player("bob", SignsIn(true) + "wait 3000 _level0.Rows g = \"> Alice  WAITING  3 POINTS TO WIN\"\n" +
+                          "key Return\n" + Shows("setup", 1500) + "key Right\n" + Shows("match") + "print match on\n" +
+                          end.bobKeys + ended);
+    ASSERT_TRUE(AwaitOutput(*bob, "match on", 120)) << Steps(*bob);
+    ASSERT_TRUE(AwaitOutput(*alice, "match on", 60)) << Steps(*alice);
+    if (end.action == MatchEnd::kKillBob) {
+        bob->Signal(SIGKILL);
+        EXPECT_EQ(bob->Wait(20), 128 + SIGKILL);
+    } else if (end.action == MatchEnd::kStopServer) {
+        StopServer();
+    }
+    const auto lineOf = [](const Child& host, const std::string& start) {
+        const std::string output = host.Output();
+        const size_t at = output.find(start);
+        return at == std::string::npos ? std::string() : output.substr(at + start.size(), output.find('\n', at) - at - start.size());
+    };
+    // Alice's host exits after its line, also without a server.
+    EXPECT_NE(alice->Wait(240), -1) << Steps(*alice);
+    const auto expectLine = [&](const Child& host, const char* line, const char* log) {
+        // What the screen shows once all is said (a server lost is heard a
+        // moment after the match ended); a match ended by its players
+        // showed it from its end on.
+        const std::string final = lineOf(host, ": at last: ");
+        if (end.action == MatchEnd::kNone) {
+            EXPECT_EQ(lineOf(host, ": final: "), final) << "the score line changed after the end\n" << Steps(host);
+        }
+        EXPECT_TRUE(final.size() >= strlen(line) && final.compare(final.size() - strlen(line), strlen(line), line) == 0)
+            << final << " does not end with " << line << "\n" << Steps(host);
+        EXPECT_NE(host.Output().find(log), std::string::npos) << log << "\n" << host.Output();
+        return final;
+    };
+    const std::string aliceFinal = expectLine(*alice, end.aliceLine, end.aliceLog);
+    if (end.action != MatchEnd::kKillBob) {
+        EXPECT_NE(bob->Wait(240), -1) << Steps(*bob);
+        EXPECT_EQ(expectLine(*bob, end.bobLine, end.bobLog), aliceFinal) << "both screens show the same";
+    }
+}
+
+const MatchEnd kMatchEnds[] = {
+    {"ToItsEnd", "", "", MatchEnd::kNone, "Alice 3  Bob 0  Alice WON", "Alice 3  Bob 0  Alice WON",
+     "NetworkField: the match ended (a player reached the points to win): Alice 3, Bob 0; Alice won",
+     "NetworkField: the match ended (the host ended it: a player reached the points to win): Alice 3, Bob 0; Alice won"},
+    {"TheHostsEscape", "key Escape\n", "", MatchEnd::kNone, "Alice 0  Bob 0  NOBODY WON", "Alice 0  Bob 0  NOBODY WON",
+     "NetworkField: the match ended (the local player left it): Alice 0, Bob 0; nobody won",
+     "NetworkField: the match ended (the host left): Alice 0, Bob 0; nobody won"},
+    {"TheGuestsEscape", "", "key Escape\n", MatchEnd::kNone, "Alice 0  Bob 0  NOBODY WON", "Alice 0  Bob 0  NOBODY WON",
+     "NetworkField: the match ended (the peer left): Alice 0, Bob 0; nobody won",
+     "NetworkField: the match ended (the local player left it): Alice 0, Bob 0; nobody won"},
+    {"TheGuestKilled", "", "", MatchEnd::kKillBob, "  Alice WON", "", "; Alice won", ""},
+    {"PelldStopped", "", "", MatchEnd::kStopServer, "  THE SERVER WAS LOST: NOBODY WON",
+     "  THE SERVER WAS LOST: NOBODY WON", "(the lobby server was lost)", "(the lobby server was lost)"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Ends, MatchEnds, ::testing::ValuesIn(kMatchEnds),
+                         [](const ::testing::TestParamInfo<MatchEnd>& info) { return std::string(info.param.name); });
 
 // Alice's game set-up lists Bob in the lobby; his row's pop-up holds the
 // SDK's actions for him, and Invite sends him an invitation, which his
