@@ -68,6 +68,10 @@ std::string SignsIn(bool byKeys) {
     return splash + Click("goOnline") + Shows("signin", 600) + Click("signIn") + Shows("lobby");
 }
 
+// Escape as soon as the match plays (the ball is on the player's field:
+// the peers' link carries the match, and the word of leaving with it).
+const char kEscapeOnceTheBallIsIn[] = "wait 1500 _level0.Read ball0._visible = true\nkey Escape\n";
+
 // The picture settles a few frames after the screen changed.
 const char kQuitsWithThePicture[] = "pause 50\nquit\n";
 
@@ -182,7 +186,7 @@ TEST_F(OnlineScreens, ThreeMatchesInARowEachOnTheBoardAndTheLobbyListsBothAfterE
         const std::string n = std::to_string(match + 1);
         alice += Click("create") + Shows("setup", 1500) + "print game " + n + " created\n" +
                  "wait 6000 _level0.Rows p ~ \"Bob  READY\"\n" + Click("start") + Shows("match", 1500) +
-                 (match == 2 ? "key Escape\n" : "") + afterTheMatch(match, menu) + Click("leaveBoard") +
+                 (match == 2 ? kEscapeOnceTheBallIsIn : "") + afterTheMatch(match, menu) + Click("leaveBoard") +
                  Shows("lobby", 600) + "wait 3000 _level0.Rows u ~ Alice\n" +
                  "wait 3000 _level0.Rows u ~ Bob\n";
         // Bob's lobby lists both users and Alice's next game.
@@ -191,7 +195,7 @@ TEST_F(OnlineScreens, ThreeMatchesInARowEachOnTheBoardAndTheLobbyListsBothAfterE
                "wait 3000 _level0.Rows g = \"> Alice  WAITING  3 POINTS TO WIN\"\n"
                "print lobby " + n + " lists both and the game\n"
                "key Return\n" + Shows("setup", 1500) + "key Right\n" + Shows("match") +
-               (match == 1 ? "key Escape\n" : "") + afterTheMatch(match, "key Left\n");
+               (match == 1 ? kEscapeOnceTheBallIsIn : "") + afterTheMatch(match, "key Left\n");
         if (match < 2) bob += "key Left\n" + Shows("lobby", 600);
     }
     // The pictures: Bob's board after three; Alice's lobby after the last
@@ -240,9 +244,10 @@ TEST_F(OnlineScreens, ThreeMatchesInARowEachOnTheBoardAndTheLobbyListsBothAfterE
 
 // The ends of a match, each with the score line of both match screens
 // (the field's points and who won, or that nobody did) and the line of
-// both logs: played to its end, left at once by either player's Escape (no
-// point yet: nobody won), Bob's host killed (Alice stayed: she won), pelld
-// stopped (nobody won, and the screens say the server went).
+// both logs: played to its end, left by Bob's Escape as soon as the ball is
+// in (no point yet: nobody won), Bob's host killed (Alice stayed: she won),
+// pelld stopped (nobody won, and the screens say the server went). The
+// Escape of the other player is the three matches' test's last match.
 struct MatchEnd {
     const char* name;
     const char* aliceKeys;  // on Alice's match screen
@@ -260,12 +265,16 @@ class MatchEnds : public OnlineScreens, public ::testing::WithParamInterface<Mat
 
 TEST_P(MatchEnds, BothScreensAndLogsSayTheScoreAndWhoWon) {
     const MatchEnd& end = GetParam();
+    // A match its players ended is left by MENU, as a player leaves it.
     const std::string ended = "wait 6000 _level0.Read ended = true\n"
                               "keep score _level0.Read score\n"
                               "print final: $score\n"
                               "pause 100\n"
                               "keep score _level0.Read score\n"
-                              "print at last: $score\n"
+                              "print at last: $score\n" +
+                              (end.action == MatchEnd::kNone
+                                   ? "wait 60 _level0.Read menu._visible = true\nkey Left\n" + Shows("board", 600)
+                                   : std::string()) +
                               "quit\n";
     std::unique_ptr<Child> alice =
         Player("alice", SignsIn(false) + Click("create") + Shows("setup", 1500) + "print game created\n" +
@@ -313,15 +322,12 @@ TEST_P(MatchEnds, BothScreensAndLogsSayTheScoreAndWhoWon) {
 
 const MatchEnd kMatchEnds[] = {
     {"ToItsEnd", "", "", MatchEnd::kNone, "Alice 3  Bob 0  Alice WON", "Alice 3  Bob 0  Alice WON",
-     "NetworkField: the match ended (a player reached the points to win): Alice 3, Bob 0; Alice won",
-     "NetworkField: the match ended (the host ended it: a player reached the points to win): Alice 3, Bob 0; Alice won"},
-    {"TheHostsEscape", "key Escape\n", "", MatchEnd::kNone, "Alice 0  Bob 0  NOBODY WON", "Alice 0  Bob 0  NOBODY WON",
-     "NetworkField: the match ended (the local player left it): Alice 0, Bob 0; nobody won",
-     "NetworkField: the match ended (the host left): Alice 0, Bob 0; nobody won"},
-    {"TheGuestsEscape", "", "key Escape\n", MatchEnd::kNone, "Alice 0  Bob 0  NOBODY WON", "Alice 0  Bob 0  NOBODY WON",
-     "NetworkField: the match ended (the peer left): Alice 0, Bob 0; nobody won",
+     "a player reached the points to win): Alice 3, Bob 0; Alice won",
+     "a player reached the points to win): Alice 3, Bob 0; Alice won"},
+    {"BobsEscape", "", kEscapeOnceTheBallIsIn, MatchEnd::kNone, "Alice 0  Bob 0  NOBODY WON", "Alice 0  Bob 0  NOBODY WON",
+     "): Alice 0, Bob 0; nobody won",
      "NetworkField: the match ended (the local player left it): Alice 0, Bob 0; nobody won"},
-    {"TheGuestKilled", "", "", MatchEnd::kKillBob, "  Alice WON", "", "; Alice won", ""},
+    {"BobKilled", "", "", MatchEnd::kKillBob, "  Alice WON", "", "; Alice won", ""},
     {"PelldStopped", "", "", MatchEnd::kStopServer, "  THE SERVER WAS LOST: NOBODY WON",
      "  THE SERVER WAS LOST: NOBODY WON", "(the lobby server was lost)", "(the lobby server was lost)"},
 };

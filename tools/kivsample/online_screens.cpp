@@ -30,6 +30,7 @@ const std::vector<OnlineScreen> kScreens = {
      {{"create", kSlot[0], kRowY, "ONLINE_CREATE", {kSampleKeyRight}},
       {"join", kSlot[1], kRowY, "QUIB_JOIN_SESSION", {kSampleKeySelect}},
       {"board", kSlot[2], kRowY, "LEADERBOARDS", {}},
+      {"speed", kSlot[3], kRowY, "ONLINE_BALL_0", {}},
       {"signOut", kSlot[4], kRowY, "LOGOUT", {kSampleKeyLeft}}},
      {{"u", kSampleListLeftX, kSampleListY, 5}, {"g", kSampleListRightX, kSampleListY, 5}},
      {{"usersLabel", "$ONLINE_USERS", Line(kSampleListLeftX, kSampleListLabelY, kSampleRowWidth), false},
@@ -51,6 +52,7 @@ const std::vector<OnlineScreen> kScreens = {
       {"chatLabel", "$ONLINE_CHAT", Line(kSampleListLeftX, 284, kSampleRowWidth), false},
       {"chatField", "chat", {kSampleListLeftX, 320, kSampleRowWidth, 144, 22}, true},
       {"chatLineField", "chatShown", Line(kSampleListLeftX, 468, kSampleRowWidth), false},
+      {"speedField", "speedShown", Line(kSampleListRightX, 468, kSampleRowWidth), false},
       {"messageField", "message", Line(kSampleTextLeft, 528, 960), false}},
      {"alert", "popup"}},
     {kSampleBoardFrame,
@@ -361,6 +363,7 @@ Code SignIn() {
 }
 
 Code Lobby() {
+    for (const char* speed : {"ONLINE_BALL_0", "ONLINE_BALL_1", "ONLINE_BALL_2"}) NamedTexts().insert(speed);
     const Code users = A("QUIB_LobbyRoomAdaptor", "GetPlayerList");
     const Code entry = At(Var("list"), Var("i"));
     const Code cols = A("QUIB_MatchupAdaptor", "GetSearchResult", {Var("i")});
@@ -371,6 +374,11 @@ Code Lobby() {
                             SetRoot("games", New("Array")) + SetRoot("gameSelected", Num(0)) +
                             SetRoot("searching", False()) + SetRoot("entering", False()) + SetRoot("frames", Num(0)) +
                             SetRoot("busy", False()) + SetRoot("message", Lit("")) +
+                            // The ball's speed of the games this player makes (the
+                            // game setting "GS1": 0 slow, 1 medium, 2 fast), kept
+                            // from visit to visit; slow at first.
+                            If(IsUndefined(R("ballSpeed")), SetRoot("ballSpeed", Num(0))) +
+                            Drop(CallRoot("showSpeed")) +
                             // Each opening asks the SDK afresh: a list adaptor kept
                             // from an earlier visit would answer from what it read then.
                             Drop(A("QUIB_LobbyListAdaptor", "TerminateAdaptor")) +
@@ -442,12 +450,18 @@ Code Lobby() {
                                                              LText("ONLINE_POINTS")}))) +
                             If(Not(Less(R("gameSelected"), Length(R("games")))), SetRoot("gameSelected", Num(0))) +
                             Drop(CallRoot("lobbyShow"))) +
+           RootFunction("showSpeed", {},
+                        SetMember(R("speed"), "label", L(Add(Lit("ONLINE_BALL_"), R("ballSpeed"))))) +
+           RootFunction("do_speed", {},
+                        SetRoot("ballSpeed", Add(R("ballSpeed"), Num(1))) +
+                            If(Less(Num(2), R("ballSpeed")), SetRoot("ballSpeed", Num(0))) +
+                            Drop(CallRoot("showSpeed"))) +
            RootFunction("do_create", {},
                         If(R("busy"), ReturnNothing()) + SetRoot("busy", True()) + Status("ONLINE_CREATING") +
                             Drop(A("QUIB_MatchupAdaptor", "SetMatchupValue", {Num(104), Num(-1)})) +
                             Drop(A("QUIB_MatchupAdaptor", "SetMatchupValue", {Num(105), Num(-1)})) +
                             Drop(A("QUIB_MatchupAdaptor", "SetMatchupValue", {Num(0), Num(0)})) +
-                            Drop(A("QUIB_MatchupAdaptor", "SetMatchupValue", {Num(1), Num(1)})) +
+                            Drop(A("QUIB_MatchupAdaptor", "SetMatchupValue", {Num(1), R("ballSpeed")})) +
                             Drop(A("QUIB_MatchupAdaptor", "SetMatchupValue", {Num(2), Num(3)})) +
                             Drop(A("QUIB_MatchupAdaptor", "CreateSession", {Lit("")}))) +
            RootFunction("do_join", {},
@@ -512,6 +526,7 @@ Code SetUp() {
                             SetRoot("chatLines", New("Array")) + SetRoot("chat", Lit("")) +
                             SetRoot("iAmReady", False()) + SetRoot("peerReady", False()) + SetRoot("starting", Num(0)) +
                             SetRoot("frames", Num(0)) + SetRoot("isHost", False()) + SetRoot("message", Lit("")) +
+                            SetRoot("speedShown", Lit("")) +
                             Drop(A("QUIB_GameSetupAdaptor", "InitializeAdaptor")) + Drop(CallRoot("typed")) +
                             Drop(CallRoot("setUpRefresh"))) +
            RootFunction("typed", {}, SetRoot("chatShown", Add(Lit("> "), R("chatLine")))) +
@@ -542,6 +557,11 @@ Code SetUp() {
            RootFunction(
                "setUpRefresh", {},
                If(Less(Num(0), R("starting")), ReturnNothing()) +
+                   // The game's ball speed as its settings hold it, the same
+                   // for both players.
+                   Local("gameSpeed", A("QUIB_MatchupAdaptor", "GetCustomValue", {Lit("GS1")})) +
+                   If(Not(Eq(Var("gameSpeed"), Lit(""))),
+                      SetRoot("speedShown", L(Add(Lit("ONLINE_BALL_"), Var("gameSpeed"))))) +
                    Local("list", A("QUIB_GameSetupAdaptor", "GetPlayerList")) + Local("lines", New("Array")) +
                    SetRoot("inGame", New("Object")) +
                    If(Not(IsUndefined(Var("list"))),
