@@ -120,8 +120,8 @@ host() {
 # What a script printed ("automation: line N: TEXT"), and whether it failed.
 say() {
   local user=$1
-  sed -n 's/^automation: line [0-9]*: \(signed in\|game created\|joined .*\|match on.*\|final score .*\|report .* submitted\|report .* held: .*\|results board: .*\)$/  \1/p' \
-    "$demo/$user.log"
+  sed -n -e 's/^automation: line [0-9]*: \(signed in\|game created\|joined .*\|match on.*\|final score .*\|results board: .*\)$/  \1/p' \
+    -e 's/^host: the match \(reported through IVoro::SubmitReport: .*\)$/  \1/p' "$demo/$user.log"
   grep "^automation: FAILED" "$demo/$user.log" | sed 's/^/  /' || true
 }
 

@@ -81,6 +81,9 @@ class Field : public ProcessHandler {
   virtual bool IsOnlineLeagueGame() { return false; }
   // The points that end a match (0: none).
   virtual uint32_t GetPointsToWin() { return 0; }
+  // Who won the match as it stands, as the results count it: the player
+  // with the most points (the points to win among them); null on a draw.
+  virtual const Player* GetMatchWinner();
 
   // Into the first empty slot; nothing when all are taken.
   void AddObserver(FieldObserver* observer);

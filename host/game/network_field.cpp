@@ -380,24 +380,44 @@ void NetworkField::SayWhyItEnded() const {
     length += snprintf(line + length, sizeof line - size_t(length), "%s %s %u", i == 0 ? ":" : ",", player->GetName(),
                        player->m_uScore);
   }
-  // Who won, as the results count it: the player with the points to win
-  // (a joiner learns the end from the host, and sees the points), else, in
-  // a match of two, the one who stayed when the other vanished (whatever the
-  // score then).
-  const Player* winner = m_pWinner;
-  const uint32_t points = m_pInternalField != nullptr ? m_pInternalField->GetPointsToWin() : 0;
-  for (uint32_t i = 0; winner == nullptr && points != 0 && i < players; ++i)
-    if (m_pInternalField->GetPlayer(i)->m_uScore >= points) winner = m_pInternalField->GetPlayer(i);
-  if (winner != nullptr && length > 0 && size_t(length) < sizeof line) {
-    snprintf(line + length, sizeof line - size_t(length), "; %s won", winner->GetName());
-  } else if (m_VanishedName[0] != '\0' && players == 2 && length > 0 && size_t(length) < sizeof line) {
-    const Player* first = m_pInternalField->GetPlayer(0);
-    const Player* stayed = strcmp(first->GetName(), m_VanishedName) == 0 ? m_pInternalField->GetPlayer(1) : first;
-    snprintf(line + length, sizeof line - size_t(length), "; %s won: %s vanished from it", stayed->GetName(),
-             m_VanishedName);
+  // Who won, as the results count it (GetMatchWinner), or that nobody did.
+  const Player* winner = const_cast<NetworkField*>(this)->GetMatchWinner();
+  if (length > 0 && size_t(length) < sizeof line) {
+    if (winner == nullptr)
+      snprintf(line + length, sizeof line - size_t(length), "; nobody won");
+    else if (WonByPoints(winner) || m_VanishedName[0] == '\0')
+      snprintf(line + length, sizeof line - size_t(length), "; %s won", winner->GetName());
+    else
+      snprintf(line + length, sizeof line - size_t(length), "; %s won: %s vanished from it", winner->GetName(),
+               m_VanishedName);
   }
   platform::DebugOutput(line);
   platform::DebugOutput("\n");
+}
+
+bool NetworkField::WonByPoints(const Player* player) const {
+  return player == m_pWinner || (m_pInternalField != nullptr && m_pInternalField->GetPointsToWin() != 0 &&
+                                 player->m_uScore >= m_pInternalField->GetPointsToWin());
+}
+
+bool NetworkField::LobbyServerLost() const {
+  return (m_pEndReason != nullptr && strcmp(m_pEndReason, "the lobby server was lost") == 0) ||
+         m_pMonitor->GetState() == NetworkMonitor::CONNECTIONSTATE_SERVER_DISC;
+}
+
+const Player* NetworkField::GetMatchWinner() {
+  if (m_pInternalField == nullptr) return nullptr;
+  // A joiner learns the end from the host, and sees the points.
+  if (m_pWinner != nullptr) return m_pWinner;
+  const uint32_t points = m_pInternalField->GetPointsToWin();
+  for (uint32_t i = 0; points != 0 && i < m_pInternalField->GetNumberOfPlayers(); ++i)
+    if (m_pInternalField->GetPlayer(i)->m_uScore >= points) return m_pInternalField->GetPlayer(i);
+  if (LobbyServerLost()) return nullptr;
+  if (m_VanishedName[0] != '\0' && m_pInternalField->GetNumberOfPlayers() == 2) {
+    const Player* first = m_pInternalField->GetPlayer(0);
+    return strcmp(first->GetName(), m_VanishedName) == 0 ? m_pInternalField->GetPlayer(1) : first;
+  }
+  return m_pInternalField->GetMatchWinner();
 }
 
 void NetworkField::EndGame() {
@@ -406,6 +426,9 @@ void NetworkField::EndGame() {
   // signals the end of every match, also of one the field ended itself
   // (no second word to the peers, no second report).
   if (m_uState == kOver) return;
+  // The host's last state goes before its word: the peers end on the same
+  // points.
+  if (IsHost() && m_uState == kRunning) SendFieldData();
   SendWord(kPacketQuit, m_uLocalPlayerId);
   EndMatch("the local player left it");
   // The peers' link goes a moment later: cut at once, it could close before
@@ -693,6 +716,13 @@ void NetworkField::PacketReceived(uint32_t received, const void* data, uint32_t 
       const uint32_t id = DecodeWord(body);
       if (id < m_pInternalField->GetNumberOfPlayers() && id < MAX_LOCATIONS)
         m_pInternalField->GetPlayer(id)->m_bQuit = true;
+      // With the only other player gone the host's field stops at once, on
+      // the points the leaver last saw, rather than playing on until the
+      // link closes.
+      if (host && id != m_uLocalPlayerId && m_pInternalField->GetNumberOfPlayers() == 2 && !m_bGameOver) {
+        if (m_uState == kRunning) SendFieldData();
+        EndMatch("the peer left");
+      }
       break;
     }
     default: break;
@@ -700,6 +730,9 @@ void NetworkField::PacketReceived(uint32_t received, const void* data, uint32_t 
 }
 
 void NetworkField::HandleFieldData(const uint8_t* body) {
+  // Once the match is over here its points stand: what the screen and the
+  // log said of its end is what the report says.
+  if (m_bGameOver) return;
   FieldDataPacket packet;
   DecodeFieldData(body, &packet);
   if (m_uState == kWaiting) {

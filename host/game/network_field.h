@@ -68,6 +68,11 @@ class NetworkField : public Field, public NetworkMonitorListener, public FieldOb
   uint32_t GetGameType() override { return uint32_t(m_iGameType); }
   bool IsOnlineLeagueGame() override;
   uint32_t GetPointsToWin() override;
+  // As the results count it: the player with the points to win; in a match
+  // of two whose other player vanished, the one who stayed; else the most
+  // points, nobody on a draw. Nobody when the lobby server was lost (the
+  // peers' link goes with it, and no server counts the match).
+  const Player* GetMatchWinner() override;
   // Hands the session's player review its two localized texts.
   void FeedbackPlayers() override;
 
@@ -135,6 +140,8 @@ class NetworkField : public Field, public NetworkMonitorListener, public FieldOb
   // logs.
   void EndMatch(const char* reason);
   void SayWhyItEnded() const;
+  bool WonByPoints(const Player* player) const;
+  bool LobbyServerLost() const;
   void DisconnectAfterLeaving();
   // The field's name of the player noted as vanished, for the end's line.
   void KeepVanishedName(const Player* player);

@@ -159,6 +159,7 @@ void FieldAdaptor::RegisterMethods() {
       {"GetNumberOfPlayers", sMethod_GetNumberOfPlayers},
       {"GetPlayerName", sMethod_GetPlayerName},
       {"GetPlayerScore", sMethod_GetPlayerScore},
+      {"GetWinnerName", sMethod_GetWinnerName},
       {"IsOnlineGame", sMethod_IsOnlineGame},
       {"IsRemotePlayer", sMethod_IsRemotePlayer},
       {"FeedbackPlayers", sMethod_FeedbackPlayers},
@@ -382,6 +383,12 @@ KivValue* FieldAdaptor::sMethod_GetPlayerScore(KivValue*, int32_t count) {
   KivValue* value = ScreenParam(count, 0);
   Player* player = value != nullptr ? PlayerAt(CurrentField(), value->toInteger()) : nullptr;
   return ScreenInteger(player != nullptr ? static_cast<int32_t>(player->m_uScore) : 0);
+}
+
+KivValue* FieldAdaptor::sMethod_GetWinnerName(KivValue*, int32_t) {
+  Field* field = CurrentField();
+  const Player* winner = field != nullptr ? field->GetMatchWinner() : nullptr;
+  return ScreenString(winner != nullptr ? winner->GetName() : "");
 }
 
 KivValue* FieldAdaptor::sMethod_IsOnlineGame(KivValue*, int32_t count) { return ScreenBoolean(IsOnlineField(CurrentField())); }

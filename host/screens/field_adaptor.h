@@ -85,6 +85,8 @@ class FieldAdaptor : public ScreenAdaptor<FieldAdaptor>, public FieldObserver {
   static KivValue* sMethod_GetNumberOfPlayers(KivValue*, int32_t);
   static KivValue* sMethod_GetPlayerName(KivValue*, int32_t);
   static KivValue* sMethod_GetPlayerScore(KivValue*, int32_t);
+  // The name of the match's winner as the field has it; "" while nobody won.
+  static KivValue* sMethod_GetWinnerName(KivValue*, int32_t);
   static KivValue* sMethod_IsOnlineGame(KivValue*, int32_t);
   static KivValue* sMethod_IsRemotePlayer(KivValue*, int32_t);
   static KivValue* sMethod_FeedbackPlayers(KivValue*, int32_t);

@@ -874,9 +874,10 @@ struct LobbyServer::Impl {
             // whatever they select; noted only.
             if (TagFieldGetNumber(TagFieldFind(body, "MYGAME"), 0))
                 Log("pelld: %s selects its game's messages\n", s.persona.c_str());
-            if (TagFieldGetNumber(TagFieldFind(body, "USERS"), 0) && !s.usersSubscribed) {
+            if (TagFieldGetNumber(TagFieldFind(body, "USERS"), 0)) {
                 s.usersSubscribed = true;
-                // A new subscriber first learns who is here already.
+                // Each selection first learns who is here already, also
+                // one made again by a client that has forgotten.
                 for (const Session& other : sessions)
                     if (other.id != s.id && other.loggedIn) Push(s, Code("+usr"), UserText(other).c_str());
             }

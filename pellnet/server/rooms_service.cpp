@@ -318,10 +318,13 @@ Room* RoomOfSession(RoomsState& state, uint64_t session) {
 bool ServeRooms(LobbyServer::Impl& impl, Session& s, uint32_t command, const char* body, Answer* answer) {
     Seed(impl.rooms);
     if (command == Code("sele")) {
-        if (TagFieldGetNumber(TagFieldFind(body, "ROOMS"), 0) != 0 &&
-            std::find(impl.rooms.subscribers.begin(), impl.rooms.subscribers.end(), s.id) ==
-                impl.rooms.subscribers.end()) {
-            impl.rooms.subscribers.push_back(s.id);
+        // Every selection of the rooms learns all of them: a client that
+        // selects again (its room list made anew after a match) has
+        // forgotten what it was told before.
+        if (TagFieldGetNumber(TagFieldFind(body, "ROOMS"), 0) != 0) {
+            if (std::find(impl.rooms.subscribers.begin(), impl.rooms.subscribers.end(), s.id) ==
+                impl.rooms.subscribers.end())
+                impl.rooms.subscribers.push_back(s.id);
             for (const Room& room : impl.rooms.rooms) impl.Push(s, Code("+rom"), RoomText(room).c_str());
         }
         return false;

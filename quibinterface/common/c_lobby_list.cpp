@@ -138,7 +138,11 @@ void CLobbyList::EnterRoom(int32_t categoryId, int32_t roomId, const char* passw
     if (m_pEnterRoomOperation != nullptr) return;
     Facade* facade = Facade::GetInstance();
     LobbyConcrete* lobby = facade != nullptr && facade->IsLobbyAvailable() ? GetLobby() : nullptr;
-    if (lobby == nullptr) return;
+    // The screen waits for the entry's end: one that cannot start ends at once.
+    if (lobby == nullptr) {
+        SendCodeEvent("EVENT_LOBBY_ENTER_ROOM_FAILURE", 0);
+        return;
+    }
     m_pEnterRoomOperation = lobby->JoinRoom(categoryId, roomId, password, this);
 }
 

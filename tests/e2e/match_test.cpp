@@ -680,12 +680,14 @@ TEST_F(OnlineMatch, AHostThatExitsWithAReportHeldSaysItNeverReachedTheServerAndF
         EXPECT_EQ(host->Wait(240), 1) << Steps(*host);
         ExpectHeldReport(*host);
         const std::string steps = Steps(*host);
-        EXPECT_NE(steps.find("automation: FAILED: 1 match report never reached the lobby server and is lost as the "
+        // The script's report and the host's own (it reports its match as
+        // a game does) are both held.
+        EXPECT_NE(steps.find("automation: FAILED: 2 match reports never reached the lobby server and are lost as the "
                              "game exits\n"),
                   std::string::npos)
             << steps;
         EXPECT_NE(steps.find("host: a match report of the script "), std::string::npos) << steps;
-        EXPECT_NE(host->Output().find("IVoro::Deinitialize: 1 match report has not reached the lobby server"),
+        EXPECT_NE(host->Output().find("IVoro::Deinitialize: 2 match reports have not reached the lobby server"),
                   std::string::npos)
             << host->Output();
     }

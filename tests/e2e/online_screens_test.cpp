@@ -4,8 +4,10 @@
 // in the lobby, invite, chat, play and read the results board, and a wrong
 // password shows the login's alert on the sign-in screen. The pictures of
 // the screens are compared with reference PNGs.
+#include <cstring>
 #include <memory>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -68,6 +70,10 @@ std::string SignsIn(bool byKeys) {
     return splash + Click("goOnline") + Shows("signin", 600) + Click("signIn") + Shows("lobby");
 }
 
+// Escape as soon as the match plays (the ball is on the player's field:
+// the peers' link carries the match, and the word of leaving with it).
+const char kEscapeOnceTheBallIsIn[] = "wait 1500 _level0.Read ball0._visible = true\nkey Escape\n";
+
 // The picture settles a few frames after the screen changed.
 const char kQuitsWithThePicture[] = "pause 50\nquit\n";
 
@@ -94,7 +100,7 @@ class OnlineScreens : public OnlineEndToEnd {
 
 // Alice creates a game; Bob sees both of them and her game in the lobby,
 // joins it, gets ready and reads her chat line; she starts, both play the
-// match to its end, report it as the game does, and MENU shows each the
+// match to its end, each host reports it as a game does, and MENU shows each the
 // results board with both rows.
 TEST_F(OnlineScreens, TwoPlayersSignInMeetChatPlayAndReadTheBoard) {
     std::unique_ptr<Child> alice = Player(
@@ -105,9 +111,6 @@ TEST_F(OnlineScreens, TwoPlayersSignInMeetChatPlayAndReadTheBoard) {
                      Click("send") + "wait 600 _level0.Read chat ~ \"Alice: good luck\"\n" + Click("start") +
                      Shows("match", 1500) +
                      "wait 6000 _level0.Read ended = true\n"
-                     "keep a FieldAdaptor.GetPlayerScore 0\n"
-                     "keep b FieldAdaptor.GetPlayerScore 1\n"
-                     "report SCORE0 $a SCORE1 $b\n"
                      "wait 60 _level0.Read menu._visible = true\n" +
                      ClickAt((kSampleMenuButton.x0 + kSampleMenuButton.x1) / 2,
                              (kSampleMenuButton.y0 + kSampleMenuButton.y1) / 2) +
@@ -132,9 +135,6 @@ TEST_F(OnlineScreens, TwoPlayersSignInMeetChatPlayAndReadTheBoard) {
                           "key Return\n" + Shows("setup", 1500) + "key Right\n" +
                           "wait 3000 _level0.Read chat ~ \"Alice: good luck\"\n" + Shows("match") +
                           "wait 6000 _level0.Read ended = true\n"
-                          "keep a FieldAdaptor.GetPlayerScore 0\n"
-                          "keep b FieldAdaptor.GetPlayerScore 1\n"
-                          "report SCORE0 $a SCORE1 $b\n"
                           "wait 60 _level0.Read menu._visible = true\n"
                           "key Left\n" +
                           Shows("board", 600) + "wait 3000 _level0.Rows b ~ \"2. Bob WON 0 LOST 1 DRAWN 0\"\n" +
@@ -154,6 +154,188 @@ TEST_F(OnlineScreens, TwoPlayersSignInMeetChatPlayAndReadTheBoard) {
     for (const Child* host : {alice.get(), looks.get(), bob.get()})
         EXPECT_EQ(Steps(*host).find(": QUIB_"), std::string::npos) << Steps(*host);
 }
+
+// Match after match, by input only: Alice creates a game, Bob joins it
+// from the lobby's list, they play; the first match runs to its end, Bob's
+// Escape leaves the second and Alice's the third, each as soon as it shows
+// (no point scored yet: a draw). After each, both screens showed the same
+// final score with who won, MENU leads to the board, which counts the match
+// from both hosts' own reports, and BACK to a lobby that lists both users
+// and the next game. The pictures: Alice's lobby after the last match and
+// Bob's board after three.
+TEST_F(OnlineScreens, ThreeMatchesInARowEachOnTheBoardAndTheLobbyListsBothAfterEach) {
+    const std::string boardRows[3][2] = {
+        {"1. Alice WON 1 LOST 0 DRAWN 0", "2. Bob WON 0 LOST 1 DRAWN 0"},
+        {"1. Alice WON 1 LOST 0 DRAWN 1", "2. Bob WON 0 LOST 1 DRAWN 1"},
+        {"1. Alice WON 1 LOST 0 DRAWN 2", "2. Bob WON 0 LOST 1 DRAWN 2"},
+    };
+    const std::string menu = ClickAt((kSampleMenuButton.x0 + kSampleMenuButton.x1) / 2,
+                                     (kSampleMenuButton.y0 + kSampleMenuButton.y1) / 2);
+    // The match screen once the match is over: its score line, then the
+    // board with the match counted.
+    const auto afterTheMatch = [&](int match, const std::string& toTheBoard) {
+        const std::string n = std::to_string(match + 1);
+        return "wait 6000 _level0.Read ended = true\n"
+               "keep score _level0.Read score\n"
+               "print final " + n + ": $score\n"
+               "wait 60 _level0.Read menu._visible = true\n" +
+               toTheBoard + Shows("board", 600) + "wait 3000 _level0.Rows b ~ \"" + boardRows[match][1] + "\"\n" +
+               "expect _level0.Rows b = \"" + boardRows[match][0] + "," + boardRows[match][1] + "\"\n";
+    };
+    std::string alice = SignsIn(false);
+    std::string bob = SignsIn(true);
+    for (int match = 0; match < 3; ++match) {
+        const std::string n = std::to_string(match + 1);
+        alice += Click("create") + Shows("setup", 1500) + "print game " + n + " created\n" +
+                 "wait 6000 _level0.Rows p ~ \"Bob  READY\"\n" + Click("start") + Shows("match", 1500) +
+                 (match == 2 ? kEscapeOnceTheBallIsIn : "") + afterTheMatch(match, menu) + Click("leaveBoard") +
+                 Shows("lobby", 600) + "wait 3000 _level0.Rows u ~ Alice\n" +
+                 "wait 3000 _level0.Rows u ~ Bob\n";
+        // Bob's lobby lists both users and Alice's next game.
+        bob += "wait 3000 _level0.Rows u ~ Bob\n"
+               "wait 3000 _level0.Rows u ~ \"Alice  (IN A GAME)\"\n"
+               "wait 3000 _level0.Rows g = \"> Alice  WAITING  3 POINTS TO WIN\"\n"
+               "print lobby " + n + " lists both and the game\n"
+               "key Return\n" + Shows("setup", 1500) + "key Right\n" + Shows("match") +
+               (match == 1 ? kEscapeOnceTheBallIsIn : "") + afterTheMatch(match, "key Left\n");
+        if (match < 2) bob += "key Left\n" + Shows("lobby", 600);
+    }
+    // The pictures: Bob's board after three; Alice's lobby after the last
+    // match, Bob listed in it (he stays signed in on his board the while:
+    // Alice's way back to the lobby is a few steps longer than his wait).
+    bob += "pause 500\n" + std::string(kQuitsWithThePicture);
+    alice += kQuitsWithThePicture;
+    std::unique_ptr<Child> alicesHost = Player("alice", alice);
+    ASSERT_TRUE(AwaitOutput(*alicesHost, "game 1 created", 120)) << Steps(*alicesHost);
+    std::unique_ptr<Child> bobsHost = Player("bob", bob);
+    ExpectPassed(*alicesHost);
+    ExpectPassed(*bobsHost);
+    const auto finalScores = [](const Child& host) {
+        std::vector<std::string> scores;
+        std::istringstream lines(host.Output());
+        for (std::string line; std::getline(lines, line);)
+            if (const size_t at = line.find(": final "); at != std::string::npos && line.rfind("automation:", 0) == 0)
+                scores.push_back(line.substr(at + 2));
+        return scores;
+    };
+    const std::vector<std::string> scores = finalScores(*alicesHost);
+    EXPECT_EQ(scores, (std::vector<std::string>{"final 1: Alice 3  Bob 0  Alice WON",
+                                                "final 2: Alice 0  Bob 0  NOBODY WON",
+                                                "final 3: Alice 0  Bob 0  NOBODY WON"}))
+        << Steps(*alicesHost);
+    EXPECT_EQ(finalScores(*bobsHost), scores) << Steps(*bobsHost);
+    // Each host reported each match itself; pelld settled each on both.
+    for (const Child* host : {alicesHost.get(), bobsHost.get()}) {
+        const std::string steps = Steps(*host);
+        size_t reports = 0;
+        for (size_t at = steps.find("host: the match reported through IVoro::SubmitReport"); at != std::string::npos;
+             at = steps.find("host: the match reported through IVoro::SubmitReport", at + 1))
+            ++reports;
+        EXPECT_EQ(reports, 3u) << steps;
+        EXPECT_EQ(steps.find(": QUIB_"), std::string::npos) << steps;
+        EXPECT_EQ(steps.find(": report"), std::string::npos) << steps;
+    }
+    const std::string server = m_Server->Output();
+    for (const char* settled : {"pelld: match 1: Alice 3, Bob 0 (the first wins), both reports agree",
+                                "pelld: match 2: Alice 0, Bob 0 (a draw), both reports agree",
+                                "pelld: match 3: Alice 0, Bob 0 (a draw), both reports agree"})
+        EXPECT_NE(server.find(settled), std::string::npos) << settled << "\n" << server;
+    ExpectScreen(Picture("alice"), "online_screens_lobby_after_matches");
+    ExpectScreen(Picture("bob"), "online_screens_board_after_three");
+}
+
+// The ends of a match, each with the score line of both match screens
+// (the field's points and who won, or that nobody did) and the line of
+// both logs: played to its end, left by Bob's Escape as soon as the ball is
+// in (no point yet: nobody won), Bob's host killed (Alice stayed: she won),
+// pelld stopped (nobody won, and the screens say the server went). The
+// Escape of the other player is the three matches' test's last match.
+struct MatchEnd {
+    const char* name;
+    const char* aliceKeys;  // on Alice's match screen
+    const char* bobKeys;    // on Bob's
+    enum Action { kNone, kKillBob, kStopServer } action;
+    const char* aliceLine;  // her score line ends so ("" for a host that is killed)
+    const char* bobLine;
+    const char* aliceLog;  // her log's line holds this
+    const char* bobLog;
+};
+
+void PrintTo(const MatchEnd& end, std::ostream* out) { *out << end.name; }
+
+class MatchEnds : public OnlineScreens, public ::testing::WithParamInterface<MatchEnd> {};
+
+TEST_P(MatchEnds, BothScreensAndLogsSayTheScoreAndWhoWon) {
+    const MatchEnd& end = GetParam();
+    // A match its players ended is left by MENU, as a player leaves it.
+    const std::string ended = "wait 6000 _level0.Read ended = true\n"
+                              "keep score _level0.Read score\n"
+                              "print final: $score\n"
+                              "pause 100\n"
+                              "keep score _level0.Read score\n"
+                              "print at last: $score\n" +
+                              (end.action == MatchEnd::kNone
+                                   ? "wait 60 _level0.Read menu._visible = true\nkey Left\n" + Shows("board", 600)
+                                   : std::string()) +
+                              "quit\n";
+    std::unique_ptr<Child> alice =
+        Player("alice", SignsIn(false) + Click("create") + Shows("setup", 1500) + "print game created\n" +
+                            "wait 6000 _level0.Rows p ~ \"Bob  READY\"\n" + Click("start") + Shows("match", 1500) +
+                            "print match on\n" + end.aliceKeys + ended);
+    ASSERT_TRUE(AwaitOutput(*alice, "game created", 120)) << Steps(*alice);
+    std::unique_ptr<Child> bob =
+        Player("bob", SignsIn(true) + "wait 3000 _level0.Rows g = \"> Alice  WAITING  3 POINTS TO WIN\"\n" +
+                          "key Return\n" + Shows("setup", 1500) + "key Right\n" + Shows("match") + "print match on\n" +
+                          end.bobKeys + ended);
+    ASSERT_TRUE(AwaitOutput(*bob, "match on", 120)) << Steps(*bob);
+    ASSERT_TRUE(AwaitOutput(*alice, "match on", 60)) << Steps(*alice);
+    if (end.action == MatchEnd::kKillBob) {
+        bob->Signal(SIGKILL);
+        EXPECT_EQ(bob->Wait(20), 128 + SIGKILL);
+    } else if (end.action == MatchEnd::kStopServer) {
+        StopServer();
+    }
+    const auto lineOf = [](const Child& host, const std::string& start) {
+        const std::string output = host.Output();
+        const size_t at = output.find(start);
+        return at == std::string::npos ? std::string() : output.substr(at + start.size(), output.find('\n', at) - at - start.size());
+    };
+    // Alice's host exits after its line, also without a server.
+    EXPECT_NE(alice->Wait(240), -1) << Steps(*alice);
+    const auto expectLine = [&](const Child& host, const char* line, const char* log) {
+        // What the screen shows once all is said (a server lost is heard a
+        // moment after the match ended); a match ended by its players
+        // showed it from its end on.
+        const std::string final = lineOf(host, ": at last: ");
+        if (end.action == MatchEnd::kNone) {
+            EXPECT_EQ(lineOf(host, ": final: "), final) << "the score line changed after the end\n" << Steps(host);
+        }
+        EXPECT_TRUE(final.size() >= strlen(line) && final.compare(final.size() - strlen(line), strlen(line), line) == 0)
+            << final << " does not end with " << line << "\n" << Steps(host);
+        EXPECT_NE(host.Output().find(log), std::string::npos) << log << "\n" << host.Output();
+        return final;
+    };
+    const std::string aliceFinal = expectLine(*alice, end.aliceLine, end.aliceLog);
+    if (end.action != MatchEnd::kKillBob) {
+        EXPECT_NE(bob->Wait(240), -1) << Steps(*bob);
+        EXPECT_EQ(expectLine(*bob, end.bobLine, end.bobLog), aliceFinal) << "both screens show the same";
+    }
+}
+
+const MatchEnd kMatchEnds[] = {
+    {"ToItsEnd", "", "", MatchEnd::kNone, "Alice 3  Bob 0  Alice WON", "Alice 3  Bob 0  Alice WON",
+     "a player reached the points to win): Alice 3, Bob 0; Alice won",
+     "a player reached the points to win): Alice 3, Bob 0; Alice won"},
+    {"BobsEscape", "", kEscapeOnceTheBallIsIn, MatchEnd::kNone, "Alice 0  Bob 0  NOBODY WON", "Alice 0  Bob 0  NOBODY WON",
+     "): Alice 0, Bob 0; nobody won",
+     "NetworkField: the match ended (the local player left it): Alice 0, Bob 0; nobody won"},
+    {"BobKilled", "", "", MatchEnd::kKillBob, "  Alice WON", "", "; Alice won", ""},
+    {"PelldStopped", "", "", MatchEnd::kStopServer, "  THE SERVER WAS LOST: NOBODY WON",
+     "  THE SERVER WAS LOST: NOBODY WON", "(the lobby server was lost)", "(the lobby server was lost)"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Ends, MatchEnds, ::testing::ValuesIn(kMatchEnds),
+                         [](const ::testing::TestParamInfo<MatchEnd>& info) { return std::string(info.param.name); });
 
 // Alice's game set-up lists Bob in the lobby; his row's pop-up holds the
 // SDK's actions for him, and Invite sends him an invitation, which his

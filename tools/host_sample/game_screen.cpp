@@ -30,6 +30,7 @@ void GameScreen::OpenFont() {
 bool GameScreen::AfterFrame(const SampleZarn& zarn) {
   mDrewLastFrame = false;
   if (!ReadFieldView(mLibrary, &mView)) {
+    mView.count = 0;
     // Only a networked match hands the game the screen; say it once then.
     if (!mNoToolsSaid && zarn.networkedMatch && zarn.state == zarn::kStateMatchRunning) {
       mNoToolsSaid = true;

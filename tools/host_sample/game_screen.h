@@ -23,6 +23,9 @@ class GameScreen {
   // drew one this frame and --match-screenshot asks for it. False, saying
   // why, when it cannot be written.
   bool KeepMatchPicture();
+  // The field screen's match as the library listed it after the last
+  // frame (count 0 when none, or without the test tools).
+  const VoroFieldView& LastView() const { return mView; }
 
  private:
   void OpenFont();

@@ -69,6 +69,7 @@
 #include "tools/host_sample/escape_key.h"
 #include "tools/host_sample/game_screen.h"
 #include "tools/host_sample/host_folder.h"
+#include "tools/host_sample/match_report.h"
 #include "tools/host_sample/sample_zarn.h"
 #include "tools/host_sample/test_tools.h"
 #include "tools/host_sample/window_place.h"
@@ -156,6 +157,20 @@ void SayWhenTheDataIsMissing() {
                dir.c_str());
 }
 
+// At the first end of a networked match the host sees, its report, as a
+// game makes one: the field's names and points as the match ended them.
+void ReportTheMatch(IVoro* voro, SampleZarn& zarn, const GameScreen& screen, MatchEnd end) {
+  if (zarn.matchReported) return;
+  zarn.matchReported = true;
+  MatchSides sides;
+  if (!ReadMatchSides(screen.LastView(), &sides)) {
+    std::fprintf(stderr, "host: the field lists no match (a library without the test tools): the host cannot "
+                         "report this match's points\n");
+    return;
+  }
+  ReportMatch(voro, sides, end);
+}
+
 // One start of the library, its frames and its stop: false when the stop
 // failed or the screenshot could not be written.
 bool RunOnce(IVoro* voro, uintptr_t window, uint8_t ownWindow, const SampleConfig& config, SampleZarn& zarn,
@@ -197,12 +212,14 @@ bool RunOnce(IVoro* voro, uintptr_t window, uint8_t ownWindow, const SampleConfi
       std::printf("host: Escape: the player leaves the match%s\n",
                   zarn.networkedMatch ? " (the networked match ends for both players)" : "");
       EscapeLeftTheMatch();
+      if (zarn.networkedMatch) ReportTheMatch(voro, zarn, screen, MatchEnd::kPlayerLeft);
       voro->SignalEndGame();
     }
     if (zarn.matchOver) {
       zarn.matchOver = false;
       pictureKept = screen.KeepMatchPicture() && pictureKept;
       std::printf("host: the networked match is over: the game gives the screen back\n");
+      ReportTheMatch(voro, zarn, screen, MatchEnd::kFieldEnded);
       voro->SignalEndGame();
     } else if ((quit || gStopSignal) && zarn.state == zarn::kStateMatchRunning) {
       pictureKept = screen.KeepMatchPicture() && pictureKept;

@@ -55,6 +55,7 @@ void SampleZarn::SetUserStatValue(int value, uint8_t isLocal) {
 
 void SampleZarn::SetLocalUserIsHost(uint8_t isHost) {
   networkedMatch = true;
+  matchReported = false;
   std::printf("host: the local user %s the game\n", isHost ? "hosts" : "joins");
 }
 

@@ -51,6 +51,9 @@ class SampleZarn final : public IZarn {
   // The library ended the networked match this frame: the host, as a game
   // does at its match's end, gives the screen back (IVoro::SignalEndGame).
   bool matchOver = false;
+  // The host reported the networked match that runs or just ended (a
+  // match is reported once, at the first of its ends the host sees).
+  bool matchReported = false;
   int frame = 0;  // the frame the host is pumping
 
   void Unused0() override {}

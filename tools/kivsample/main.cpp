@@ -95,11 +95,6 @@ std::string ActionText() {
         return "push \"_root\"\ngetvariable\npush \"" + field +
                "\", 0, \"LoadGameAdaptor\"\ngetvariable\npush \"" + method + "\"\ncallmethod\nsetmember\n";
     };
-    // FieldAdaptor[method](player), left on the stack
-    const auto fieldPlayer = [](const std::string& method, int player) {
-        return "push " + std::to_string(player) + ", 1, \"FieldAdaptor\"\ngetvariable\npush \"" + method +
-               "\"\ncallmethod\n";
-    };
     // FieldAdaptor[method](), left on the stack
     const auto fieldCall = [](const std::string& method) {
         return "push 0, \"FieldAdaptor\"\ngetvariable\npush \"" + method + "\"\ncallmethod\n";
@@ -221,11 +216,15 @@ std::string ActionText() {
             "push \"balls\"\ngetvariable\npush " + std::to_string(kSampleBallClips) + "\nless2\nnot\nif next\n" +
             showEntry("ball", "balls") +
             "next:\npush \"i\", \"i\"\ngetvariable\nincrement\nsetvariable\njump entry\n"
-            "hide:\n" + hideRest("pad", "pads", kSamplePaddleClips) + hideRest("ball", "balls", kSampleBallClips),
+            "hide:\n" + hideRest("pad", "pads", kSamplePaddleClips) + hideRest("ball", "balls", kSampleBallClips) +
+            // The score line of a match that is over follows what comes
+            // after its end (a server that went away).
+            kivscript::If(kivscript::Eq(kivscript::Member(kivscript::Var("_root"), "ended"), kivscript::True()),
+                          kivscript::Drop(kivscript::CallRoot("scoreLine"))),
         // kMatchFrame: a networked match that the online screens started
         // opens on the field screen at once.
         typeControl("matchAd", kSampleMatchAdType) + "push \"ended\", false\nsetvariable\n" +
-            kivscript::SetRoot("screen", kivscript::Lit("match")) +
+            kivscript::SetRoot("screen", kivscript::Lit("match")) + kivscript::SetRoot("serverLost", kivscript::False()) +
             kivscript::SetRoot("handle", kivscript::Undef()) + kivscript::SetRoot("tick", kivscript::Undef()) +
             kivscript::SetRoot("typing", kivscript::Undef()) + kivscript::SetRoot("keymap", kivscript::New("Object")) +
             kivscript::If(kivscript::And(kivscript::Root("online"),
@@ -259,10 +258,7 @@ std::string ActionText() {
         "gotoframe 1\nplay\n",
         // kMatchEnd: the field adaptor calls doEndGame on the screen's clip
         // when the match is over; the score line then reads its result.
-        "definefunction \"doEndGame\"\npush \"_root\"\ngetvariable\npush \"score\"\n" +
-            fieldPlayer("GetPlayerName", 0) + "push \" \"\nadd2\n" + fieldPlayer("GetPlayerScore", 0) +
-            "add2\npush \"  \"\nadd2\n" + fieldPlayer("GetPlayerName", 1) + "add2\npush \" \"\nadd2\n" +
-            fieldPlayer("GetPlayerScore", 1) + "add2\nsetmember\n"
+        "definefunction \"doEndGame\"\n" + kivscript::Drop(kivscript::CallRoot("scoreLine")) +
             "push \"_root\"\ngetvariable\npush \"ended\", true\nsetmember\nendfunction\nstop\n",
         // kMatchStart: a match unless one is on the field or just ended:
         // against the computer, or on the networked in-game state the

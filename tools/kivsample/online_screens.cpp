@@ -31,6 +31,7 @@ const std::vector<OnlineScreen> kScreens = {
      {{"create", kSlot[0], kRowY, "ONLINE_CREATE", {kSampleKeyRight}},
       {"join", kSlot[1], kRowY, "QUIB_JOIN_SESSION", {kSampleKeySelect}},
       {"board", kSlot[2], kRowY, "LEADERBOARDS", {kSampleKeyPadB}},
+      {"speed", kSlot[3], kRowY, "ONLINE_BALL_0", {kSampleKeyPadX}},
       {"signOut", kSlot[4], kRowY, "LOGOUT", {kSampleKeyLeft}}},
      {{"u", kSampleListLeftX, kSampleListY, 5}, {"g", kSampleListRightX, kSampleListY, 5}},
      {{"usersLabel", "$ONLINE_USERS", Line(kSampleListLeftX, kSampleListLabelY, kSampleRowWidth), false},
@@ -52,6 +53,7 @@ const std::vector<OnlineScreen> kScreens = {
       {"chatLabel", "$ONLINE_CHAT", Line(kSampleListLeftX, 284, kSampleRowWidth), false},
       {"chatField", "chat", {kSampleListLeftX, 320, kSampleRowWidth, 144, 22}, true},
       {"chatLineField", "chatShown", Line(kSampleListLeftX, 468, kSampleRowWidth), false},
+      {"speedField", "speedShown", Line(kSampleListRightX, 468, kSampleRowWidth), false},
       {"messageField", "message", Line(kSampleTextLeft, 528, 960), false}},
      {"alert", "popup"}},
     {kSampleBoardFrame,
@@ -173,7 +175,7 @@ Code Events() {
            SetMember(Member(Var("_global"), "gKelo"), "processEventCallback",
                      Function({"a", "e", "p", "i"},
                               If(And(R("online"), EventStarts("EVENT_DISCONNECTED")),
-                                 SetRoot("online", False()) +
+                                 SetRoot("online", False()) + SetRoot("serverLost", True()) +
                                      If(Not(IsUndefined(R("handle"))),
                                         AlertText("QUIB_LOST_CON_TO_VY", "toMenu"),
                                         // A screen without a handler (the match)
@@ -181,7 +183,21 @@ Code Events() {
                                         SetRoot("lostUnsaid", True()))) +
                                   If(Not(IsUndefined(R("handle"))),
                                      Drop(CallRoot("handle", {Var("a"), Var("e"), Var("p")}))))) +
-           RootFunction("toMenu", {}, SetRoot("online", False()) + Go(1));
+           RootFunction("toMenu", {}, SetRoot("online", False()) + Go(1)) +
+           // The match screen's score line once the match is over: both
+           // players' points as the field has them, and who won, or that
+           // nobody did; a match whose server went away has no winner.
+           RootFunction(
+               "scoreLine", {},
+               Local("winner", A("FieldAdaptor", "GetWinnerName")) +
+                   Local("result", Add(Var("winner"), Lit(" WON"))) +
+                   If(Eq(Var("winner"), Lit("")), Set("result", Lit("NOBODY WON"))) +
+                   If(Eq(R("serverLost"), True()), Set("result", Lit("THE SERVER WAS LOST: NOBODY WON"))) +
+                   SetRoot("score", Concat({A("FieldAdaptor", "GetPlayerName", {Num(0)}), Lit(" "),
+                                            A("FieldAdaptor", "GetPlayerScore", {Num(0)}), Lit("  "),
+                                            A("FieldAdaptor", "GetPlayerName", {Num(1)}), Lit(" "),
+                                            A("FieldAdaptor", "GetPlayerScore", {Num(1)}), Lit("  "),
+                                            Var("result")})));
 }
 
 // One key listener for the whole movie: a controller's key (the arrows,
@@ -765,6 +781,7 @@ Code SignInUpdate() {
 }
 
 Code Lobby() {
+    for (const char* speed : {"ONLINE_BALL_0", "ONLINE_BALL_1", "ONLINE_BALL_2"}) NamedTexts().insert(speed);
     const Code users = A("QUIB_LobbyRoomAdaptor", "GetPlayerList");
     const Code entry = At(Var("list"), Var("i"));
     const Code cols = A("QUIB_MatchupAdaptor", "GetSearchResult", {Var("i")});
@@ -775,6 +792,14 @@ Code Lobby() {
                             SetRoot("games", New("Array")) + SetRoot("gameSelected", Num(0)) +
                             SetRoot("searching", False()) + SetRoot("entering", False()) + SetRoot("frames", Num(0)) +
                             SetRoot("busy", False()) + SetRoot("message", Lit("")) +
+                            // The ball's speed of the games this player makes (the
+                            // game setting "GS1": 0 slow, 1 medium, 2 fast), kept
+                            // from visit to visit; slow at first.
+                            If(IsUndefined(R("ballSpeed")), SetRoot("ballSpeed", Num(0))) +
+                            Drop(CallRoot("showSpeed")) +
+                            // Each opening asks the SDK afresh: a list adaptor kept
+                            // from an earlier visit would answer from what it read then.
+                            Drop(A("QUIB_LobbyListAdaptor", "TerminateAdaptor")) +
                             Drop(A("QUIB_LobbyListAdaptor", "InitializeAdaptor")) +
                             Drop(A("QUIB_LobbyRoomAdaptor", "InitializeAdaptor")) +
                             Drop(A("QUIB_MatchupAdaptor", "TerminateAdaptor")) +
@@ -845,12 +870,18 @@ Code Lobby() {
                                                              LText("ONLINE_POINTS")}))) +
                             If(Not(Less(R("gameSelected"), Length(R("games")))), SetRoot("gameSelected", Num(0))) +
                             Drop(CallRoot("lobbyShow"))) +
+           RootFunction("showSpeed", {},
+                        SetMember(R("speed"), "label", L(Add(Lit("ONLINE_BALL_"), R("ballSpeed"))))) +
+           RootFunction("do_speed", {},
+                        SetRoot("ballSpeed", Add(R("ballSpeed"), Num(1))) +
+                            If(Less(Num(2), R("ballSpeed")), SetRoot("ballSpeed", Num(0))) +
+                            Drop(CallRoot("showSpeed"))) +
            RootFunction("do_create", {},
                         If(R("busy"), ReturnNothing()) + SetRoot("busy", True()) + Status("ONLINE_CREATING") +
                             Drop(A("QUIB_MatchupAdaptor", "SetMatchupValue", {Num(104), Num(-1)})) +
                             Drop(A("QUIB_MatchupAdaptor", "SetMatchupValue", {Num(105), Num(-1)})) +
                             Drop(A("QUIB_MatchupAdaptor", "SetMatchupValue", {Num(0), Num(0)})) +
-                            Drop(A("QUIB_MatchupAdaptor", "SetMatchupValue", {Num(1), Num(1)})) +
+                            Drop(A("QUIB_MatchupAdaptor", "SetMatchupValue", {Num(1), R("ballSpeed")})) +
                             Drop(A("QUIB_MatchupAdaptor", "SetMatchupValue", {Num(2), Num(3)})) +
                             Drop(A("QUIB_MatchupAdaptor", "CreateSession", {Lit("")}))) +
            RootFunction("do_join", {},
@@ -883,11 +914,12 @@ Code Lobby() {
                Drop(CallRoot("popupEvent", {Var("e"), Var("p")})) +
                    If(EventIs("EVENT_LOBBY_ENTER_ROOM_SUCCESS"), SetRoot("entering", False()) + Drop(CallRoot("lobbyRefresh"))) +
                    If(EventIs("EVENT_LOBBY_ENTER_ROOM_FAILURE"), SetRoot("entering", False())) +
-                   If(EventIs("EVENT_SEARCHGAME_SUCCESS"), SetRoot("searching", False()) + Drop(CallRoot("readGames"))) +
+                   // Every end of a search (its failures of any kind too) lets
+                   // the next one go.
+                   If(EventStarts("EVENT_SEARCHGAME_"), SetRoot("searching", False())) +
+                   If(EventIs("EVENT_SEARCHGAME_SUCCESS"), Drop(CallRoot("readGames"))) +
                    If(EventIs("EVENT_SEARCHGAME_NO_GAME_FOUND"),
-                      SetRoot("searching", False()) + SetRoot("games", New("Array")) + Drop(CallRoot("lobbyShow"))) +
-                   If(Or(EventIs("EVENT_SEARCHGAME_FAILURE"), EventIs("EVENT_SEARCHGAME_CANCELLED")),
-                      SetRoot("searching", False())) +
+                      SetRoot("games", New("Array")) + Drop(CallRoot("lobbyShow"))) +
                    If(Or(Or(EventIs("EVENT_CREATEGAME_SUCCESS"), EventIs("EVENT_JOIN_GAME_SUCCESS")),
                          EventIs("EVENT_INVITE_GAME_JOIN_SUCCESS")),
                       Go(kSampleSetUpFrame)) +
@@ -912,6 +944,7 @@ Code SetUp() {
                             SetRoot("chatLines", New("Array")) + SetRoot("chat", Lit("")) +
                             SetRoot("iAmReady", False()) + SetRoot("peerReady", False()) + SetRoot("starting", Num(0)) +
                             SetRoot("frames", Num(0)) + SetRoot("isHost", False()) + SetRoot("message", Lit("")) +
+                            SetRoot("speedShown", Lit("")) +
                             Drop(A("QUIB_GameSetupAdaptor", "InitializeAdaptor")) + Drop(CallRoot("typed")) +
                             SetRoot("userNames", New("Array")) + Drop(CallRoot("userKeys")) +
                             Drop(CallRoot("setUpRefresh"))) +
@@ -956,6 +989,11 @@ Code SetUp() {
            RootFunction(
                "setUpRefresh", {},
                If(Less(Num(0), R("starting")), ReturnNothing()) +
+                   // The game's ball speed as its settings hold it, the same
+                   // for both players.
+                   Local("gameSpeed", A("QUIB_MatchupAdaptor", "GetCustomValue", {Lit("GS1")})) +
+                   If(Not(Eq(Var("gameSpeed"), Lit(""))),
+                      SetRoot("speedShown", L(Add(Lit("ONLINE_BALL_"), Var("gameSpeed"))))) +
                    Local("list", A("QUIB_GameSetupAdaptor", "GetPlayerList")) + Local("lines", New("Array")) +
                    SetRoot("inGame", New("Object")) +
                    If(Not(IsUndefined(Var("list"))),

@@ -23,8 +23,8 @@
 // key (Return, or the pad's A).
 constexpr int kSampleKeyLeft = 37, kSampleKeyUp = 38, kSampleKeyRight = 39, kSampleKeyDown = 40;
 constexpr int kSampleKeySelect = 302;
-// The pad's B button, which the keyboard's B presses too.
-constexpr int kSampleKeyPadB = 304;
+// The pad's B and X buttons, which the keyboard's B and X press too.
+constexpr int kSampleKeyPadB = 304, kSampleKeyPadX = 303;
 // A typed key's entry in a screen's key map ("c" and its character code):
 // Tab moves the choice along a screen's user rows.
 constexpr int kSampleTypedTab = 9;

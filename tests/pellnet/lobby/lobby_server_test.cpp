@@ -498,3 +498,29 @@ TEST(LobbyServer, StoppingWithHashesInFlightDropsTheQueuedOnes) {
 }
 
 }  // namespace
+
+// A client that selects the rooms or the users again (its lists made anew,
+// as after a match) learns all of them again, every time: what it was told
+// before is gone on its side, and a room that changes nothing pushes
+// nothing it could wait for.
+TEST(LobbyServer, EverySelectionOfRoomsOrUsersLearnsAllOfThem) {
+    TestServer server;
+    ASSERT_TRUE(server.AddAccount("ann", "pw", "Ann"));
+    ASSERT_TRUE(server.AddAccount("ben", "pw", "Ben"));
+    RawSocket ann(server.Port());
+    ASSERT_TRUE(ann.SignIn("ann", "pw"));
+    RawSocket ben(server.Port());
+    ASSERT_TRUE(ben.SignIn("ben", "pw"));
+    for (int selection = 0; selection < 3; ++selection) {
+        ASSERT_EQ(ben.Request("sele", "ROOMS=1 USERS=1"), 0) << selection;
+        const std::vector<std::string> rooms = ben.Pushed("+rom");
+        EXPECT_FALSE(rooms.empty()) << "selection " << selection;
+        const std::vector<std::string> users = ben.Pushed("+usr");
+        ASSERT_EQ(users.size(), 1u) << "selection " << selection;
+        EXPECT_NE(users[0].find("Ann"), std::string::npos) << users[0];
+    }
+    // A selection of other messages learns neither.
+    ASSERT_EQ(ben.Request("sele", "MYGAME=1"), 0);
+    EXPECT_TRUE(ben.Pushed("+rom").empty());
+    EXPECT_TRUE(ben.Pushed("+usr").empty());
+}

@@ -1,0 +1,36 @@
+#include "tools/host_sample/match_report.h"
+
+#include <cstdio>
+#include <cstring>
+
+bool ReadMatchSides(const VoroFieldView& view, MatchSides* sides) {
+  int found = 0;
+  for (int i = 0; i < view.count && found < 2; ++i) {
+    const VoroFieldView::Entry& board = view.entries[i];
+    if (std::strcmp(board.tag, "scor") != 0) continue;
+    sides->names[found] = std::string(board.name, strnlen(board.name, sizeof board.name));
+    sides->points[found] = board.score;
+    ++found;
+  }
+  return found == 2;
+}
+
+const char* MatchEndTag(MatchEnd end) { return end == MatchEnd::kPlayerLeft ? "LEFT" : "OVER"; }
+
+bool ReportMatch(IVoro* voro, const MatchSides& sides, MatchEnd end) {
+  Quib::Dictionary* report = voro->CreateReport();
+  if (report == nullptr) {
+    std::fprintf(stderr, "host: the library gave no match report to fill: this match is not reported\n");
+    return false;
+  }
+  voro->UpdateReport(report, "NAME0", sides.names[0].c_str());
+  voro->UpdateReport(report, "NAME1", sides.names[1].c_str());
+  voro->UpdateReport(report, "SCORE0", sides.points[0]);
+  voro->UpdateReport(report, "SCORE1", sides.points[1]);
+  voro->UpdateReport(report, "END", MatchEndTag(end));
+  voro->SubmitReport(report);
+  std::printf("host: the match reported through IVoro::SubmitReport: %s %d, %s %d (%s)\n", sides.names[0].c_str(), sides.points[0],
+              sides.names[1].c_str(), sides.points[1],
+              end == MatchEnd::kPlayerLeft ? "the player left it" : "the field ended it");
+  return true;
+}
