@@ -293,17 +293,20 @@ int main(int argc, char** argv) {
         fprintf(stderr, "pelld: --matches: %s\n", server.MatchNumbersError().c_str());
         return 2;
     }
-    for (const pelld::AccountLine& account : accounts) {
+    // A signal that comes while the accounts are made (each hashes its
+    // password, which takes a while): no more are made, no server starts.
+    for (size_t made = 0;; ++made) {
+        if (int pending = Pending(signals); pending != 0) {
+            printf("pelld: stopped on %s before it started\n", pending == SIGINT ? "SIGINT" : "SIGTERM");
+            return pending == SIGINT ? 130 : 0;
+        }
+        if (made == accounts.size()) break;
+        const pelld::AccountLine& account = accounts[made];
         if (!server.Accounts().Add(account.name, account.password, account.persona)) {
             fprintf(stderr, "pelld: --accounts: %s: line %d: the account %s cannot be made\n",
                     arguments.accountsFile, account.line, account.name.c_str());
             return 1;
         }
-    }
-    // A signal that came while the accounts were made: no server starts.
-    if (int pending = Pending(signals); pending != 0) {
-        printf("pelld: stopped on %s before it started\n", pending == SIGINT ? "SIGINT" : "SIGTERM");
-        return pending == SIGINT ? 130 : 0;
     }
     if (!server.Start()) {
         fprintf(stderr, "pelld: cannot listen on 127.0.0.1:%u: %s\n", unsigned(options.port),
