@@ -344,6 +344,9 @@ void ConnApiGameUpdate(const char* pPersona, const LobbyApiPlayT* pRecord) {
         connApi->bServerMode = false;
     }
     bool gone[CONNAPI_MAX_CLIENTS] = {};
+    // What arrived before the lobby said a player left is taken into the
+    // player's link before the link goes down.
+    Receive(connApi);
     // Players who left are reported, then dropped.
     for (int32_t i = 0; i < connApi->List.iNumClients; ++i) {
         bool present = false;
@@ -454,8 +457,17 @@ extern "C" void ConnApiOnline(ConnApiRefT* pConnApi, const void*, const char* pP
 extern "C" void ConnApiDisconnect(ConnApiRefT* pConnApi) {
     if (!pConnApi) return;
     pConnApi->bServerMode = false;
+    // What the peers sent before the close is taken into their links first.
+    if (pConnApi->iSocket >= 0) Receive(pConnApi);
     for (int32_t i = 0; i < pConnApi->List.iNumClients; ++i) {
         ConnApiClientT& client = pConnApi->List.Clients[i];
+        // A link's last reliable packets go before its goodbye: a word the
+        // peer has not acknowledged yet (a player's leaving) is sent again,
+        // ahead of the goodbye on the same path.
+        if (client.uGameStatus == CONNAPI_STATUS_ACTV && client.pGameLinkRef) {
+            LinkTarget target{pConnApi, &client};
+            client.pGameLinkRef->pChannel->ResendUnacknowledged(NetTick(), EmitLinkDatagram, &target);
+        }
         if (client.uGameStatus == CONNAPI_STATUS_ACTV || client.uGameStatus == CONNAPI_STATUS_INIT)
             Send(pConnApi, client, pellnet::kPacketBye);
         if (client.uVoipStatus == CONNAPI_STATUS_ACTV)

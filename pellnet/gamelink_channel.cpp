@@ -114,15 +114,24 @@ void GameLinkChannel::Arrive(const uint8_t* pData, size_t uSize, uint32_t uNow) 
     held.Packet = packet;
 }
 
-void GameLinkChannel::Service(uint32_t uNow, EmitFn emit, void* pContext) {
+void GameLinkChannel::Resend(uint32_t uNow, uint32_t uWaited, EmitFn emit, void* pContext) {
     uint8_t datagram[kGameLinkDatagramMax];
     for (uint32_t seq = m_uAckedBelow; seq != m_uNextSeq; ++seq) {
         Slot& slot = m_aSent[seq % NETGAMELINK_WINDOW];
-        if (!slot.bUsed || uNow - slot.uSentAt < kGameLinkResendMs) continue;
+        if (!slot.bUsed || uNow - slot.uSentAt < uWaited) continue;
         slot.uSentAt = uNow;
         emit(pContext, datagram, Encode(datagram, slot.Packet, kLinkFlagReliable, seq));
     }
+}
+
+void GameLinkChannel::ResendUnacknowledged(uint32_t uNow, EmitFn emit, void* pContext) {
+    Resend(uNow, 0, emit, pContext);
+}
+
+void GameLinkChannel::Service(uint32_t uNow, EmitFn emit, void* pContext) {
+    Resend(uNow, kGameLinkResendMs, emit, pContext);
     if (!m_bAckOwed) return;
+    uint8_t datagram[kGameLinkDatagramMax];
     NetGamePacketT empty{};
     emit(pContext, datagram, Encode(datagram, empty, kLinkFlagAckOnly, 0));
 }

@@ -39,6 +39,9 @@ public:
     // Resends what waited kGameLinkResendMs for its acknowledgement and
     // acknowledges what arrived since the last datagram sent.
     void Service(uint32_t uNow, EmitFn emit, void* pContext);
+    // Sends again at once every reliable packet the peer has not
+    // acknowledged: the link's last chance before it closes.
+    void ResendUnacknowledged(uint32_t uNow, EmitFn emit, void* pContext);
     // The next packet in order; false when none waits.
     bool Peek(NetGamePacketT* pPacket) const;
     void Pop();
@@ -53,6 +56,8 @@ private:
         NetGamePacketT Packet{};
     };
     size_t Encode(uint8_t* pOut, const NetGamePacketT& packet, uint8_t uFlags, uint32_t uSeq);
+    // Sends again what waited at least uWaited ms for its acknowledgement.
+    void Resend(uint32_t uNow, uint32_t uWaited, EmitFn emit, void* pContext);
     void Deliver(const NetGamePacketT& packet);
     void DrainInOrder();
 

@@ -1,6 +1,7 @@
 // Distribution handles over game links. Each handle keeps two byte buffers
 // of [size:4][message] records: the messages the link could not take yet,
-// and the messages taken from the link by the update in progress.
+// and the messages taken from the link: those of the update in progress,
+// behind those kept at its front for a stream not made yet.
 #include "pellnet/netgamedist.h"
 
 #include <cstring>
@@ -37,7 +38,8 @@ struct NetGameDistRefT {
     NetGameDistLinkSendT *pSend = nullptr;
     NetGameDistLinkRecvT *pRecv = nullptr;
     NetGameDistStreamT *pStreams = nullptr;
-    RecordBuffer In;   // taken from the link, handed out by the update
+    RecordBuffer In;   // taken from the link, handed out by the update; its first uKept bytes wait for their streams
+    uint32_t uKept = 0;
     RecordBuffer Out;  // waiting for room in the link's window
     bool bUpdating = false;
     bool bDestroyed = false;  // destroyed by a receive function: freed when the update ends
@@ -98,11 +100,23 @@ NetGameDistStreamT *FindStream(NetGameDistRefT *pDist, uint32_t uIdent) {
     return nullptr;
 }
 
+// Whether a message kept in the first `uKept` bytes of the input buffer
+// waits for the stream `uIdent`.
+bool KeptFor(const NetGameDistRefT *pDist, uint32_t uKept, uint32_t uIdent) {
+    for (uint32_t at = 0; at + kRecordHead + 4 <= uKept; at += kRecordHead + pellnet::GetBigEndian32(pDist->In.pBytes + at))
+        if (pellnet::GetBigEndian32(pDist->In.pBytes + at + kRecordHead) == uIdent) return true;
+    return false;
+}
+
 // Takes arriving messages from the link while the input buffer holds them.
+// Kept messages give way to arriving ones: the link never waits on a
+// stream that is not made.
 void Take(NetGameDistRefT *pDist) {
     NetGamePacketT packet;
     while (pDist->pRecv(pDist->pLink, &packet, 0) > 0) {
         const bool ours = packet.uKind == NETGAMEDIST_PACKET_KIND && packet.uLen <= NETGAMELINK_MAX_BODY;
+        if (ours && !pDist->In.Fits(packet.uLen) && pDist->uKept > 0 && pDist->In.uUsed == pDist->uKept)
+            pDist->In.uUsed = pDist->uKept = 0;
         if (ours && !pDist->In.Fits(packet.uLen)) break;  // left in the link for the next update
         pDist->pRecv(pDist->pLink, &packet, NETGAMELINK_RECV_TAKE);
         if (ours) pDist->In.Append(packet.aBody, packet.uLen);
@@ -162,6 +176,9 @@ extern "C" NetGameDistRefT *NetGameDistCreate(NetGameLinkRefT *pLink, NetGameDis
 
 extern "C" void NetGameDistDestroy(NetGameDistRefT *pDist) {
     if (!pDist) return;
+    // What waits for the link goes before the handle: the last messages of
+    // a match (a player's word of leaving) are sent while the peer is there.
+    if (LinkOpen(pDist)) Flush(pDist);
     while (pDist->pStreams) NetGameDistDestroyStream(pDist, pDist->pStreams);
     if (pDist->bUpdating)
         pDist->bDestroyed = true;
@@ -204,16 +221,26 @@ extern "C" void NetGameDistUpdate(NetGameDistRefT *pDist) {
     // still delivered.
     if (LinkOpen(pDist)) Flush(pDist);
     Take(pDist);
-    // A receive function may send, destroy streams or even destroy this
-    // handle, whose buffers then go when the delivery ends.
+    // A receive function may send, make or destroy streams or even destroy
+    // this handle, whose buffers then go when the delivery ends. A message
+    // whose stream is not made yet (the peer's side started first) is kept
+    // at the front for it, with what comes after it for the same stream,
+    // in the order they came, while half the buffer holds them.
     const uint32_t total = pDist->In.uUsed;
+    uint32_t kept = 0;
     for (uint32_t at = 0; at + kRecordHead <= total && !pDist->bDestroyed;) {
         const uint32_t size = pellnet::GetBigEndian32(pDist->In.pBytes + at);
         NetGameDistMessageT message;
         if (NetGameDistParse(pDist->In.pBytes + at + kRecordHead, size, &message)) {
             NetGameDistStreamT *stream = FindStream(pDist, message.uIdent);
-            if (stream && stream->Recv)
+            if (!stream || KeptFor(pDist, kept, message.uIdent)) {
+                if (kept + kRecordHead + size <= pDist->In.uCapacity / 2) {
+                    memmove(pDist->In.pBytes + kept, pDist->In.pBytes + at, kRecordHead + size);
+                    kept += kRecordHead + size;
+                }
+            } else if (stream->Recv) {
                 stream->Recv(stream, message.iSubChan, message.iKind, message.pData, message.uSize);
+            }
         }
         at += kRecordHead + size;
     }
@@ -221,6 +248,6 @@ extern "C" void NetGameDistUpdate(NetGameDistRefT *pDist) {
         FreeHandle(pDist);
         return;
     }
-    pDist->In.uUsed = 0;
+    pDist->In.uUsed = pDist->uKept = kept;
     pDist->bUpdating = false;
 }

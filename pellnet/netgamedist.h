@@ -18,10 +18,14 @@
  *   - a send that fits neither the link nor the output buffer answers -1;
  *     what the input buffer cannot hold stays in the link for the next
  *     update; a message of an identifier without a stream at the receiving
- *     end is dropped;
+ *     end is kept in the input buffer, while half of it holds such messages,
+ *     and handed to the stream of its identifier made later (the peers'
+ *     sides make their streams at different moments); kept messages give
+ *     way to arriving ones the buffer could not take, and are dropped;
  *   - the link's packets belong to the handle while it lives: packets of
  *     another kind are taken and dropped;
- *   - a destroyed distribution handle frees its streams; a link handle stays
+ *   - a destroyed distribution handle first sends what waits in its output
+ *     buffer while the link is open, then frees its streams; a link handle stays
  *     valid as long as its ConnApi.
  * Payloads of peers are outside input: see NetGameDistParse.
  */

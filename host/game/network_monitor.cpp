@@ -172,22 +172,25 @@ void NetworkMonitor::Send(uint32_t kind, const void* data, uint32_t size) {
 
 void NetworkMonitor::ReadLinks(Quib::List<Quib::PeerConnection>* connections) {
   bool heard = false;
-  for (uint32_t i = 0; i < connections->GetNumberOfElements(); ++i) {
-    Quib::PeerConnection* connection = connections->GetElementAt(i);
-    NetGameLinkRefT* link = connection != nullptr ? connection->GetNetGameLink() : nullptr;
-    if (link == nullptr) continue;
-    while (m_uState != CONNECTIONSTATE_PEER_DISC && m_uState != CONNECTIONSTATE_HOST_DISC &&
-           NetGameLinkRecv(link, &m_LinkPacket, NETGAMELINK_RECV_TAKE) > 0) {
-      heard = true;
-      if (m_LinkPacket.uKind != kLinkPacketKind || m_LinkPacket.uLen < kLinkHeaderSize) continue;  // not one of ours
-      uint32_t head[3];
-      memcpy(head, m_LinkPacket.aBody, sizeof(head));
-      // The size comes from the peer: never past what the record holds.
-      if (head[2] > uint32_t(m_LinkPacket.uLen) - kLinkHeaderSize) continue;
-      m_pListener->PacketReceived(head[1], m_LinkPacket.aBody + kLinkHeaderSize, head[2]);
-    }
-  }
+  for (uint32_t i = 0; i < connections->GetNumberOfElements(); ++i) heard = ReadLink(connections->GetElementAt(i)) || heard;
   if (heard) m_LastPacketMs = GetAppMilliseconds();
+}
+
+bool NetworkMonitor::ReadLink(Quib::PeerConnection* connection) {
+  NetGameLinkRefT* link = connection != nullptr ? connection->GetNetGameLink() : nullptr;
+  if (link == nullptr) return false;
+  bool heard = false;
+  while (m_uState != CONNECTIONSTATE_PEER_DISC && m_uState != CONNECTIONSTATE_HOST_DISC &&
+         NetGameLinkRecv(link, &m_LinkPacket, NETGAMELINK_RECV_TAKE) > 0) {
+    heard = true;
+    if (m_LinkPacket.uKind != kLinkPacketKind || m_LinkPacket.uLen < kLinkHeaderSize) continue;  // not one of ours
+    uint32_t head[3];
+    memcpy(head, m_LinkPacket.aBody, sizeof(head));
+    // The size comes from the peer: never past what the record holds.
+    if (head[2] > uint32_t(m_LinkPacket.uLen) - kLinkHeaderSize) continue;
+    m_pListener->PacketReceived(head[1], m_LinkPacket.aBody + kLinkHeaderSize, head[2]);
+  }
+  return heard;
 }
 
 void NetworkMonitor::Update() {
@@ -293,6 +296,9 @@ void NetworkMonitor::StreamMessageReceived(Quib::PeerConnectionStreamed*, int32_
 }
 
 void NetworkMonitor::PeerDisconnected(Quib::PeerConnection* connection) {
+  // What the peer sent before its link closed (its word of leaving) is
+  // heard before its departure; the streams were read before this call.
+  if (m_bLinkMode) ReadLink(connection);
   m_pLastDepartedPeer = connection;
   if (m_uState != CONNECTIONSTATE_PEER_DISC && m_uState != CONNECTIONSTATE_SERVER_DISC &&
       m_uState != CONNECTIONSTATE_HOST_DISC) {

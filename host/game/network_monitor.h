@@ -106,6 +106,8 @@ class NetworkMonitor : public Quib::DisconnectObserver,
   static Quib::List<Quib::PeerConnection>* PeerConnections();
   void CheckSilence();
   void ReadLinks(Quib::List<Quib::PeerConnection>* connections);
+  // Hands the listener what waits on one connection's link; true when anything came.
+  bool ReadLink(Quib::PeerConnection* connection);
   void ReleaseProbe();
   void RemoveStream(Quib::PeerConnection* connection);
   void ClearStreams();

@@ -246,10 +246,10 @@ TEST_F(OnlineScreens, ThreeMatchesInARowEachOnTheBoardAndTheLobbyListsBothAfterE
 
 // The ends of a match, each with the score line of both match screens
 // (the field's points and who won, or that nobody did) and the line of
-// both logs: played to its end, left by Bob's Escape as soon as the ball is
-// in (no point yet: nobody won), Bob's host killed (Alice stayed: she won),
-// pelld stopped (nobody won, and the screens say the server went). The
-// Escape of the other player is the three matches' test's last match.
+// both logs: played to its end, left by either player's Escape as soon as
+// the ball is in (no point yet: nobody won), also with the leaver's host
+// quitting at once, Bob's host killed (Alice stayed: she won), pelld
+// stopped (nobody won, and the screens say the server went).
 struct MatchEnd {
     const char* name;
     const char* aliceKeys;  // on Alice's match screen
@@ -259,6 +259,9 @@ struct MatchEnd {
     const char* bobLine;
     const char* aliceLog;  // her log's line holds this
     const char* bobLog;
+    // Alice's keys end the match and her host quits at once after them:
+    // only Bob's screen is read.
+    bool aliceQuitsAtOnce = false;
 };
 
 void PrintTo(const MatchEnd& end, std::ostream* out) { *out << end.name; }
@@ -281,7 +284,8 @@ TEST_P(MatchEnds, BothScreensAndLogsSayTheScoreAndWhoWon) {
     std::unique_ptr<Child> alice =
         Player("alice", SignsIn(false) + Click("create") + Shows("setup", 1500) + "print game created\n" +
                             "wait 6000 _level0.Rows p ~ \"Bob  READY\"\n" + Click("start") + Shows("match", 1500) +
-                            "print match on\n" + end.aliceKeys + ended);
+                            "print match on\n" + end.aliceKeys +
+                            (end.aliceQuitsAtOnce ? "wait 60 _level0.Read ended = true\nquit\n" : ended));
     ASSERT_TRUE(AwaitOutput(*alice, "game created", 120)) << Steps(*alice);
     std::unique_ptr<Child> bob =
         Player("bob", SignsIn(true) + "wait 3000 _level0.Rows g = \"> Alice  WAITING  3 POINTS TO WIN\"\n" +
@@ -315,6 +319,12 @@ TEST_P(MatchEnds, BothScreensAndLogsSayTheScoreAndWhoWon) {
         EXPECT_NE(host.Output().find(log), std::string::npos) << log << "\n" << host.Output();
         return final;
     };
+    if (end.aliceQuitsAtOnce) {
+        EXPECT_NE(alice->Output().find(end.aliceLog), std::string::npos) << end.aliceLog << "\n" << alice->Output();
+        EXPECT_NE(bob->Wait(240), -1) << Steps(*bob);
+        expectLine(*bob, end.bobLine, end.bobLog);
+        return;
+    }
     const std::string aliceFinal = expectLine(*alice, end.aliceLine, end.aliceLog);
     if (end.action != MatchEnd::kKillBob) {
         EXPECT_NE(bob->Wait(240), -1) << Steps(*bob);
@@ -329,6 +339,12 @@ const MatchEnd kMatchEnds[] = {
     {"BobsEscape", "", kEscapeOnceTheBallIsIn, MatchEnd::kNone, "Alice 0  Bob 0  NOBODY WON", "Alice 0  Bob 0  NOBODY WON",
      "): Alice 0, Bob 0; nobody won",
      "NetworkField: the match ended (the local player left it): Alice 0, Bob 0; nobody won"},
+    {"AlicesEscape", kEscapeOnceTheBallIsIn, "", MatchEnd::kNone, "Alice 0  Bob 0  NOBODY WON",
+     "Alice 0  Bob 0  NOBODY WON", "NetworkField: the match ended (the local player left it): Alice 0, Bob 0; nobody won",
+     "NetworkField: the match ended (the host left): Alice 0, Bob 0; nobody won"},
+    {"AlicesEscapeAndHerHostQuitsAtOnce", kEscapeOnceTheBallIsIn, "", MatchEnd::kNone, "", "Alice 0  Bob 0  NOBODY WON",
+     "NetworkField: the match ended (the local player left it): Alice 0, Bob 0; nobody won",
+     "NetworkField: the match ended (the host left): Alice 0, Bob 0; nobody won", true},
     {"BobKilled", "", "", MatchEnd::kKillBob, "  Alice WON", "", "; Alice won", ""},
     {"PelldStopped", "", "", MatchEnd::kStopServer, "  THE SERVER WAS LOST: NOBODY WON",
      "  THE SERVER WAS LOST: NOBODY WON", "(the lobby server was lost)", "(the lobby server was lost)"},

@@ -104,6 +104,10 @@ void PeerConnectionConcrete::Cleanup() {
 }
 
 void PeerConnectionConcrete::NotifyDisconnect() {
+    // What the peer sent before its link closed (its word of leaving, in
+    // the same datagrams as its goodbye) reaches the streams before its
+    // departure does.
+    if (m_pDist != nullptr) NetGameDistUpdate(m_pDist);
     Observable::TraceEvent("PeerConnectionObserver", "PeerDisconnected");
     m_Observers.Notify([&](PeerConnectionObserver* o) { o->PeerDisconnected(this); });
 }

@@ -334,6 +334,11 @@ void GameSetupConcrete::GameSessionStarted(GameSession* session) {
     if (InvitationManagerConcrete* invitations = GetInvitationManager())
         invitations->DeclineAndRevokeAll(kInvitationTypeGame, true);
     m_bGameStarted = true;
+    // The set-up's streams end with it: the match's stream of the same
+    // identifier, made when the match loads, gets every message of the
+    // match, also those that come before it is made (the host's side may
+    // play, and leave, first).
+    ClearStreamedPeerConnectionList();
     Notify("GameSetupGoToGame", [](GameSetupObserver* o) { o->GameSetupGoToGame(); });
 }
 

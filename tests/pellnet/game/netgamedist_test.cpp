@@ -156,4 +156,56 @@ TEST_F(NetGameDistTest, AReceiveFunctionMayDestroyTheHandle) {
     EXPECT_EQ(sCalls, 1);
 }
 
+// The peers make their streams at different moments: what comes for a
+// stream not made yet waits for it, in order, while the room lasts, and the
+// messages of streams that are there are not held up by it.
+TEST_F(NetGameDistTest, AMessageThatComesBeforeItsStreamIsKeptForIt) {
+    dist = Create(4 * (4 + NETGAMEDIST_HEADER + 1000), 8192);
+    NetGameDistStreamT* other = NetGameDistCreateStream(dist, 0, 0x6f746872u, 4096, 4096, 0);  // 'othr'
+    static int sOther;
+    sOther = 0;
+    other->Recv = [](NetGameDistStreamT*, int32_t, int32_t, const void*, uint32_t) { ++sOther; };
+    NetGamePacketT forOther = Arriving("x");
+    forOther.aBody[0] = 'o', forOther.aBody[1] = 't', forOther.aBody[2] = 'h', forOther.aBody[3] = 'r';
+    gLink.arriving.push_back(Arriving("quit"));
+    gLink.arriving.push_back(forOther);
+    gLink.arriving.push_back(Arriving("after"));
+    NetGameDistUpdate(dist);
+    EXPECT_EQ(sOther, 1);
+    EXPECT_TRUE(heard.empty());
+    // Past the room kept (half the input buffer) a message is dropped.
+    gLink.arriving.push_back(Arriving(std::string(1000, 'a')));
+    gLink.arriving.push_back(Arriving(std::string(1000, 'b')));
+    NetGameDistUpdate(dist);
+    Stream(dist);
+    gLink.open = false;  // kept messages are handed out after the peer went too
+    gLink.arriving.push_back(Arriving("last"));
+    NetGameDistUpdate(dist);
+    EXPECT_EQ(heard, (std::vector<std::string>{"quit", "after", std::string(1000, 'a'), "last"}));
+    NetGameDistUpdate(dist);
+    EXPECT_EQ(heard.size(), 4u);  // each once
+}
+
+TEST_F(NetGameDistTest, ADestroyedHandleFirstSendsWhatWaitsWhileThePeerIsThere) {
+    NetGameDistRefT* own = Create(16384, 8192);
+    NetGameDistStreamT* stream = NetGameDistCreateStream(own, 0, 0x71756962u, 4096, 4096, 0);
+    gLink.windowFull = true;
+    ASSERT_EQ(stream->Send(stream, 0, 1, "quit", 4), 4);
+    EXPECT_TRUE(gLink.sent.empty());
+    gLink.windowFull = false;
+    NetGameDistDestroy(own);
+    ASSERT_EQ(gLink.sent.size(), 1u);
+    EXPECT_EQ(Data(gLink.sent[0]), "quit");
+
+    // To a peer that is gone nothing is sent.
+    own = Create(16384, 8192);
+    stream = NetGameDistCreateStream(own, 0, 0x71756962u, 4096, 4096, 0);
+    gLink.windowFull = true;
+    ASSERT_EQ(stream->Send(stream, 0, 1, "late", 4), 4);
+    gLink.windowFull = false;
+    gLink.open = false;
+    NetGameDistDestroy(own);
+    EXPECT_EQ(gLink.sent.size(), 1u);
+}
+
 }  // namespace
