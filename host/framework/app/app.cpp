@@ -270,7 +270,9 @@ App::~App() {
     m_pFramework->DestroyModelManager();
   }
   SetReturnFromSuspendRequester(nullptr);
-  delete m_pUnsuspendObserver;
+  // Kept until the SDK's facade has gone: an unsuspend it still runs calls
+  // the observer back when the facade cancels it.
+  if (m_pUnsuspendObserver != nullptr) m_pUnsuspendObserver->Detach();
   // The binding facade leaves the SDK facade's observers, so it goes first.
   LoginAdaptor::SetQuitOnlineHandler(nullptr);
   if (QuibInterfaceFacadeConcrete::GetInstance() != nullptr) DestroyExtensionBindings();
@@ -293,6 +295,8 @@ App::~App() {
     Quib::Facade::DestroyFacade();
   }
   delete m_pDisconnectForwarder;
+  delete m_pUnsuspendObserver;
+  m_pUnsuspendObserver = nullptr;
   Util::Telemetry::Destroy();
   delete m_pGameFacade;
   GetNetRadioGameFacade().SetNetRadioStrategy(nullptr);

@@ -22,6 +22,9 @@ class HostUnsuspendObserver : public Quib::UnsuspendObserver, public ReturnFromS
   void UnsuspendSuccess() override { Complete(); }
   void UnsuspendFailure() override { Complete(); }
   bool IsWaiting() const { return m_bWaiting; }
+  // The application goes: an unsuspend still running may yet call back
+  // (the facade cancels it as it goes), and that call changes no state.
+  void Detach() { m_pMachine = nullptr; }
 
  private:
   void Complete();
