@@ -75,11 +75,15 @@ std::string Product(const std::string& hostDir) {
     const std::string patch = hostDir + "/quibdata/patch";
     std::string text = "version " + ReadOrNone(patch + "/version") + "; notes " + ReadOrNone(patch + "/notes.txt") +
                        "; extra " + ReadOrNone(patch + "/docs/extra.txt");
+    // Read while an update may still move files (the tests poll a running
+    // host): a file gone between the listing and its name is no error.
     std::set<std::string> others;
-    for (const auto& entry : stdfs::recursive_directory_iterator(patch)) {
-        const std::string name = stdfs::relative(entry.path(), patch).string();
+    std::error_code error;
+    for (stdfs::recursive_directory_iterator entry(patch, error), end; !error && entry != end; entry.increment(error)) {
+        const std::string name = entry->path().lexically_relative(patch).string();
         if (name != "version" && name != "notes.txt" && name != "docs" && name != "docs/extra.txt") others.insert(name);
     }
+    if (error) text += "; unreadable while it changed";
     for (const std::string& other : others) text += "; also " + other;
     return text;
 }
