@@ -4,6 +4,8 @@
 // a listener gets from another clip run on the clip that got the event.
 #include <algorithm>
 #include <set>
+#include <string>
+#include <vector>
 
 #include "kiv/movie/target/kiv_input_word.h"
 #include "kiv/script/input/kiv_input.h"
@@ -34,6 +36,15 @@ std::string LogLine(const std::string& tag) {
         add2
         setmember
     )";
+}
+
+// _global.PATH[name] = function () { log tag; then }, PATH being the
+// members from _global down: a handler that logs the clip it runs on.
+std::string LoggingHandler(const std::vector<std::string>& path, const std::string& name, const std::string& tag,
+                           const std::string& then = "") {
+    std::string code = "push \"_global\"\ngetvariable\n";
+    for (const std::string& member : path) code += "push \"" + member + "\"\ngetmember\n";
+    return code + "push \"" + name + "\"\ndefinefunction \"\"\n" + LogLine(tag) + then + "endfunction\nsetmember\n";
 }
 
 class StageEventsTest : public StageTest {
@@ -117,20 +128,7 @@ namespace {
 TEST_F(StageEventsTest, HandlersInheritedOrHeardFromAnotherClipActOnTheClipThatGotTheEvent) {
     // Ctor.prototype[name] = function () { log tag; nextFrame(); }
     const auto handler = [](const std::string& name, const std::string& tag) {
-        return R"(
-        push "_global"
-        getvariable
-        push "Ctor"
-        getmember
-        push "prototype"
-        getmember
-        push ")" + name + R"("
-        definefunction ""
-    )" + LogLine(tag) + R"(
-            nextframe
-        endfunction
-        setmember
-    )";
+        return LoggingHandler({"Ctor", "prototype"}, name, tag, "nextframe\n");
     };
     const KivAssembly* actions = Actions(R"(
         push "log", ""
@@ -241,17 +239,7 @@ TEST_F(StageEventsTest, ALevelHolderIsNeitherDraggedMaskedNorCopied) {
 TEST_F(StageEventsTest, HandlersInheritedThroughAScriptSetProtoRunAsTheClipsOwn) {
     // base.name = function () { log tag } for each handler.
     const auto handler = [](const std::string& name, const std::string& tag) {
-        return R"(
-        push "_global"
-        getvariable
-        push "base"
-        getmember
-        push ")" + name + R"("
-        definefunction ""
-    )" + LogLine(tag) + R"(
-        endfunction
-        setmember
-    )";
+        return LoggingHandler({"base"}, name, tag);
     };
     // _global.base = new Object() with the handlers; c.__proto__ = base;
     // _global.k = new Object(), k.__proto__ = base, Key.addListener(k).
@@ -337,17 +325,7 @@ namespace {
 TEST_F(StageEventsTest, EveryFormOfAProtoStoreGivesTheClipItsNewChainsEvents) {
     // _global.base with onEnterFrame and onPress that log, then the store.
     const auto handler = [](const std::string& name, const std::string& tag) {
-        return R"(
-        push "_global"
-        getvariable
-        push "base"
-        getmember
-        push ")" + name + R"("
-        definefunction ""
-    )" + LogLine(tag) + R"(
-        endfunction
-        setmember
-    )";
+        return LoggingHandler({"base"}, name, tag);
     };
     const std::string base = "push \"_global\"\ngetvariable\npush \"base\"\ngetmember\n";
     struct Form {
