@@ -1,6 +1,7 @@
 // The users' settings: 'sget' answers TEXT, the account's settings text (empty
-// when none was stored); 'sset' stores TEXT. A text longer than the client's
-// settings buffer is refused ('size'), so a later 'sget' always fits. 'qdef'
+// when none was stored); 'sset' stores TEXT under the text rule of messages
+// (client_text.h). A text longer than the client's settings buffer is
+// refused ('size'), so a later 'sget' always fits. 'qdef'
 // answers the server's default quick messages (QMSG0..), none here.
 #include "pellnet/server/lobby_server_impl.h"
 #include "pellnet/server/settings_service.h"
@@ -21,12 +22,9 @@ bool ServeSettings(LobbyServer::Impl& impl, Session& s, uint32_t command, const 
         return true;
     }
     if (command == Code("sset")) {
-        std::string text(LOBBYSETTING_TEXT_SIZE, '\0');
-        if (TagFieldGetString(TagFieldFind(body, "TEXT"), text.data(), int32_t(text.size()), "") < 0) {
-            *answer = Answer{command, Code("size"), ""};
+        std::string text;
+        if (!impl.TakeText(s, command, body, "TEXT", TextKind::kMessage, LOBBYSETTING_TEXT_SIZE - 1, &text, answer))
             return true;
-        }
-        text.resize(strlen(text.c_str()));
         impl.settings.texts[s.account] = text;
         *answer = Answer{command, 0, ""};
         return true;

@@ -8,6 +8,7 @@ namespace {
 
 constexpr size_t kMaxViews = 64;
 constexpr size_t kMaxPlayers = 1000;
+constexpr size_t kMaxViewName = 31;
 
 StatbookView* FindView(StatbookState& state, const std::string& name) {
     for (StatbookView& view : state.views)
@@ -33,7 +34,7 @@ std::string Views(const StatbookState& state) {
 // VIEW=name, and any of DESC, STYL, LAYOUT; USER=persona with DATA=text
 // sets the player's cells, with NONE=1 removes them.
 Answer SetUpView(StatbookState& state, uint32_t command, const char* body) {
-    const std::string name = Field(body, "VIEW", 31);
+    const std::string name = Field(body, "VIEW", kMaxViewName);
     if (name.empty()) return Answer{command, Code("miss"), ""};
     StatbookView* view = FindView(state, name);
     if (view == nullptr) {
@@ -97,7 +98,7 @@ void SetResultsCells(StatbookState& state, const std::string& persona, int32_t w
     view->data[persona] = t.buf;
 }
 
-bool ServeStatbook(LobbyServer::Impl& impl, Session&, uint32_t command, const char* body, bool control,
+bool ServeStatbook(LobbyServer::Impl& impl, Session& s, uint32_t command, const char* body, bool control,
                    Answer* answer) {
     StatbookState& state = impl.statbooks;
     if (command == Code("sbst") || command == Code("trst")) {
@@ -110,19 +111,27 @@ bool ServeStatbook(LobbyServer::Impl& impl, Session&, uint32_t command, const ch
         return true;
     }
     if (command == Code("sbly") || command == Code("sbdt")) {
-        const StatbookView* view = FindView(state, Field(body, "VIEW", 31));
+        std::string name, user;
+        if (!impl.TakeLookupName(s, command, body, "VIEW", TextKind::kTitle, kMaxViewName, &name, answer) ||
+            (command == Code("sbdt") &&
+             !impl.TakeLookupName(s, command, body, "USER", TextKind::kPersona, kMaxPersonaText, &user, answer)))
+            return true;
+        const StatbookView* view = FindView(state, name);
         if (view == nullptr) {
             *answer = Answer{command, Code("nfnd"), ""};
         } else if (command == Code("sbly")) {
             *answer = Answer{command, 0, view->layout};
         } else {
-            const auto data = view->data.find(Field(body, "USER", 15));
+            const auto data = view->data.find(user);
             *answer = data == view->data.end() ? Answer{command, Code("nsbk"), ""} : Answer{command, 0, data->second};
         }
         return true;
     }
     if (command == Code("trpy")) {
-        const auto trophies = state.trophies.find(Field(body, "PERS", 15));
+        std::string persona;
+        if (!impl.TakeLookupName(s, command, body, "PERS", TextKind::kPersona, kMaxPersonaText, &persona, answer))
+            return true;
+        const auto trophies = state.trophies.find(persona);
         *answer = trophies == state.trophies.end() ? Answer{command, Code("iper"), ""}
                                                    : Answer{command, 0, trophies->second};
         return true;

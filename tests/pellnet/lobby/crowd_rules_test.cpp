@@ -586,6 +586,13 @@ TEST(CrowdRules, EveryStoredRelayedOrLookedUpTextIsRefusedWhole) {
         {"FINAL=0", "UPDATE", "\xe2\x80\xa8", "parm", "gcno"},  // a line separator
         {league, "RUSR", tooLongName, "size", "olmd"},
         {league, "MKGM", tooLongName, "size", "olmd"},
+        {"", "TEXT", std::string(4096, 's'), "size", "sset"},
+        {"", "TEXT", "volume=3\x01", "parm", "sset"},
+        {"VIEW=Results", "USER", tooLongName, "size", "sbdt"},
+        {"VIEW=Results", "USER", bidi, "parm", "sbdt"},
+        {"USER=Ann", "VIEW", std::string(32, 'v'), "size", "sbdt"},
+        {"", "VIEW", std::string(32, 'v'), "size", "sbly"},
+        {"", "PERS", tooLongName, "size", "trpy"},
     };
     watcher->Pushed("$cas");
     for (const auto& c : cases) {
@@ -608,6 +615,11 @@ TEST(CrowdRules, EveryStoredRelayedOrLookedUpTextIsRefusedWhole) {
     // The longest texts go through whole.
     ASSERT_EQ(ann->Request("gset", WithText("NAME=cup", "PARAMS", std::string(150, 'p')), &answer), 0);
     EXPECT_EQ(Value(answer, "PARAMS").size(), 150u);
+    ASSERT_EQ(ann->Request("sset", WithText("", "TEXT", std::string(4095, 's'))), 0);
+    ASSERT_EQ(ann->Request("sget", "", &answer), 0);
+    std::string settings(4097, '\0');
+    EXPECT_EQ(TagFieldGetString(TagFieldFind(answer.c_str(), "TEXT"), settings.data(), int32_t(settings.size()), ""),
+              4095);
     ASSERT_EQ(ann->Request("mesg", "PRIV=Fifteenletters1 ATTR=0x08000000 TEXT=hi"), 0);
     EXPECT_EQ(longest->Request("ping", ""), 0);
     EXPECT_EQ(longest->Pushed("+msg").size(), 1u);
