@@ -92,9 +92,9 @@ public:
     void Stop();   // from any thread; joins the server thread when Start made it
     uint16_t Port() const { return m_uPort; }
     AccountStore& Accounts() { return m_Accounts; }
-    // Why the match numbers' file could not be read or written, empty when
-    // it could (no match starts without a number).
-    const std::string& MatchNumbersError() const { return m_MatchNumbers.Error(); }
+    // Why the match numbers' file could not be read at start, empty when it
+    // could (no match starts without a number; pelld exits).
+    const std::string& MatchNumbersError() const { return m_MatchNumbers.StartError(); }
 
     // Why the last Bind failed (an errno value), 0 when it did not.
     int BindError() const { return m_iBindError; }

@@ -7,39 +7,54 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 
 namespace pelld {
 namespace {
 
-// The file's one line, "NEXT n"; false when it holds anything else.
-bool ReadNext(const std::string& path, uint64_t* next, std::string* error) {
+// The longest file taken: "NEXT " and 19 digits and a line end.
+constexpr size_t kMaxFileBytes = 25;
+
+// The file's text, whole; a missing file reads as "NEXT 1".
+bool ReadFile(const std::string& path, std::string* text, std::string* error) {
     FILE* file = fopen(path.c_str(), "rb");
     if (file == nullptr) {
         if (errno == ENOENT) {
-            *next = 1;
+            *text = "NEXT 1";
             return true;
         }
         *error = path + ": " + strerror(errno);
         return false;
     }
-    char line[64] = {};
-    const size_t n = fread(line, 1, sizeof line - 1, file);
+    char bytes[kMaxFileBytes + 1];
+    const size_t n = fread(bytes, 1, sizeof bytes, file);
+    const bool failed = ferror(file) != 0;
     fclose(file);
-    line[n] = '\0';
-    char* end = nullptr;
-    errno = 0;
-    const unsigned long long value = strncmp(line, "NEXT ", 5) == 0 ? strtoull(line + 5, &end, 10) : 0;
-    if (end == nullptr || errno != 0 || value == 0 || (*end != '\n' && *end != '\0')) {
-        *error = path + ": not a file of match numbers (\"NEXT n\")";
+    if (failed) {
+        *error = path + ": a read failed";
         return false;
     }
-    *next = value;
+    text->assign(bytes, n);
     return true;
 }
 
 }  // namespace
+
+bool ParseMatchNumbersFile(const std::string& text, uint64_t* next) {
+    std::string digits = text;
+    if (!digits.empty() && digits.back() == '\n') digits.pop_back();
+    if (digits.size() > kMaxFileBytes - 1 || digits.compare(0, 5, "NEXT ") != 0) return false;
+    digits.erase(0, 5);
+    if (digits.empty() || digits.size() > 19 || digits[0] == '0') return false;
+    uint64_t value = 0;
+    for (const char c : digits) {
+        if (c < '0' || c > '9') return false;
+        value = value * 10 + uint64_t(c - '0');  // 19 digits cannot wrap
+    }
+    if (value > MatchNumbers::kMaxNext) return false;
+    *next = value;
+    return true;
+}
 
 MatchNumbers::MatchNumbers(std::string path) : m_Path(std::move(path)) {
     if (m_Path.empty()) {
@@ -48,8 +63,19 @@ MatchNumbers::MatchNumbers(std::string path) : m_Path(std::move(path)) {
         m_Next = uint64_t(ms > 0 ? ms : 1) * 1024;
         return;
     }
+    std::string text;
     uint64_t first = 0;
-    if (ReadNext(m_Path, &first, &m_Error) && Lease(first + kLease)) m_Next = first;
+    if (!ReadFile(m_Path, &text, &m_StartError)) return;
+    if (!ParseMatchNumbersFile(text, &first)) {
+        m_StartError = m_Path + ": not a file of match numbers (\"NEXT n\", n from 1 to " +
+                       std::to_string(kMaxNext) + ")";
+        return;
+    }
+    if (!Lease(first + kLease)) {
+        m_StartError = m_WriteError;
+        return;
+    }
+    m_Next = first;
 }
 
 // Writes the end of the lease, whole, before a number of it is given:
@@ -61,21 +87,27 @@ bool MatchNumbers::Lease(uint64_t end) {
     char line[64];
     const int length = snprintf(line, sizeof line, "NEXT %llu\n", (unsigned long long)end);
     const bool written = fd >= 0 && write(fd, line, size_t(length)) == length && fsync(fd) == 0;
+    const int why = errno != 0 ? errno : EIO;
     if (fd >= 0) close(fd);
     if (!written || rename(temporary.c_str(), m_Path.c_str()) != 0) {
-        m_Error = m_Path + ": cannot be written: " + strerror(errno != 0 ? errno : EIO);
-        unlink(temporary.c_str());
+        m_WriteError = m_Path + ": cannot be written: " + strerror(written ? errno : why);
+        if (fd >= 0) unlink(temporary.c_str());
         return false;
     }
     m_End = end;
-    m_Error.clear();
+    m_WriteError.clear();
     return true;
 }
 
-uint64_t MatchNumbers::Next() {
-    if (m_Next == 0) return 0;
-    if (m_End != 0 && m_Next == m_End && !Lease(m_End + kLease)) return 0;
-    return m_Next++;
+bool MatchNumbers::Ready() {
+    if (m_Next == 0) return false;
+    if (m_End == 0) return true;
+    // Half the lease given: the next one is written now, and a failed write
+    // is tried again at the next number while this lease still serves.
+    if (m_End - m_Next <= kLease / 2) Lease(m_End + kLease);
+    return m_Next < m_End;
 }
+
+uint64_t MatchNumbers::Next() { return Ready() ? m_Next++ : 0; }
 
 }  // namespace pelld

@@ -174,9 +174,10 @@ std::string MatchAuthText(uint64_t number) {
 uint32_t MatchStartRefusal(LobbyServer::Impl& impl, const Game& game, const Session& host) {
     if (game.players.size() != 2 || HostIndex(game, host) < 0) return 0;
     MatchResultsState& state = impl.matchResults;
-    if (!impl.matchNumbers.Error().empty()) {
+    if (!impl.matchNumbers.Ready()) {
         impl.Log("pelld: match of game %d refused: no match number (%s)\n", game.ident,
-                 impl.matchNumbers.Error().c_str());
+                 impl.matchNumbers.StartError().empty() ? impl.matchNumbers.WriteError().c_str()
+                                                        : impl.matchNumbers.StartError().c_str());
         return Code("nmat");
     }
     if (!state.starts[host.userId].Ready(NowMs(), kMatchStartsPerMinute / 60.0, kMatchStartsAtOnce)) {
@@ -210,7 +211,7 @@ void NoteMatchStart(LobbyServer::Impl& impl, Game& game, const Session& host) {
     game.match = impl.matchNumbers.Next();
     if (game.match == 0) {
         impl.Log("pelld: match of game %d counts nothing: no match number (%s)\n", game.ident,
-                 impl.matchNumbers.Error().c_str());
+                 impl.matchNumbers.WriteError().c_str());
         return;
     }
     if (PlayedMatch* old = Superseded(state, game)) Unsettled(impl, *old, "superseded by a restart");
