@@ -8,7 +8,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 
@@ -17,9 +19,13 @@ namespace {
 
 // A request line and its headers: anything longer is refused.
 constexpr size_t kMaxRequest = 4096;
-// A client has this long to send its request and take each piece of the
-// answer: a silent one holds the server no longer.
-constexpr int kClientTimeoutSeconds = 5;
+// How long the thread sleeps at most: Stop takes no longer than this.
+constexpr int kPollMs = 200;
+
+int64_t SteadyMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
+}
 
 // Names that go into an address and a server file's text unchanged.
 bool IsPlainName(const std::string& name) {
@@ -52,14 +58,12 @@ uint32_t DownloadChecksum(const std::string& bytes) {
     return hash;
 }
 
-bool SendAll(int connection, const char* data, size_t size) {
-    while (size > 0) {
-        const ssize_t sent = send(connection, data, size, MSG_NOSIGNAL);
-        if (sent <= 0) return false;
-        data += sent;
-        size -= size_t(sent);
-    }
-    return true;
+// Ends a connection whose time is up or whose place went to another at
+// once: what the kernel still holds of its answer is dropped, not sent on.
+void Abort(int connection) {
+    const linger drop {1, 0};
+    setsockopt(connection, SOL_SOCKET, SO_LINGER, &drop, sizeof drop);
+    close(connection);
 }
 
 }  // namespace
@@ -109,15 +113,18 @@ bool UpdateOffer::ReadFiles(const char* directory, std::vector<UpdateFile>* file
     return true;
 }
 
-bool UpdateOffer::Start(std::vector<UpdateFile> files, std::string* why) {
+bool UpdateOffer::Start(std::vector<UpdateFile> files, std::string* why, DownloadDeadlines deadlines,
+                        DownloadBounds places) {
     m_Files = std::move(files);
-    m_Listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    m_Deadlines = deadlines;
+    m_Places.SetBounds(places);
+    m_Listener = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     sockaddr_in address {};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
     if (m_Listener < 0 || bind(m_Listener, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-        listen(m_Listener, 16) != 0 || getsockname(m_Listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
+        listen(m_Listener, 64) != 0 || getsockname(m_Listener, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         *why = std::string("the update's file server cannot listen on 127.0.0.1: ") + strerror(errno);
         if (m_Listener >= 0) close(m_Listener);
         m_Listener = -1;
@@ -164,49 +171,131 @@ void UpdateOffer::AddServerFiles(const std::string& version,
     if (!described) files->emplace_back("quib_patch.cfg", description);
 }
 
+struct UpdateOffer::Download {
+    int connection = -1;
+    uint32_t address = 0;
+    int64_t startMs = 0;
+    int64_t deadlineMs = 0;  // the request's, then the whole answer's
+    std::string request;
+    std::string head;
+    const std::string* body = nullptr;
+    size_t sent = 0;  // of head and body
+    bool answering = false;
+};
+
 void UpdateOffer::Serve() {
+    std::vector<Download> downloads;
     while (!m_Stop) {
-        pollfd listener {m_Listener, POLLIN, 0};
-        if (poll(&listener, 1, 200) <= 0) continue;
-        const int connection = accept4(m_Listener, nullptr, nullptr, SOCK_CLOEXEC);
-        if (connection < 0) continue;
-        timeval timeout {kClientTimeoutSeconds, 0};
-        setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &timeout, sizeof timeout);
-        setsockopt(connection, SOL_SOCKET, SO_SNDTIMEO, &timeout, sizeof timeout);
-        Answer(connection);
-        close(connection);
+        std::vector<pollfd> ready;
+        ready.push_back(pollfd{m_Listener, POLLIN, 0});
+        for (const Download& d : downloads)
+            ready.push_back(pollfd{d.connection, short(d.answering ? POLLOUT : POLLIN), 0});
+        int64_t wait = kPollMs;
+        const int64_t now = SteadyMs();
+        for (const Download& d : downloads) wait = std::min(wait, std::max<int64_t>(d.deadlineMs - now, 0));
+        if (poll(ready.data(), ready.size(), int(wait)) < 0 && errno != EINTR) break;
+        // Every connection steps, and goes once it ended or its time is up.
+        const int64_t after = SteadyMs();
+        for (size_t i = 0; i < downloads.size();) {
+            Download& d = downloads[i];
+            const bool going = ready[i + 1].revents == 0 || Step(d);
+            if (going && after < d.deadlineMs) {
+                ++i;
+                continue;
+            }
+            if (going) Abort(d.connection);
+            else close(d.connection);
+            m_Places.Release(d.address);
+            downloads.erase(downloads.begin() + std::ptrdiff_t(i));
+            ready.erase(ready.begin() + std::ptrdiff_t(i + 1));
+        }
+        if ((ready[0].revents & POLLIN) != 0) Accept(&downloads);
+    }
+    for (const Download& d : downloads) Abort(d.connection);
+}
+
+// Every connection waiting; each gets a place or is closed unanswered.
+void UpdateOffer::Accept(std::vector<Download>* downloads) {
+    for (;;) {
+        sockaddr_in peer {};
+        socklen_t length = sizeof peer;
+        const int connection =
+            accept4(m_Listener, reinterpret_cast<sockaddr*>(&peer), &length, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (connection < 0) return;
+        const uint32_t address = ntohl(peer.sin_addr.s_addr);
+        const DownloadPlaces::Verdict verdict = m_Places.Take(address);
+        if (!verdict.admitted) {
+            close(connection);
+            continue;
+        }
+        if (verdict.shed) {
+            // The oldest download of the address that holds the most.
+            auto oldest = downloads->end();
+            for (auto it = downloads->begin(); it != downloads->end(); ++it)
+                if (it->address == verdict.from && (oldest == downloads->end() || it->startMs < oldest->startMs))
+                    oldest = it;
+            if (oldest != downloads->end()) {
+                Abort(oldest->connection);
+                downloads->erase(oldest);
+            }
+            m_Places.Release(verdict.from);
+        }
+        Download download;
+        download.connection = connection;
+        download.address = address;
+        download.startMs = SteadyMs();
+        download.deadlineMs = download.startMs + m_Deadlines.requestMs;
+        downloads->push_back(std::move(download));
     }
 }
 
-// "GET /NAME ..." of a served file: the file; anything else 404, and a
-// request that does not end within its bounds gets no answer.
-void UpdateOffer::Answer(int connection) {
-    std::string request;
-    char chunk[1024];
-    while (request.find("\r\n\r\n") == std::string::npos) {
-        if (request.size() > kMaxRequest || m_Stop) return;
-        const ssize_t got = recv(connection, chunk, sizeof chunk, 0);
-        if (got <= 0) return;
-        request.append(chunk, size_t(got));
+bool UpdateOffer::Step(Download& d) {
+    if (!d.answering) {
+        char chunk[1024];
+        const ssize_t got = recv(d.connection, chunk, sizeof chunk, MSG_DONTWAIT);
+        if (got < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+        if (got == 0) return false;
+        d.request.append(chunk, size_t(got));
+        if (d.request.find("\r\n\r\n") == std::string::npos) return d.request.size() <= kMaxRequest;
+        Respond(d);
     }
+    while (d.sent < d.head.size() + (d.body != nullptr ? d.body->size() : 0)) {
+        const bool inHead = d.sent < d.head.size();
+        const char* data = inHead ? d.head.data() + d.sent : d.body->data() + (d.sent - d.head.size());
+        const size_t size = inHead ? d.head.size() - d.sent : d.body->size() - (d.sent - d.head.size());
+        const ssize_t sent = send(d.connection, data, size, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (sent < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+        d.sent += size_t(sent);
+    }
+    shutdown(d.connection, SHUT_WR);
+    return false;
+}
+
+// "GET /NAME ..." of a served file: the file; anything else 404. The whole
+// answer has its time from the connection on, by its size.
+void UpdateOffer::Respond(Download& d) {
+    d.answering = true;
     const UpdateFile* found = nullptr;
-    if (request.compare(0, 5, "GET /") == 0) {
-        const size_t end = request.find(' ', 5);
-        const std::string name = request.substr(5, end == std::string::npos ? 0 : end - 5);
+    if (d.request.compare(0, 5, "GET /") == 0) {
+        const size_t end = d.request.find(' ', 5);
+        const std::string name = d.request.substr(5, end == std::string::npos ? 0 : end - 5);
         for (const UpdateFile& file : m_Files)
             if (file.name == name) found = &file;
     }
     char head[160];
     if (found == nullptr) {
-        const int n = snprintf(head, sizeof head, "HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
-        SendAll(connection, head, size_t(n));
-        return;
+        snprintf(head, sizeof head, "HTTP/1.0 404 Not Found\r\nContent-Length: 0\r\nConnection: close\r\n\r\n");
+    } else {
+        snprintf(head, sizeof head,
+                 "HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: %zu\r\n"
+                 "Connection: close\r\n\r\n",
+                 found->bytes.size());
+        d.body = &found->bytes;
     }
-    const int n = snprintf(head, sizeof head,
-                           "HTTP/1.0 200 OK\r\nContent-Type: application/octet-stream\r\nContent-Length: %zu\r\n"
-                           "Connection: close\r\n\r\n",
-                           found->bytes.size());
-    if (SendAll(connection, head, size_t(n))) SendAll(connection, found->bytes.data(), found->bytes.size());
+    d.head = head;
+    const size_t bytes = d.head.size() + (d.body != nullptr ? d.body->size() : 0);
+    const size_t rate = std::max<size_t>(m_Deadlines.leastBytesPerSecond, 1);
+    d.deadlineMs = d.startMs + m_Deadlines.requestMs + int64_t(bytes * 1000 / rate);
 }
 
 }  // namespace pelld

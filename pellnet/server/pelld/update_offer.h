@@ -3,9 +3,12 @@
 // ("QUIB_PRODUCTUPDATE_VERSION" in "quib_core.cfg"), the server file
 // "quib_patch.cfg" describes the update, and its files, each a file of
 // --files, are served over HTTP on 127.0.0.1 (an ephemeral port) by a
-// thread of their own, one request at a time, each bounded in size and
-// time. Every file is installed as it is (a raw file of the update), with
-// the checksum the client checks it by.
+// thread of their own. It serves many downloads at once, each with a
+// deadline for its whole request and answer (download_places.h says who
+// gets a place when all are taken), so a client that dribbles its request
+// or reads its answer slowly holds nobody else up. Every file is installed
+// as it is (a raw file of the update), with the checksum the client checks
+// it by.
 #pragma once
 
 #include <atomic>
@@ -15,7 +18,17 @@
 #include <utility>
 #include <vector>
 
+#include "pellnet/server/pelld/download_places.h"
+
 namespace pelld {
+
+// How long a download may take, in all: its request within requestMs of
+// the connection, the whole answer within that and the time its bytes take
+// at leastBytesPerSecond.
+struct DownloadDeadlines {
+    int64_t requestMs = 5000;
+    size_t leastBytesPerSecond = 256u << 10;
+};
 
 struct UpdateFile {
     std::string name;    // the file of --files, and its address on the server
@@ -40,7 +53,9 @@ class UpdateOffer {
     static bool ReadFiles(const char* directory, std::vector<UpdateFile>* files, std::string* why);
 
     // Listens on 127.0.0.1 and serves the files; false with the reason.
-    bool Start(std::vector<UpdateFile> files, std::string* why);
+    bool Start(std::vector<UpdateFile> files, std::string* why, DownloadDeadlines deadlines = {},
+               DownloadBounds places = {});
+    // Ends every download and the thread, within the thread's poll (0.2 s).
     void Stop();
     uint16_t Port() const { return m_Port; }
 
@@ -50,10 +65,16 @@ class UpdateOffer {
     void AddServerFiles(const std::string& version, std::vector<std::pair<std::string, std::string>>* files) const;
 
   private:
+    struct Download;
     void Serve();
-    void Answer(int connection);
+    void Accept(std::vector<Download>* downloads);
+    // Reads or sends what the connection is ready for; false once it ends.
+    bool Step(Download& download);
+    void Respond(Download& download);
 
     std::vector<UpdateFile> m_Files;
+    DownloadDeadlines m_Deadlines;
+    DownloadPlaces m_Places;
     int m_Listener = -1;
     uint16_t m_Port = 0;
     std::atomic<bool> m_Stop{false};

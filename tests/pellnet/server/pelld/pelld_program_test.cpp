@@ -1,0 +1,144 @@
+// pelld run as the README runs it: SIGTERM ends it at once whatever a
+// client of its update's file server does, and a --matches file that is
+// not one number it can go on from stops it with exit code 2.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "http_client.h"
+
+namespace {
+
+using pelld_test::ConnectFrom;
+using pelld_test::SendText;
+
+std::string ReadFile(const std::string& path) {
+    std::stringstream text;
+    text << std::ifstream(path, std::ios::binary).rdbuf();
+    return text.str();
+}
+
+// A folder of its own under /tmp, removed with what it holds.
+struct Folder {
+    Folder() {
+        char pattern[] = "/tmp/pelld-program-XXXXXX";
+        EXPECT_NE(mkdtemp(pattern), nullptr);
+        path = pattern;
+    }
+    ~Folder() { EXPECT_EQ(system(("rm -rf " + path).c_str()), 0); }
+    std::string path;
+};
+
+// pelld with `arguments`, its output in `log`.
+class Pelld {
+  public:
+    Pelld(const std::vector<std::string>& arguments, std::string log) : m_Log(std::move(log)) {
+        m_Pid = fork();
+        if (m_Pid != 0) return;
+        const int out = open(m_Log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (out < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0) _exit(126);
+        std::vector<char*> argv{const_cast<char*>(ZQ_PELLD)};
+        for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    ~Pelld() {
+        if (m_Status < 0) {
+            kill(m_Pid, SIGKILL);
+            waitpid(m_Pid, nullptr, 0);
+        }
+    }
+    // The exit code once it ended, -1 when it still runs after `seconds`.
+    int Wait(int seconds) {
+        for (int i = 0; i < seconds * 100 && m_Status < 0; ++i) {
+            int status = 0;
+            if (waitpid(m_Pid, &status, WNOHANG) == m_Pid)
+                m_Status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+            else
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return m_Status;
+    }
+    std::string Output() const { return ReadFile(m_Log); }
+    // The number after `prefix` in its output, once it is there (0 after ten seconds).
+    unsigned Await(const std::string& prefix) {
+        for (int i = 0; i < 1000; ++i) {
+            const std::string log = Output();
+            const size_t at = log.find(prefix);
+            if (at != std::string::npos) return unsigned(std::stoul(log.substr(at + prefix.size())));
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return 0;
+    }
+    void Signal(int signal) const { kill(m_Pid, signal); }
+
+  private:
+    pid_t m_Pid = -1;
+    int m_Status = -1;
+    std::string m_Log;
+};
+
+// A client that sent half a request and went silent, and one that reads
+// its download a byte at a time: SIGTERM still ends pelld at once, exit 0.
+TEST(PelldProgram, SigtermEndsPelldWhateverAClientOfTheFileServerDoes) {
+    Folder folder;
+    mkdir((folder.path + "/files").c_str(), 0755);
+    std::ofstream(folder.path + "/files/big.bin", std::ios::binary) << std::string(8u << 20, 'b');
+    Pelld pelld({"--quiet", "--files", folder.path + "/files", "--update", "2.0", "--update-file", "big.bin"},
+                folder.path + "/pelld.log");
+    const unsigned port = pelld.Await("its files on http://127.0.0.1:");
+    ASSERT_NE(port, 0u) << pelld.Output();
+    ASSERT_NE(pelld.Await("pelld listening on 127.0.0.1:"), 0u) << pelld.Output();
+    const int silent = ConnectFrom(2, uint16_t(port));
+    ASSERT_GE(silent, 0);
+    ASSERT_TRUE(SendText(silent, "GET /big.bin HTTP/1.0\r\n"));
+    const int reader = ConnectFrom(3, uint16_t(port), 4096);
+    ASSERT_GE(reader, 0);
+    ASSERT_TRUE(SendText(reader, "GET /big.bin HTTP/1.0\r\n\r\n"));
+    char byte;
+    ASSERT_EQ(recv(reader, &byte, 1, 0), 1);
+    std::atomic<bool> reading{true};
+    std::thread slow([&] {
+        while (reading && recv(reader, &byte, 1, 0) == 1) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    });
+    pelld.Signal(SIGTERM);
+    // Within its poll of 0.2 s; three seconds leave room for a loaded machine.
+    EXPECT_EQ(pelld.Wait(3), 0) << pelld.Output();
+    EXPECT_NE(pelld.Output().find("pelld: stopped on SIGTERM"), std::string::npos) << pelld.Output();
+    reading = false;
+    shutdown(reader, SHUT_RDWR);
+    slow.join();
+    close(reader);
+    close(silent);
+}
+
+// Each --matches file that is not exactly "NEXT n" with a number pelld can
+// go on from ends pelld before it starts, exit code 2, saying why.
+TEST(PelldProgram, AMatchesFileThatIsNotOneNumberStopsPelldWithExitCode2) {
+    for (const char* text : {"NEXT 18446744073709551615\n", "NEXT -5\n", "NEXT 12 13\n", "NEXT 0\n", "NEXT 7\nJUNK\n"}) {
+        SCOPED_TRACE(text);
+        Folder folder;
+        std::ofstream(folder.path + "/matches") << text;
+        Pelld pelld({"--matches", folder.path + "/matches"}, folder.path + "/pelld.log");
+        EXPECT_EQ(pelld.Wait(10), 2) << pelld.Output();
+        EXPECT_NE(pelld.Output().find("pelld: --matches: " + folder.path + "/matches: not a file of match numbers"),
+                  std::string::npos)
+            << pelld.Output();
+        EXPECT_EQ(ReadFile(folder.path + "/matches"), text);
+    }
+}
+
+}  // namespace
