@@ -71,4 +71,27 @@ void AccountStore::ClearPendingContext(const std::string& name) {
     if (it != m_Accounts.end()) it->second.pendingContext = 0;
 }
 
+void AccountStore::SignedInto(const std::string& name) {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    const auto it = m_Accounts.find(name);
+    if (it != m_Accounts.end()) it->second.madeUnusedMs = 0;
+}
+
+std::vector<std::string> AccountStore::MadeUnusedBefore(int64_t beforeMs) const {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    std::vector<std::string> names;
+    for (const auto& [name, account] : m_Accounts)
+        if (account.madeUnusedMs != 0 && account.madeUnusedMs < beforeMs) names.push_back(name);
+    return names;
+}
+
+bool AccountStore::Remove(const std::string& name) {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    const auto it = m_Accounts.find(name);
+    if (it == m_Accounts.end()) return false;
+    m_Personas.erase(it->second.persona);
+    m_Accounts.erase(it);
+    return true;
+}
+
 }  // namespace pelld

@@ -11,6 +11,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <vector>
 
 namespace pelld {
 
@@ -22,6 +23,10 @@ struct Account {
     uint8_t hash[32] = {};
     // Dialogue the next login must pass first (a login context number, 0 none).
     int32_t pendingContext = 0;
+    // When the sign-in's form made it (milliseconds since 1970), until it is
+    // first signed into after that; 0: kept for good (accounts of the
+    // accounts file, and every account once signed into again).
+    int64_t madeUnusedMs = 0;
 };
 
 // The stored hash of a password: PBKDF2-HMAC-SHA-256 over the 16-byte salt,
@@ -55,6 +60,13 @@ public:
     // The user id of the account with this persona, 0 when none has it.
     int32_t UserOfPersona(const std::string& persona) const;
     void ClearPendingContext(const std::string& name);
+    // The account was signed into: it is kept for good.
+    void SignedInto(const std::string& name);
+    // The accounts the form made before `beforeMs` that were never signed
+    // into since.
+    std::vector<std::string> MadeUnusedBefore(int64_t beforeMs) const;
+    // Removes the account, freeing its name and persona; false when none.
+    bool Remove(const std::string& name);
     int32_t Iterations() const { return m_iIterations; }
 
 private:

@@ -66,6 +66,9 @@ struct ServerOptions {
     // one waits, as password tries do after failures.
     int32_t accountsPerAddressPerHour = 10;
     int32_t accountsPerHour = 600;
+    // An account the dialogue made that nobody signs into again within this
+    // long goes, with its lists and settings (while no session holds it).
+    int64_t unusedAccountExpiryMs = 24 * 60 * 60 * 1000;
     // A frame begun must be whole this long after its first byte.
     int32_t frameTimeoutMs = 10000;
     // Per session and second (twice as many saved up): messages ('mesg',

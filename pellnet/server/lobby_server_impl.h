@@ -79,6 +79,12 @@ constexpr size_t kMaxText = 8192;
 constexpr size_t kMaxListEntries = 100;
 constexpr size_t kMaxListTags = 16;
 
+// Milliseconds since 1970: what outlives a restart is dated so.
+inline int64_t WallMs() {
+    using namespace std::chrono;
+    return duration_cast<milliseconds>(system_clock::now().time_since_epoch()).count();
+}
+
 inline int64_t NowMs() {
     using namespace std::chrono;
     return duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
@@ -236,6 +242,7 @@ struct LobbyServer::Impl {
     GamecastState gamecast;
     RebroadcasterState rebroadcaster;
     uint64_t nextSessionId = 1;
+    int64_t lastAccountSweepMs = 0;  // ExpireUnusedAccounts
     SignInTries signInTries;  // failed password tries by account name and by address
     SignInTries accountsMade;  // accounts the dialogue made, by address: slows the next ones
     KeyedBuckets creationsByAddress;  // ServerOptions::accountsPerAddressPerHour
@@ -699,6 +706,7 @@ struct LobbyServer::Impl {
         Account& account = pending.account;
         if (pending.create) {
             memcpy(account.hash, result.hash, sizeof(account.hash));
+            account.madeUnusedMs = WallMs();
             if (!result.ok || !server.m_Accounts.AddHashed(account))
                 return Alert(pending.command, Code("dupl"), 20);
             server.m_Accounts.Find(account.name, &account);
@@ -708,6 +716,7 @@ struct LobbyServer::Impl {
             return Refuse(s, pending.command, Code("pass"), 25, account.name, "wrong password");
         } else {
             signInTries.Succeeded(AccountKey(account.name));
+            server.m_Accounts.SignedInto(account.name);
         }
         if (AccountOnline(account.userId))
             return Refuse(s, pending.command, Code("dupl"), 19, account.name, "the account is signed in already");
@@ -719,6 +728,25 @@ struct LobbyServer::Impl {
         }
         questions.Begin(account.name, pending.create);
         return AskOrFinish(s, pending.command, account);
+    }
+
+    // Accounts the dialogue made and nobody signed into again go once their
+    // time is up, unless a session holds them now; what the server keeps
+    // of them goes with them (their persona stays on others' lists, and
+    // their results on the board).
+    void ExpireUnusedAccounts(int64_t now) {
+        if (now - lastAccountSweepMs < 1000) return;
+        lastAccountSweepMs = now;
+        for (const std::string& name : server.m_Accounts.MadeUnusedBefore(WallMs() - server.m_Options.unusedAccountExpiryMs)) {
+            bool held = false;
+            for (const Session& s : sessions) held = held || s.account == name;
+            if (held || !server.m_Accounts.Remove(name)) continue;
+            lists.erase(name);
+            settings.texts.erase(name);
+            league.favorites.erase(name);
+            questions.Forget(name);
+            Log("pelld: account %s expired: nobody signed into it after it was made\n", name.c_str());
+        }
     }
 
     // A session that closed meanwhile has no use for its hash.
@@ -1285,6 +1313,7 @@ struct LobbyServer::Impl {
             const int64_t later = NowMs();
             // Judged as of the turn's start: nobody is heard while a long turn serves others.
             SettleDueMatches(*this, now);
+            ExpireUnusedAccounts(later);
             for (size_t i = 0; i < delayed.size();) {
                 if (delayed[i].due <= later) {
                     if (Session* s = FindSession(delayed[i].session)) Queue(*s, delayed[i].frame);

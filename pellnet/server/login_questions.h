@@ -73,6 +73,11 @@ public:
     int32_t Next(const std::string& account, std::string* params) const;
     // The answer `body` of `context` from the client signed in as `account`.
     QuestionVerdict Answer(const std::string& account, int32_t context, const char* body);
+    // Forgets the answers of an account that is gone.
+    void Forget(const std::string& account) {
+        m_Answers.erase(account);
+        m_Asked.erase(account);
+    }
 
 private:
     struct Answers {

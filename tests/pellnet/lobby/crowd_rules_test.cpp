@@ -732,5 +732,61 @@ TEST(CrowdRules, NamesThatReadAlikeAreRefusedOnTheWire) {
     }
 }
 
+// --- Accounts the sign-in's form made ------------------------------------
+
+// A session that makes an account with the form (and is signed in by it).
+std::unique_ptr<RawSocket> MadeByTheForm(TestServer& server, const std::string& mail, const std::string& persona,
+                                         const std::string& from) {
+    auto raw = std::make_unique<RawSocket>(server.Port(), from);
+    if (raw->Request("conn", "") != 0) return nullptr;
+    char form[512] = "";
+    TagFieldSetNumber(form, sizeof form, "CONTEXT", LOBBYLOGIN_CONTEXT_CREATE);
+    TagFieldSetString(form, sizeof form, "MAIL", mail.c_str());
+    TagFieldSetString(form, sizeof form, "PASS", "pw");
+    TagFieldSetString(form, sizeof form, "PERS", persona.c_str());
+    return raw->Request("ctxs", form) == 0 ? std::move(raw) : nullptr;
+}
+
+// An account the form made that nobody signs into again goes when its time
+// is up, with its lists and settings, and its name and persona are free;
+// one signed into again stays for good, and so does one whose session is
+// still signed in, however long it stays.
+TEST(CrowdRules, AnAccountNobodySignsIntoAfterItWasMadeExpires) {
+    pelld::ServerOptions options;
+    // Long enough for Gus to sign in again on a loaded machine.
+    options.unusedAccountExpiryMs = 2000;
+    TestServer server(options);
+    ASSERT_TRUE(server.Started());
+    auto fay = MadeByTheForm(server, "fay@x", "Fay", "127.0.0.21");
+    auto gus = MadeByTheForm(server, "gus@x", "Gus", "127.0.0.22");
+    auto hal = MadeByTheForm(server, "hal@x", "Hal", "127.0.0.23");
+    ASSERT_TRUE(fay && gus && hal);
+    ASSERT_EQ(fay->Request("fupd", "TAG=F ADD=Gus"), 0);
+    ASSERT_EQ(fay->Request("sset", "TEXT=volume"), 0);
+    fay.reset();
+    gus.reset();
+    gus = std::make_unique<RawSocket>(server.Port(), "127.0.0.22");
+    ASSERT_TRUE(gus->SignIn("gus@x", "pw"));
+    gus.reset();
+    EXPECT_TRUE(PumpUntil([&] { return server.CountLogged("account fay@x expired") == 1; }));
+    EXPECT_FALSE(server.Server().Accounts().Find("fay@x", nullptr));
+    // The sweep that took her saw Gus signed into again and Hal signed in.
+    EXPECT_EQ(server.CountLogged("expired"), 1);
+    EXPECT_TRUE(server.Server().Accounts().Find("gus@x", nullptr));
+    EXPECT_TRUE(server.Server().Accounts().Find("hal@x", nullptr));
+    EXPECT_EQ(hal->Request("ping", ""), 0);
+    // Her name and persona are free, and the new account has nothing of hers.
+    auto again = MadeByTheForm(server, "fay@x", "Fay", "127.0.0.24");
+    ASSERT_TRUE(again);
+    std::string answer;
+    ASSERT_EQ(again->Request("fget", "TAG=F", &answer), 0);
+    EXPECT_EQ(Value(answer, "F"), "");
+    ASSERT_EQ(again->Request("sget", "", &answer), 0);
+    EXPECT_EQ(Value(answer, "TEXT"), "");
+    // Hal, once gone, goes too.
+    hal.reset();
+    EXPECT_TRUE(PumpUntil([&] { return server.CountLogged("account hal@x expired") == 1; }));
+}
+
 }  // namespace
 }  // namespace crowd_rules
