@@ -38,6 +38,8 @@ bool AccountStore::AddHashed(Account account) {
     account.userId = m_iNextId++;
     const std::string name = account.name;
     m_Personas.emplace(account.persona, name);
+    m_Users.emplace(account.userId, name);
+    ++m_Changes;
     m_Accounts.emplace(name, std::move(account));
     return true;
 }
@@ -68,13 +70,17 @@ bool AccountStore::Find(const std::string& name, Account* pAccount) const {
 void AccountStore::ClearPendingContext(const std::string& name) {
     std::lock_guard<std::mutex> lock(m_Mutex);
     const auto it = m_Accounts.find(name);
-    if (it != m_Accounts.end()) it->second.pendingContext = 0;
+    if (it == m_Accounts.end() || it->second.pendingContext == 0) return;
+    it->second.pendingContext = 0;
+    ++m_Changes;
 }
 
 void AccountStore::SignedInto(const std::string& name) {
     std::lock_guard<std::mutex> lock(m_Mutex);
     const auto it = m_Accounts.find(name);
-    if (it != m_Accounts.end()) it->second.madeUnusedMs = 0;
+    if (it == m_Accounts.end() || it->second.madeUnusedMs == 0) return;
+    it->second.madeUnusedMs = 0;
+    ++m_Changes;
 }
 
 std::vector<std::string> AccountStore::MadeUnusedBefore(int64_t beforeMs) const {
@@ -90,8 +96,29 @@ bool AccountStore::Remove(const std::string& name) {
     const auto it = m_Accounts.find(name);
     if (it == m_Accounts.end()) return false;
     m_Personas.erase(it->second.persona);
+    m_Users.erase(it->second.userId);
     m_Accounts.erase(it);
+    ++m_Changes;
     return true;
+}
+
+std::vector<Account> AccountStore::MadeByForm() const {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    std::vector<Account> made;
+    for (const auto& entry : m_Accounts)
+        if (entry.second.madeByForm) made.push_back(entry.second);
+    return made;
+}
+
+std::string AccountStore::NameOfUser(int32_t userId) const {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    const auto it = m_Users.find(userId);
+    return it == m_Users.end() ? std::string() : it->second;
+}
+
+uint64_t AccountStore::Changes() const {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    return m_Changes;
 }
 
 }  // namespace pelld

@@ -27,6 +27,7 @@ struct Account {
     // first signed into after that; 0: kept for good (accounts of the
     // accounts file, and every account once signed into again).
     int64_t madeUnusedMs = 0;
+    bool madeByForm = false;  // the data folder keeps it (accounts of the accounts file come from that)
 };
 
 // The stored hash of a password: PBKDF2-HMAC-SHA-256 over the 16-byte salt,
@@ -67,6 +68,12 @@ public:
     std::vector<std::string> MadeUnusedBefore(int64_t beforeMs) const;
     // Removes the account, freeing its name and persona; false when none.
     bool Remove(const std::string& name);
+    // The accounts the sign-in's form made, by name.
+    std::vector<Account> MadeByForm() const;
+    // The name of the account with this user id, empty when none has it.
+    std::string NameOfUser(int32_t userId) const;
+    // Counts every change of the table: what is kept of it is written anew.
+    uint64_t Changes() const;
     int32_t Iterations() const { return m_iIterations; }
 
 private:
@@ -75,9 +82,11 @@ private:
     struct PersonaLess {
         bool operator()(const std::string& a, const std::string& b) const;
     };
-    mutable std::mutex m_Mutex;  // guards m_Accounts, m_Personas and m_iNextId
+    mutable std::mutex m_Mutex;  // guards every member below but the rounds
     std::map<std::string, Account> m_Accounts;
     std::map<std::string, std::string, PersonaLess> m_Personas;  // persona -> account name
+    std::map<int32_t, std::string> m_Users;                       // user id -> account name
+    uint64_t m_Changes = 0;
     int32_t m_iNextId = 1000;
     const int32_t m_iIterations;
 };

@@ -2,12 +2,17 @@
 // handlers are in lobby_server_impl.h. Everything below Run is on the server
 // thread; other threads touch only the atomics, the account store (locked)
 // and the wake pipe that Stop writes.
+#include "pellnet/server/kept_state.h"
 #include "pellnet/server/lobby_server_impl.h"
 
 namespace pelld {
 
 LobbyServer::LobbyServer(ServerOptions options)
-    : m_Options(std::move(options)), m_Accounts(m_Options.hashIterations), m_MatchNumbers(m_Options.matchNumbersFile) {}
+    : m_Options(std::move(options)), m_Accounts(m_Options.hashIterations), m_MatchNumbers(m_Options.matchNumbersFile) {
+    if (m_Options.dataFolder.empty()) return;
+    m_Kept = std::make_unique<KeptData>();
+    ReadKeptFolder(m_Options.dataFolder, m_Accounts.Iterations(), m_Kept.get(), &m_DataError);
+}
 
 LobbyServer::~LobbyServer() {
     Stop();

@@ -28,6 +28,8 @@
 
 namespace pelld {
 
+struct KeptData;
+
 struct ServerOptions {
     uint16_t port = 0;      // 0: an ephemeral port, see Port()
     bool control = false;   // accept 'ctrl' requests; off unless a test or the operator asks
@@ -50,6 +52,9 @@ struct ServerOptions {
     // comes again after a restart (match_numbers.h); empty: none.
     std::string matchNumbersFile;
     bool resultsBook = false;  // keep the statistics book of reported results
+    // The folder where pelld keeps what it learns across restarts
+    // (kept_state.h); empty: nothing is kept.
+    std::string dataFolder;
     LoginQuestionOptions questions;  // what the sign-in asks (login_questions.h)
     // Sessions in all (kept below the descriptor limit, whatever this says)
     // and from one address; a connection past either is accepted and closed.
@@ -98,6 +103,9 @@ public:
     // Why the match numbers' file could not be read at start, empty when it
     // could (no match starts without a number; pelld exits).
     const std::string& MatchNumbersError() const { return m_MatchNumbers.StartError(); }
+    // Why the data folder could not be read, empty when it could (pelld
+    // exits rather than start without what it kept).
+    const std::string& DataError() const { return m_DataError; }
 
     // Why the last Bind failed (an errno value), 0 when it did not.
     int BindError() const { return m_iBindError; }
@@ -113,6 +121,8 @@ private:
     ServerOptions m_Options;
     AccountStore m_Accounts;
     MatchNumbers m_MatchNumbers;
+    std::unique_ptr<KeptData> m_Kept;  // read at construction, restored when the loop starts
+    std::string m_DataError;
     int m_iListen = -1;
     int m_aWake[2] = {-1, -1};
     uint16_t m_uPort = 0;

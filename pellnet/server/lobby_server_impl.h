@@ -38,6 +38,7 @@
 #include "pellnet/server/client_text.h"
 #include "pellnet/server/gamecast_service.h"
 #include "pellnet/server/games_service.h"
+#include "pellnet/server/kept_state.h"
 #include "pellnet/server/gamesearch_service.h"
 #include "pellnet/server/league_service.h"
 #include "pellnet/server/login_questions.h"
@@ -263,9 +264,16 @@ struct LobbyServer::Impl {
     PasswordHasher hasher{server.m_Options.hashThreads, server.m_Accounts.Iterations(), server.m_Options.beforeHash};
     LoginQuestions questions{server.m_Options.questions};
 
+    KeptWriter kept;
+    uint64_t listChanges = 0;  // every change of a list: the kept file is written anew
+
     explicit Impl(LobbyServer& s) : server(s), files(s.m_Options.files) {
         if (server.m_Options.resultsBook) AddResultsView(statbooks);
         OpenRebroadcaster(rebroadcaster);
+        if (server.m_Kept && server.m_DataError.empty()) {
+            RestoreKept(*this, *server.m_Kept);
+            kept.folder = server.m_Options.dataFolder;
+        }
     }
     ~Impl() { CloseRebroadcaster(rebroadcaster); }
 
@@ -707,6 +715,7 @@ struct LobbyServer::Impl {
         if (pending.create) {
             memcpy(account.hash, result.hash, sizeof(account.hash));
             account.madeUnusedMs = WallMs();
+            account.madeByForm = true;
             if (!result.ok || !server.m_Accounts.AddHashed(account))
                 return Alert(pending.command, Code("dupl"), 20);
             server.m_Accounts.Find(account.name, &account);
@@ -818,6 +827,7 @@ struct LobbyServer::Impl {
 
     // Every session of the account hears that one of its lists changed.
     void ListChanged(const std::string& account, const std::string& tag) {
+        ++listChanges;
         Text t;
         t.Str("TAG", tag);
         for (Session& other : sessions)
@@ -1314,6 +1324,7 @@ struct LobbyServer::Impl {
             // Judged as of the turn's start: nobody is heard while a long turn serves others.
             SettleDueMatches(*this, now);
             ExpireUnusedAccounts(later);
+            WriteKept(*this, false);
             for (size_t i = 0; i < delayed.size();) {
                 if (delayed[i].due <= later) {
                     if (Session* s = FindSession(delayed[i].session)) Queue(*s, delayed[i].frame);
@@ -1348,6 +1359,8 @@ struct LobbyServer::Impl {
             // Newcomers last: shedding one for them closes it at once, and no walk holds it.
             if (fds[0].revents & POLLIN) Accept();
         }
+        // Kept as the sessions left it: their closing at a stop is no player's leaving.
+        WriteKept(*this, true);
         server.m_iClosedAtStop.store(int32_t(sessions.size()));
         for (Session& s : sessions) {
             s.closeReason = "the server stops";

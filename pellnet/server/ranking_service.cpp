@@ -116,6 +116,12 @@ void CountMatchResult(RankingState& state, StatbookState& books, const MatchResu
     WriteRows(state.sets[kResultsSet].boards[kResultsBoard], rows);
 }
 
+void RestoreResults(RankingState& state, StatbookState& books, std::vector<ResultRow> results) {
+    state.results = std::move(results);
+    for (const ResultRow& r : state.results) SetResultsCells(books, r.persona, r.won, r.lost, r.drawn);
+    WriteRows(state.sets[kResultsSet].boards[kResultsBoard], state.results);
+}
+
 RankingState::RankingState() {
     RankingSet& results = sets[kResultsSet];
     results.description =

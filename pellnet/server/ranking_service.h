@@ -67,6 +67,9 @@ struct MatchResult;
 // A decided match on the results board (and the book of results): a win and
 // a loss, or a draw for both.
 void CountMatchResult(RankingState& state, StatbookState& books, const MatchResult& result);
+// The results board (and the book of results) as kept across a restart:
+// its lines, in the board's order.
+void RestoreResults(RankingState& state, StatbookState& books, std::vector<ResultRow> results);
 
 // True for the commands of this area, with the answer filled in.
 bool ServeRanking(LobbyServer::Impl& impl, Session& session, uint32_t command, const char* body, bool control,

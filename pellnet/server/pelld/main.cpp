@@ -5,6 +5,7 @@
 // line, "NAME PASSWORD PERSONA"). --files serves each file of DIR by its
 // name as a server file ('news'), such as the clients' configuration
 // "quib_core.cfg". The server keeps the statistics book of reported results.
+// --data keeps what it learns in a folder for its next start (kept_state.h).
 // Prints "pelld listening on 127.0.0.1:PORT" once it accepts connections
 // (with --port 0 or none, PORT is the ephemeral port it was given). Every
 // argument is checked before the server starts; a wrong one ends the program
@@ -135,6 +136,10 @@ void PrintUsage(FILE* out) {
             "  --files DIR        serve each file of DIR as a server file by its name (quib_core.cfg ...)\n"
             "  --matches FILE     keep in FILE the count of match numbers given, so that no match name\n"
             "                     (its start second and number) comes again after a restart\n"
+            "  --data DIR         keep in DIR (made when missing) what pelld learns, for its next start:\n"
+            "                     the accounts the new-account form made (their password hashes), the\n"
+            "                     accounts' lists, the results board and the matches awaiting a report;\n"
+            "                     --matches FILE defaults to DIR/matches\n"
             "  --update VERSION   offer a product update to VERSION (at most 63 letters, digits, '.', '_', '-'):\n"
             "                     quib_core.cfg names it, quib_patch.cfg describes it, its files are served\n"
             "                     over HTTP on 127.0.0.1\n"
@@ -162,7 +167,7 @@ int ParseArguments(int argc, char** argv, Arguments* a) {
         const char* option = argv[i];
         const bool takesValue = !strcmp(option, "--port") || !strcmp(option, "--iterations") ||
                                 !strcmp(option, "--accounts") || !strcmp(option, "--files") ||
-                                !strcmp(option, "--matches") ||
+                                !strcmp(option, "--matches") || !strcmp(option, "--data") ||
                                 !strcmp(option, "--terms") || !strcmp(option, "--deactivated") ||
                                 !strcmp(option, "--parental") || !strcmp(option, "--update") ||
                                 !strcmp(option, "--update-file");
@@ -185,6 +190,12 @@ int ParseArguments(int argc, char** argv, Arguments* a) {
             a->filesDirectory = argv[++i];
         } else if (!strcmp(option, "--matches")) {
             a->options.matchNumbersFile = argv[++i];
+        } else if (!strcmp(option, "--data")) {
+            a->options.dataFolder = argv[++i];
+            if (a->options.dataFolder.empty()) {
+                fprintf(stderr, "pelld: --data takes a folder\n");
+                return 2;
+            }
         } else if (!strcmp(option, "--terms")) {
             if (!Number(option, argv[++i], 1, 1000000, &number)) return 2;
             a->options.questions.termsVersion = int32_t(number);
@@ -228,6 +239,21 @@ int ParseArguments(int argc, char** argv, Arguments* a) {
             fprintf(stderr, "pelld: unknown option \"%s\" (pelld --help lists the options)\n", option);
             return 2;
         }
+    }
+    // The numbers that name the kept matches go on from the same folder,
+    // made first when missing.
+    if (!a->options.dataFolder.empty()) {
+        const char* folder = a->options.dataFolder.c_str();
+        struct stat info {};
+        if (stat(folder, &info) != 0 && (errno != ENOENT || mkdir(folder, 0700) != 0)) {
+            fprintf(stderr, "pelld: --data: %s: %s\n", folder, strerror(errno));
+            return 2;
+        }
+        if (stat(folder, &info) != 0 || !S_ISDIR(info.st_mode)) {
+            fprintf(stderr, "pelld: --data: %s: not a folder\n", folder);
+            return 2;
+        }
+        if (a->options.matchNumbersFile.empty()) a->options.matchNumbersFile = a->options.dataFolder + "/matches";
     }
     if (!a->updateFiles.empty() && (a->updateVersion.empty() || a->filesDirectory == nullptr)) {
         fprintf(stderr, "pelld: --update-file needs --update and --files: the files of an update come from --files\n");
@@ -289,6 +315,10 @@ int main(int argc, char** argv) {
                arguments.updateVersion.c_str(), unsigned(update.Port()));
     }
     pelld::LobbyServer server(options);
+    if (!server.DataError().empty()) {
+        fprintf(stderr, "pelld: --data: %s\n", server.DataError().c_str());
+        return 2;
+    }
     if (!server.MatchNumbersError().empty()) {
         fprintf(stderr, "pelld: --matches: %s\n", server.MatchNumbersError().c_str());
         return 2;

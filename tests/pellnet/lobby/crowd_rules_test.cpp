@@ -788,5 +788,66 @@ TEST(CrowdRules, AnAccountNobodySignsIntoAfterItWasMadeExpires) {
     EXPECT_TRUE(PumpUntil([&] { return server.CountLogged("account hal@x expired") == 1; }));
 }
 
+// --- The data folder: what a restart keeps ---------------------------------
+
+// pelld stops while both players of a match are still signed in, one of
+// them having reported it: the next pelld on the same data folder has the
+// accounts the form made (by their password hashes), the lists, the board
+// and the book of results as before, and the other player's report of the
+// held match settles it; the next match's number comes after it.
+TEST(CrowdRules, ARestartWithTheDataFolderGoesOnWhereTheLastRunEnded) {
+    char directory[] = "/tmp/pelld-data-XXXXXX";
+    ASSERT_NE(mkdtemp(directory), nullptr);
+    pelld::ServerOptions options = QuickOptions(300);
+    options.dataFolder = directory;
+    options.matchNumbersFile = std::string(directory) + "/matches";
+    options.resultsBook = true;
+    const std::vector<std::string> before = {"1,Ann,1,0,0", "2,Bob,0,1,0"};
+    MatchName held;
+    {
+        auto first = std::make_unique<TestServer>(options);
+        ASSERT_TRUE(first->Started());
+        ASSERT_EQ(first->Server().DataError(), "");
+        std::unique_ptr<RawSocket> ann = MadeByTheForm(*first, "ann@x", "Ann", "127.0.0.31");
+        std::unique_ptr<RawSocket> bob = MadeByTheForm(*first, "bob@x", "Bob", "127.0.0.32");
+        ASSERT_TRUE(ann && bob);
+        MatchName settled;
+        ASSERT_TRUE(StartNamedMatch(*ann, *bob, "cup", &settled));
+        const std::string report = settled.Report("NAME0=Ann NAME1=Bob", "SCORE0=2 SCORE1=0");
+        ASSERT_EQ(ann->Request("rank", report), 0);
+        ASSERT_EQ(bob->Request("rank", report), 0);
+        ASSERT_EQ(Board(*ann), before);
+        ASSERT_TRUE(StartNamedMatch(*ann, *bob, "cup", &held));
+        ASSERT_EQ(ann->Request("rank", held.Report("NAME0=Ann NAME1=Bob", "SCORE0=3 SCORE1=1")), 0);
+        ASSERT_EQ(bob->Request("fupd", "TAG=F ADD=Ann"), 0);
+        first.reset();  // the players' sessions outlive the server, as at a restart
+    }
+    TestServer server(options);
+    ASSERT_TRUE(server.Started());
+    ASSERT_EQ(server.Server().DataError(), "");
+    auto bob = std::make_unique<RawSocket>(server.Port(), "127.0.0.32");
+    ASSERT_TRUE(bob->SignIn("bob@x", "pw"));
+    EXPECT_FALSE(RawSocket(server.Port(), "127.0.0.33").SignIn("bob@x", "not his"));
+    std::string answer;
+    ASSERT_EQ(bob->Request("fget", "TAG=F", &answer), 0);
+    EXPECT_EQ(Value(answer, "F"), "Ann");
+    EXPECT_EQ(Board(*bob), before);
+    ASSERT_EQ(bob->Request("sbdt", "VIEW=Results USER=Ann", &answer), 0);
+    EXPECT_EQ(Number(answer, "C0"), 1);
+    // The report Bob's game held while pelld was down settles the match.
+    ASSERT_EQ(bob->Request("rank", held.Report("NAME0=Ann NAME1=Bob", "SCORE0=3 SCORE1=1")), 0);
+    EXPECT_EQ(Board(*bob), (std::vector<std::string>{"1,Ann,2,0,0", "2,Bob,0,2,0"}));
+    ASSERT_EQ(bob->Request("sbdt", "VIEW=Results USER=Ann", &answer), 0);
+    EXPECT_EQ(Number(answer, "C0"), 2);
+    auto ann = std::make_unique<RawSocket>(server.Port(), "127.0.0.31");
+    ASSERT_TRUE(ann->SignIn("ann@x", "pw"));
+    MatchName next;
+    ASSERT_TRUE(StartNamedMatch(*ann, *bob, "final", &next));
+    EXPECT_GT(std::stoull(next.auth.substr(6)), std::stoull(held.auth.substr(6)));
+    ann.reset();
+    bob.reset();
+    EXPECT_EQ(system((std::string("rm -rf ") + directory).c_str()), 0);
+}
+
 }  // namespace
 }  // namespace crowd_rules

@@ -141,4 +141,46 @@ TEST(PelldProgram, AMatchesFileThatIsNotOneNumberStopsPelldWithExitCode2) {
     }
 }
 
+// A data folder pelld cannot go on from ends pelld before it starts, exit
+// code 2, naming what is wrong; the folder is left as it was. One that is
+// missing is made, and what pelld keeps is there after SIGTERM.
+TEST(PelldProgram, ADataFolderPelldCannotReadStopsItWithExitCode2) {
+    const std::string account = "ACCOUNT ann@x Ann " + std::string(32, 'a') + " " + std::string(64, 'b') + " 0\n";
+    const struct {
+        std::string text;
+        std::vector<std::string> more;
+        std::string why;
+    } cases[] = {
+        {"PELLD DATA 1 ROUNDS 10\nRESULT Ann 1 1\n", {}, "pelld.data: line 2: "},
+        {"PELLD DATA 1 ROUNDS 10\n" + account, {"--iterations", "11"}, "made with 10 rounds, not 11 (--iterations)"},
+        {"", {}, "pelld.data: line 1: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        Folder folder;
+        const std::string data = folder.path + "/data";
+        mkdir(data.c_str(), 0700);
+        std::ofstream(data + "/pelld.data", std::ios::binary) << c.text;
+        std::vector<std::string> arguments{"--data", data, "--iterations", "10"};
+        arguments.insert(arguments.end(), c.more.begin(), c.more.end());
+        Pelld pelld(arguments, folder.path + "/pelld.log");
+        EXPECT_EQ(pelld.Wait(10), 2) << pelld.Output();
+        EXPECT_NE(pelld.Output().find("pelld: --data: " + data + "/"), std::string::npos) << pelld.Output();
+        EXPECT_NE(pelld.Output().find(c.why), std::string::npos) << pelld.Output();
+        EXPECT_EQ(ReadFile(data + "/pelld.data"), c.text);
+    }
+    Folder folder;
+    std::ofstream(folder.path + "/file") << "not a folder";
+    Pelld onAFile({"--data", folder.path + "/file"}, folder.path + "/pelld.log");
+    EXPECT_EQ(onAFile.Wait(10), 2) << onAFile.Output();
+    EXPECT_NE(onAFile.Output().find("not a folder"), std::string::npos) << onAFile.Output();
+
+    Pelld fresh({"--data", folder.path + "/new", "--iterations", "10"}, folder.path + "/fresh.log");
+    ASSERT_NE(fresh.Await("pelld listening on 127.0.0.1:"), 0u) << fresh.Output();
+    fresh.Signal(SIGTERM);
+    EXPECT_EQ(fresh.Wait(10), 0) << fresh.Output();
+    EXPECT_EQ(ReadFile(folder.path + "/new/pelld.data"), "PELLD DATA 1 ROUNDS 10\n");
+    EXPECT_EQ(ReadFile(folder.path + "/new/matches"), "NEXT 1025\n") << "the match numbers go on in the same folder";
+}
+
 }  // namespace
