@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     }
     if (kept.rounds <= 0 || kept.matches.size() > pelld::kMaxKeptMatches) std::abort();
-    for (const pelld::KeptAccount& a : kept.accounts)
+    for (const pelld::Account& a : kept.accounts)
         if (pelld::ClientTextFault(a.name, pelld::TextKind::kAccountName, pelld::kMaxSignInName) ||
             pelld::ClientTextFault(a.persona, pelld::TextKind::kPersona, pelld::kMaxPersonaText) || a.madeUnusedMs < 0)
             std::abort();

@@ -67,21 +67,18 @@ bool AccountStore::Find(const std::string& name, Account* pAccount) const {
     return true;
 }
 
-void AccountStore::ClearPendingContext(const std::string& name) {
+template <typename T>
+void AccountStore::Clear(const std::string& name, T Account::*field) {
     std::lock_guard<std::mutex> lock(m_Mutex);
     const auto it = m_Accounts.find(name);
-    if (it == m_Accounts.end() || it->second.pendingContext == 0) return;
-    it->second.pendingContext = 0;
+    if (it == m_Accounts.end() || it->second.*field == 0) return;
+    it->second.*field = 0;
     ++m_Changes;
 }
 
-void AccountStore::SignedInto(const std::string& name) {
-    std::lock_guard<std::mutex> lock(m_Mutex);
-    const auto it = m_Accounts.find(name);
-    if (it == m_Accounts.end() || it->second.madeUnusedMs == 0) return;
-    it->second.madeUnusedMs = 0;
-    ++m_Changes;
-}
+void AccountStore::ClearPendingContext(const std::string& name) { Clear(name, &Account::pendingContext); }
+
+void AccountStore::SignedInto(const std::string& name) { Clear(name, &Account::madeUnusedMs); }
 
 std::vector<std::string> AccountStore::MadeUnusedBefore(int64_t beforeMs) const {
     std::lock_guard<std::mutex> lock(m_Mutex);

@@ -77,6 +77,9 @@ public:
     int32_t Iterations() const { return m_iIterations; }
 
 private:
+    // Sets the account's field to 0, counting the change when it was not.
+    template <typename T>
+    void Clear(const std::string& name, T Account::*field);
 
     // Personas in the lobby's order: ASCII letters without case.
     struct PersonaLess {

@@ -116,7 +116,7 @@ bool RefuseKept(std::string* error, size_t line, const std::string& why) {
 
 std::string WriteKeptData(const KeptData& data) {
     std::string text = kKeptHeader + std::to_string(data.rounds) + "\n";
-    for (const KeptAccount& a : data.accounts)
+    for (const Account& a : data.accounts)
         text += "ACCOUNT " + a.name + " " + a.persona + " " + KeptHex(a.salt, sizeof a.salt) + " " +
                 KeptHex(a.hash, sizeof a.hash) + " " + std::to_string(a.madeUnusedMs) + "\n";
     for (const auto& [account, tags] : data.lists)
@@ -161,7 +161,7 @@ bool ParseKeptData(const std::string& text, KeptData* data, std::string* error) 
             if (field.empty()) return RefuseKept(error, number, "an empty field (one blank between fields)");
         const std::string& kind = f[0];
         if (kind == "ACCOUNT") {
-            KeptAccount a;
+            Account a;
             uint64_t made = 0;
             if (f.size() != 6) return RefuseKept(error, number, "ACCOUNT takes name persona salt hash madeUnusedMs");
             a.name = f[1];

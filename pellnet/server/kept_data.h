@@ -29,17 +29,11 @@
 #include <string>
 #include <vector>
 
+#include "pellnet/server/account_store.h"
 #include "pellnet/server/match_results.h"
 #include "pellnet/server/ranking_service.h"
 
 namespace pelld {
-
-struct KeptAccount {
-    std::string name, persona;
-    uint8_t salt[16] = {};
-    uint8_t hash[32] = {};
-    int64_t madeUnusedMs = 0;
-};
 
 struct KeptMatch {
     uint64_t number = 0;
@@ -52,7 +46,7 @@ struct KeptMatch {
 
 struct KeptData {
     int32_t rounds = 0;  // of the password hashes
-    std::vector<KeptAccount> accounts;
+    std::vector<Account> accounts;  // name, persona, salt, hash and madeUnusedMs
     std::map<std::string, std::map<std::string, std::vector<std::string>>> lists;  // account -> tag -> personas
     std::vector<ResultRow> results;
     std::vector<KeptMatch> matches;

@@ -109,17 +109,12 @@ bool ReadKeptFolder(const std::string& folder, int32_t rounds, KeptData* data, s
 
 void RestoreKept(LobbyServer::Impl& impl, const KeptData& data) {
     AccountStore& accounts = impl.server.Accounts();
-    for (const KeptAccount& kept : data.accounts) {
-        Account account;
-        account.name = kept.name;
-        account.persona = kept.persona;
-        memcpy(account.salt, kept.salt, sizeof account.salt);
-        memcpy(account.hash, kept.hash, sizeof account.hash);
-        account.madeUnusedMs = kept.madeUnusedMs;
+    for (Account account : data.accounts) {
         account.madeByForm = true;
+        const std::string name = account.name;
         if (!accounts.AddHashed(std::move(account)))
             impl.Log("pelld: kept account %s not restored: its name or persona is another account's now\n",
-                     kept.name.c_str());
+                     name.c_str());
     }
     for (const auto& [name, tags] : data.lists)
         if (accounts.Find(name, nullptr)) impl.lists[name] = tags;
@@ -168,15 +163,7 @@ void WriteKept(LobbyServer::Impl& impl, bool now) {
     if (impl.kept.written && accountChanges == impl.kept.accountChanges && impl.listChanges == impl.kept.listChanges &&
         boards == impl.kept.boards)
         return;
-    for (const Account& account : accounts.MadeByForm()) {
-        KeptAccount kept;
-        kept.name = account.name;
-        kept.persona = account.persona;
-        memcpy(kept.salt, account.salt, sizeof kept.salt);
-        memcpy(kept.hash, account.hash, sizeof kept.hash);
-        kept.madeUnusedMs = account.madeUnusedMs;
-        data.accounts.push_back(std::move(kept));
-    }
+    data.accounts = accounts.MadeByForm();
     data.lists = impl.lists;
     std::string error;
     if (!WriteKeptFile(KeptFilePath(folder), WriteKeptData(data), &error)) {
