@@ -64,9 +64,14 @@ bool WalkShown(const char* text, Emit emit) {
 
 VyStringC ShownText(const char* text) {
     if (text == nullptr) return VyStringC("");
-    VyStringC shown;
-    const bool changed = WalkShown(text, [&](const char* bytes, int32_t count) { shown.Append(bytes, count); });
-    return changed ? shown : VyStringC(text);
+    // Built through the builder: a shown form past the string's maximum is
+    // refused whole, with the string's one report, and comes back empty.
+    VyTextBuilder shown;
+    const bool changed = WalkShown(text, [&](const char* bytes, int32_t count) {
+        if (!shown.Refused()) shown.Add(bytes, count);
+    });
+    if (changed) return shown.Text();
+    return VyTextBuilder().Add(text).Text();
 }
 
 int32_t ShownTextCopy(const char* text, char* out, int32_t size) {
