@@ -67,11 +67,8 @@ VyStringC ShownText(const char* text) {
     // Built through the builder: a shown form past the string's maximum is
     // refused whole, with the string's one report, and comes back empty.
     VyTextBuilder shown;
-    const bool changed = WalkShown(text, [&](const char* bytes, int32_t count) {
-        if (!shown.Refused()) shown.Add(bytes, count);
-    });
-    if (changed) return shown.Text();
-    return VyTextBuilder().Add(text).Text();
+    WalkShown(text, [&](const char* bytes, int32_t count) { shown.Add(bytes, count); });
+    return shown.Text();
 }
 
 int32_t ShownTextCopy(const char* text, char* out, int32_t size) {

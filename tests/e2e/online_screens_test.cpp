@@ -574,6 +574,8 @@ const HugeBoard kHugeBoards[] = {
     {"Columns", "COLS=2147483647 ROWS=2", 2, "2. P1 WON 1 LOST 0 DRAWN 0", "3. P2"},
 };
 
+void PrintTo(const HugeBoard& board, std::ostream* out) { *out << board.name; }
+
 class HugeBoards : public OnlineScreens, public ::testing::WithParamInterface<HugeBoard> {};
 
 TEST_P(HugeBoards, ABoardAnswerWithAHugeCountShowsItsRowsAndTheHostStaysResponsive) {

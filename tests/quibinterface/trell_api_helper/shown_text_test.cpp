@@ -84,7 +84,8 @@ TEST_F(ShownTextTest, AShownFormPastTheMaximumIsRefusedWholeWithOneReport) {
         EXPECT_EQ(size_t(shown.GetLength()), c.shown);
         if (c.shown == 0) {
             EXPECT_STREQ(shown.c_str(), "");
-            EXPECT_EQ(zqtest::KivHost::ReportCount(), zqtest::WhereChecked(size_t{1}));
+            EXPECT_EQ(zqtest::KivHost::ReportCount(), zqtest::WhereChecked(size_t{1}))
+                << (zqtest::KivHost::ReportCount() > 0 ? zqtest::KivHost::Reports().front() : std::string());
         } else {
             EXPECT_EQ(zqtest::KivHost::ReportCount(), 0u);
         }
