@@ -74,6 +74,13 @@ void ForEachName(const char* text, Visit visit) {
     }
 }
 
+bool SameBuddy(const HLBBudT& a, const HLBBudT& b) {
+    return strcmp(a.strName, b.strName) == 0 && a.bFriend == b.bFriend && a.bBlocked == b.bBlocked &&
+           a.bOnline == b.bOnline;
+}
+
+// Only a list that differs from the one before is a change: a refetch of the
+// same lists starts nothing.
 void Rebuild(HLBApiRefT* api) {
     // Presence survives the rebuild.
     HLBBudT previous[HLB_MAX_BUDDIES];
@@ -90,6 +97,9 @@ void Rebuild(HLBApiRefT* api) {
         for (int32_t j = 0; j < previousCount; ++j)
             if (LobbyNameCmp(previous[j].strName, api->aBuddies[i].strName) == 0)
                 api->aBuddies[i].bOnline = previous[j].bOnline;
+    bool same = api->iCount == previousCount;
+    for (int32_t i = 0; same && i < api->iCount; ++i) same = SameBuddy(api->aBuddies[i], previous[i]);
+    if (same) return;
     api->bChanged = true;
     if (api->pChange != nullptr) api->pChange(api, api->pChangeContext);
 }
@@ -112,9 +122,15 @@ void Fetch(HLBApiRefT* api) {
     api->iBlockRequest = LobbyApiRequestCB(api->pLobby, kGet, "TAG=BLOCK", OnList, api);
 }
 
+// A change of the FRIEND or BLOCK list (or of an unnamed one) refetches
+// both; a change of another list of the account (the server friend list
+// that the SDK uploads) is none of these lists'.
 void OnMessage(LobbyApiRefT*, int32_t, const LobbyMsgT* msg, void* context) {
     auto* api = static_cast<HLBApiRefT*>(context);
-    if (msg->uKind == PELL_FOURCC('f', 'c', 'h', 'g')) Fetch(api);
+    if (msg->uKind != PELL_FOURCC('f', 'c', 'h', 'g')) return;
+    char tag[16] = "";
+    TagFieldGetString(TagFieldFind(msg->pData != nullptr ? msg->pData : "", "TAG"), tag, sizeof tag, "");
+    if (tag[0] == '\0' || strcmp(tag, "FRIEND") == 0 || strcmp(tag, "BLOCK") == 0) Fetch(api);
 }
 
 void OnUser(LobbyApiRefT*, int32_t, const LobbyMsgT* msg, void* context) {

@@ -8,6 +8,7 @@
 #include "pellnet/league_requests.h"
 #include "pellnet/memgroup.h"
 #include "pellnet/tagfield.h"
+#include "pellnet/wire_counts.h"
 
 namespace {
 
@@ -52,11 +53,13 @@ const char* ForSchedule(LeagueApiRefT* api, Slot slot, int32_t schedule) {
     return text;
 }
 
-bool InList(const char* text, int32_t index) { return text != nullptr && index >= 0 && index < Number(text, "COUNT"); }
+int32_t Items(const char* text) { return pellnet::ReadWireCount(text, pellnet::WireCount::kLeagueItems); }
+
+bool InList(const char* text, int32_t index) { return text != nullptr && index >= 0 && index < Items(text); }
 
 // The n-th team of a reply whose items are keyed "T<n>.ID".
 int32_t FindTeamItem(const char* text, int32_t team) {
-    const int32_t count = Number(text, "COUNT");
+    const int32_t count = Items(text);
     for (int32_t i = 0; i < count; ++i)
         if (pellnet::ItemNumber(text, "T", i, "ID", -1) == team) return i;
     return -1;
@@ -91,7 +94,7 @@ extern "C" int32_t LeagueSummaryFetch(LeagueApiRefT* pApi, int32_t, LeagueApiCal
 }
 
 extern "C" int32_t LeagueSummaryCount(LeagueApiRefT* pApi) {
-    return pApi != nullptr ? Number(pApi->Requests.Text(kSummaries), "COUNT") : 0;
+    return pApi != nullptr ? Items(pApi->Requests.Text(kSummaries)) : 0;
 }
 
 extern "C" int32_t LeagueApiDecodeSummary(const char* pText, int32_t iIndex, LeagueSummaryT* pOut) {
@@ -125,7 +128,7 @@ extern "C" int32_t LeagueUserFavoriteTeamsFetch(LeagueApiRefT* pApi, LeagueApiCa
 }
 
 extern "C" int32_t LeagueUserFavoriteTeamCount(LeagueApiRefT* pApi) {
-    return pApi != nullptr ? Number(pApi->Requests.Text(kFavorites), "COUNT") : 0;
+    return pApi != nullptr ? Items(pApi->Requests.Text(kFavorites)) : 0;
 }
 
 extern "C" int32_t LeagueUserFavoriteTeam(LeagueApiRefT* pApi, int32_t iScheduleId) {
@@ -134,14 +137,14 @@ extern "C" int32_t LeagueUserFavoriteTeam(LeagueApiRefT* pApi, int32_t iSchedule
     // arrived, each summary item carries the requester's "FAV".
     const char* favorites = pApi->Requests.Text(kFavorites);
     if (TagFieldFind(favorites, "COUNT") != nullptr) {
-        const int32_t count = Number(favorites, "COUNT");
+        const int32_t count = Items(favorites);
         for (int32_t i = 0; i < count; ++i)
             if (pellnet::ItemNumber(favorites, "F", i, "SCHED", -1) == iScheduleId)
                 return pellnet::ItemNumber(favorites, "F", i, "TEAM", -1);
         return -1;
     }
     const char* text = pApi->Requests.Text(kSummaries);
-    const int32_t count = Number(text, "COUNT");
+    const int32_t count = Items(text);
     for (int32_t i = 0; i < count; ++i)
         if (pellnet::ItemNumber(text, "S", i, "ID", -1) == iScheduleId)
             return pellnet::ItemNumber(text, "S", i, "FAV", -1);
@@ -165,7 +168,7 @@ extern "C" int32_t LeagueTeamFetch(LeagueApiRefT* pApi, int32_t iScheduleId, Lea
 
 extern "C" int32_t LeagueTeamCount(LeagueApiRefT* pApi, int32_t iScheduleId) {
     const char* text = ForSchedule(pApi, kTeams, iScheduleId);
-    return text != nullptr ? Number(text, "COUNT") : 0;
+    return text != nullptr ? Items(text) : 0;
 }
 
 extern "C" int32_t LeagueTeam(LeagueApiRefT* pApi, int32_t iScheduleId, int32_t iIndex) {
@@ -189,7 +192,7 @@ extern "C" int32_t LeagueGameViewFetch(LeagueApiRefT* pApi, int32_t iScheduleId,
 
 extern "C" int32_t LeagueGameCount(LeagueApiRefT* pApi, int32_t iScheduleId) {
     const char* text = ForSchedule(pApi, kGames, iScheduleId);
-    return text != nullptr ? Number(text, "COUNT") : 0;
+    return text != nullptr ? Items(text) : 0;
 }
 
 extern "C" int32_t LeagueApiDecodeGame(const char* pText, int32_t iIndex, LeagueGameT* pOut) {
@@ -240,12 +243,12 @@ extern "C" int32_t LeagueTeamStats(LeagueApiRefT* pApi, int32_t iScheduleId, int
 
 extern "C" int32_t LeagueTeamRivalsCount(LeagueApiRefT* pApi, int32_t iScheduleId, int32_t iTeamId) {
     const char* text = StatsFor(pApi, iScheduleId, iTeamId);
-    return text != nullptr ? Number(text, "RIVALS") : 0;
+    return text != nullptr ? pellnet::ReadWireCount(text, pellnet::WireCount::kLeagueRivals) : 0;
 }
 
 extern "C" int32_t LeagueTeamRivalsIdx(LeagueApiRefT* pApi, int32_t iScheduleId, int32_t iTeamId, int32_t iIndex) {
     const char* text = StatsFor(pApi, iScheduleId, iTeamId);
-    if (text == nullptr || iIndex < 0 || iIndex >= Number(text, "RIVALS")) return -1;
+    if (text == nullptr || iIndex < 0 || iIndex >= LeagueTeamRivalsCount(pApi, iScheduleId, iTeamId)) return -1;
     char key[32];
     snprintf(key, sizeof key, "R%d", iIndex);
     return Number(text, key, -1);

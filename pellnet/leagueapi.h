@@ -30,6 +30,8 @@
 
 #define LEAGUEAPI_STATE_OPEN 1
 #define LEAGUEAPI_MAX_ONLINE_TEAMS 100
+/* The most items (summaries, teams, games, rivals ...) a reply is read for. */
+#define LEAGUEAPI_MAX_ITEMS 1024
 
 PELLNET_EXTERN_C_BEGIN
 

@@ -8,6 +8,7 @@
 #include "pellnet/league_requests.h"
 #include "pellnet/memgroup.h"
 #include "pellnet/tagfield.h"
+#include "pellnet/wire_counts.h"
 
 static_assert(sizeof(OnlineLeaguesLeagueT) == ONLINELEAGUES_LEAGUE_SIZE);
 static_assert(sizeof(OnlineLeaguesUserStatT) == ONLINELEAGUES_USERSTAT_SIZE);
@@ -61,7 +62,9 @@ int32_t SendText(OnlineLeaguesApiRefT* api, Slot slot, uint32_t command, const c
     return Send(api, slot, command, request, callback, user);
 }
 
-bool InList(const char* text, int32_t index) { return index >= 0 && index < Number(text, "COUNT"); }
+int32_t Items(const char* text) { return pellnet::ReadWireCount(text, pellnet::WireCount::kOnlineLeagueItems); }
+
+bool InList(const char* text, int32_t index) { return index >= 0 && index < Items(text); }
 
 }  // namespace
 
@@ -180,7 +183,7 @@ extern "C" int32_t OnlineLeaguesApiFindLeague(OnlineLeaguesApiRefT* pApi, const 
 }
 
 extern "C" int32_t OnlineLeaguesApiGetNumSummary(OnlineLeaguesApiRefT* pApi) {
-    return pApi != nullptr ? Number(pApi->Requests.Text(kSearch), "COUNT") : 0;
+    return pApi != nullptr ? Items(pApi->Requests.Text(kSearch)) : 0;
 }
 
 extern "C" int32_t OnlineLeaguesApiDecodeSummary(const char* pText, int32_t iIndex, OnlineLeaguesSummaryT* pOut) {

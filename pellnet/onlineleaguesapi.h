@@ -20,6 +20,8 @@
 #define ONLINELEAGUES_ERR_BADARG (-1)
 #define ONLINELEAGUES_ERR_PENDING (-2) /* a request of this kind still waits */
 #define ONLINELEAGUES_ERR_SEND (-3)
+/* The most items (leagues, members, games) a reply is read for. */
+#define ONLINELEAGUES_MAX_ITEMS 1024
 
 /* Completion statuses (the lobby's result codes in brackets). */
 #define ONLINELEAGUES_STATUS_UNKNOWN 1        /* any code not below */

@@ -5,6 +5,7 @@
 
 #include "pellnet/playrecord.h"
 #include "pellnet/tagfield.h"
+#include "pellnet/wire_counts.h"
 
 namespace {
 
@@ -15,12 +16,6 @@ int32_t Number(const char* pText, const char* pKey, int32_t iDefault = 0) {
 template <size_t N>
 void Text(const char* pText, const char* pKey, char (&buffer)[N]) {
     TagFieldGetString(TagFieldFind(pText, pKey), buffer, int32_t(N), "");
-}
-
-int8_t Size(int32_t iValue) {
-    if (iValue < -128) return -128;
-    if (iValue > 127) return 127;
-    return int8_t(iValue);
 }
 
 void ExtractPlayer(LobbyApiPlayerT* pPlayer, const char* pText, int32_t iIndex) {
@@ -56,8 +51,8 @@ extern "C" int32_t LobbyApiExtractPlayRecord(LobbyApiPlayT* pRecord, const char*
     Text(pText, "SESS", pRecord->strSession);
     Text(pText, "PARAMS", pRecord->strParams);
     pRecord->uSysflags = TagFieldGetFlags(TagFieldFind(pText, "SYSFLAGS"), 0);
-    pRecord->iMinsize = Size(Number(pText, "MINSIZE"));
-    pRecord->iMaxsize = Size(Number(pText, "MAXSIZE"));
+    pRecord->iMinsize = int8_t(pellnet::ReadWireCount(pText, pellnet::WireCount::kGameMinSize));
+    pRecord->iMaxsize = int8_t(pellnet::ReadWireCount(pText, pellnet::WireCount::kGameMaxSize));
     pRecord->iRecordWord = Number(pText, "WORD");
     pRecord->iServerPort = Number(pText, "GSRVPORT");
     if (pRecord->iServerPort < 0 || pRecord->iServerPort > 65535) pRecord->iServerPort = 0;
@@ -66,10 +61,8 @@ extern "C" int32_t LobbyApiExtractPlayRecord(LobbyApiPlayT* pRecord, const char*
         pRecord->uWhen = TagFieldGetEpoch(when, uint32_t(TagFieldGetNumber(when, 0)));
     }
     Text(pText, "AUTH", pRecord->strAuth);
-    pRecord->iPrivSlots = Number(pText, "PRIV");
-    int32_t count = Number(pText, "COUNT");
-    if (count < 0) count = 0;
-    if (count > LOBBYAPI_MAX_PLAYERS) count = LOBBYAPI_MAX_PLAYERS;
+    pRecord->iPrivSlots = pellnet::ReadWireCount(pText, pellnet::WireCount::kGamePrivateSlots);
+    const int32_t count = pellnet::ReadWireCount(pText, pellnet::WireCount::kGamePlayers);
     pRecord->iCount = count;
     for (int32_t i = 0; i < count; ++i) ExtractPlayer(&pRecord->Players[i], pText, i);
     return 0;

@@ -12,7 +12,8 @@
  * SYSFLAGS, MINSIZE, MAXSIZE, WORD, WHEN (epoch seconds, as a number or a
  * date), AUTH, COUNT, PRIV, GSRVPORT (the rebroadcaster of a game that has one); per player n (from 0):
  * PW0_n, PERS_n, ADDR_n, IADR_n, ETXT_n, PORT_n (its game port), VPRT_n,
- * PPRM_n. A COUNT outside 0..32 is limited to it.
+ * PPRM_n. COUNT, MINSIZE, MAXSIZE and PRIV are read as counts of 0..32
+ * (pellnet/wire_counts.h), COUNT also at most the fields that came.
  */
 #ifndef PELLNET_PLAYRECORD_H
 #define PELLNET_PLAYRECORD_H
@@ -20,6 +21,8 @@
 #include "pellnet/pellnet_api.h"
 
 #define LOBBYAPI_MAX_PLAYERS 32
+/* The most guests a game names. */
+#define LOBBYAPI_MAX_GUESTS 192
 #define LOBBYAPI_SESSIONID_SIZE 128
 #define LOBBYAPI_NUM_GS_PARAMETERS 16
 #define LOBBYAPI_PLAY_SIZE 5012

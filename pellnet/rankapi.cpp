@@ -9,6 +9,7 @@
 #include "pellnet/memgroup.h"
 #include "pellnet/podvec.h"
 #include "pellnet/tagfield.h"
+#include "pellnet/wire_counts.h"
 
 namespace {
 
@@ -26,6 +27,7 @@ struct LobbyRankRefT {
     // Where each row's cells begin in Table, for the rows that came: the
     // leading rows up to ROWS and LOBBYRANK_MAX_ROWS, whatever ROWS says.
     pellnet::PodVec<int32_t> RowAt;
+    int32_t iColumns = 0;  // COLS as read once the table came
     int32_t iCategory = 0, iIndex = 0, iVariation = 0;
     int32_t iRequest = 0;  // the pending request's id, 0 none
     bool bDescription = false;  // what the pending request fills
@@ -83,8 +85,8 @@ int32_t RowOfKey(const char* key) {
 void IndexRows(LobbyRankRefT* rank) {
     rank->RowAt.Clear();
     const char* text = Text(rank->Table);
-    int32_t bound = Number(text, "ROWS");
-    if (bound > LOBBYRANK_MAX_ROWS) bound = LOBBYRANK_MAX_ROWS;
+    rank->iColumns = pellnet::ReadWireCount(text, pellnet::WireCount::kRankColumns);
+    const int32_t bound = pellnet::ReadWireCount(text, pellnet::WireCount::kRankRows);
     char key[16];
     const char* value = nullptr;
     for (const char* cursor = TagFieldNext(text, key, sizeof key, &value); cursor != nullptr;
@@ -164,21 +166,21 @@ extern "C" int32_t LobbyRankCategoryFetch(LobbyRankRefT* pRank, const char* pSet
 }
 
 extern "C" int32_t LobbyRankCategoryCount(LobbyRankRefT* pRank) {
-    return pRank != nullptr ? Number(Text(pRank->Description), "CATS") : 0;
+    return pRank != nullptr ? pellnet::ReadWireCount(Text(pRank->Description), pellnet::WireCount::kRankCategories) : 0;
 }
 
 extern "C" int32_t LobbyRankIndexCount(LobbyRankRefT* pRank, int32_t iCategory) {
     if (pRank == nullptr || !InRange(iCategory, LobbyRankCategoryCount(pRank))) return 0;
     char key[32];
     snprintf(key, sizeof key, "CAT%d.IDX", iCategory);
-    return Number(Text(pRank->Description), key);
+    return pellnet::ReadWireCount(Text(pRank->Description), pellnet::WireCount::kRankIndexes, key);
 }
 
 extern "C" int32_t LobbyRankVariationCount(LobbyRankRefT* pRank, int32_t iCategory, int32_t iIndex) {
     if (pRank == nullptr || !InRange(iIndex, LobbyRankIndexCount(pRank, iCategory))) return 0;
     char key[48];
     snprintf(key, sizeof key, "IDX%d.%d.VARS", iCategory, iIndex);
-    return Number(Text(pRank->Description), key);
+    return pellnet::ReadWireCount(Text(pRank->Description), pellnet::WireCount::kRankVariations, key);
 }
 
 extern "C" const char* LobbyRankCategoryName(LobbyRankRefT* pRank, int32_t iCategory, int32_t, int32_t) {
@@ -252,7 +254,7 @@ extern "C" int32_t LobbyRankFetch(LobbyRankRefT* pRank, int32_t, int32_t iPositi
 }
 
 extern "C" int32_t LobbyRankColumnCount(LobbyRankRefT* pRank) {
-    return pRank != nullptr ? Number(Text(pRank->Table), "COLS") : 0;
+    return pRank != nullptr ? pRank->iColumns : 0;
 }
 
 extern "C" int32_t LobbyRankRowCount(LobbyRankRefT* pRank) { return pRank != nullptr ? pRank->RowAt.Size() : 0; }

@@ -31,6 +31,14 @@
 /* The category number whose name is the set's name. */
 #define LOBBYRANK_CATEGORY_SET (-100)
 #define LOBBYRANK_MAX_NAMES 100
+/* The most categories a description holds, indexes a category holds and
+   variations an index holds: a description naming more is read up to them. */
+#define LOBBYRANK_MAX_CATEGORIES 16
+#define LOBBYRANK_MAX_INDEXES 16
+#define LOBBYRANK_MAX_VARIATIONS 16
+/* The most columns a table holds: a board shows a few, and every screen
+   builds a cell per column of each row it shows. */
+#define LOBBYRANK_MAX_COLUMNS 32
 
 PELLNET_EXTERN_C_BEGIN
 

@@ -17,6 +17,7 @@
 #include "pellnet/memgroup.h"
 #include "pellnet/podvec.h"
 #include "pellnet/tagfield.h"
+#include "pellnet/wire_counts.h"
 
 static_assert(offsetof(LobbyRoomT, uFlags) == 8);
 static_assert(offsetof(LobbyRoomT, iPopulation) == 16);
@@ -44,8 +45,6 @@ constexpr uint32_t kRoomDel = PELL_FOURCC('-', 'r', 'o', 'm');
 constexpr uint32_t kCategories = PELL_FOURCC('r', 'c', 'a', 't');
 constexpr uint32_t kCreate = PELL_FOURCC('r', 'c', 'r', 'e');
 constexpr uint32_t kMove = PELL_FOURCC('m', 'o', 'v', 'e');
-// The server never lists more categories than this.
-constexpr int32_t kMaxCategories = 64;
 // A category text inside the download reply.
 constexpr int32_t kCategoryText = 1024;
 
@@ -212,8 +211,8 @@ void DownloadThunk(LobbyApiRefT*, const LobbyMsgT* pMsg, pellnet::AnyFunction, v
     if (status == 0) {
         Tracker* tracker = roomlist->pTracker;
         tracker->categories.Clear();
-        const int32_t count = TagFieldGetNumber(TagFieldFind(pMsg->pData, "N"), 0);
-        for (int32_t i = 0; i < count && i < kMaxCategories; ++i) {
+        const int32_t count = pellnet::ReadWireCount(pMsg->pData, pellnet::WireCount::kRoomCategories);
+        for (int32_t i = 0; i < count; ++i) {
             char key[16];
             snprintf(key, sizeof key, "C%d", i);
             char text[kCategoryText];

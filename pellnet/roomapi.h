@@ -17,6 +17,8 @@
 
 #define LOBBYAPI_CATEGORY_RES_COUNT 4
 #define LOBBYAPI_ROOMCRIT_VALUES 8
+/* The most room categories a list download keeps. */
+#define LOBBYAPI_MAX_CATEGORIES 64
 
 #define LOBBYROOMLIST_ERR_NONE 0
 #define LOBBYROOMLIST_ERR_BADARG (-1)

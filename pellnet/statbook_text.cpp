@@ -5,15 +5,10 @@
 #include <cstring>
 
 #include "pellnet/tagfield.h"
+#include "pellnet/wire_counts.h"
 
 namespace pellnet {
 namespace {
-
-int32_t Count(const char *pText, const char *pKey, int32_t iLimit) {
-    const int32_t count = TagFieldGetNumber(TagFieldFind(pText, pKey), 0);
-    if (count < 0) return 0;
-    return count > iLimit ? iLimit : count;
-}
 
 // The field "<prefix><index>.<name>" (or "<prefix><index>" without a name).
 void Read(const char *pText, const char *pPrefix, int32_t iIndex, const char *pName, char *pBuffer, int32_t iSize) {
@@ -29,7 +24,7 @@ void Read(const char *pText, const char *pPrefix, int32_t iIndex, const char *pN
 
 int32_t StatbookReadViews(const char *pText, PodVec<LobbyStatbookViewInfoT> &views) {
     views.Clear();
-    const int32_t count = Count(pText, "VIEWS", LOBBYSTATBOOK_MAX_VIEWS);
+    const int32_t count = ReadWireCount(pText, WireCount::kStatbookViews);
     for (int32_t i = 0; i < count; ++i) {
         LobbyStatbookViewInfoT view;
         memset(&view, 0, sizeof view);
@@ -43,7 +38,7 @@ int32_t StatbookReadViews(const char *pText, PodVec<LobbyStatbookViewInfoT> &vie
 
 int32_t StatbookReadRows(const char *pText, PodVec<LobbyStatbookRowInfoT> &rows) {
     rows.Clear();
-    const int32_t count = Count(pText, "ROWS", LOBBYSTATBOOK_MAX_ROWS);
+    const int32_t count = ReadWireCount(pText, WireCount::kStatbookRows);
     for (int32_t i = 0; i < count; ++i) {
         LobbyStatbookRowInfoT row;
         memset(&row, 0, sizeof row);
@@ -57,7 +52,7 @@ int32_t StatbookReadRows(const char *pText, PodVec<LobbyStatbookRowInfoT> &rows)
 
 int32_t StatbookReadCells(const char *pText, PodVec<StatbookCell> &cells) {
     cells.Clear();
-    const int32_t count = Count(pText, "CELLS", LOBBYSTATBOOK_MAX_ROWS);
+    const int32_t count = ReadWireCount(pText, WireCount::kStatbookCells);
     for (int32_t i = 0; i < count; ++i) {
         StatbookCell cell;
         memset(&cell, 0, sizeof cell);

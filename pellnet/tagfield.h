@@ -52,6 +52,14 @@ PELLNET_API int32_t TagFieldMerge(char *pText, int32_t iCapacity, const char *pO
 /* Decimal with optional sign, or hexadecimal after "0x"; clamped to 32 bits.
    iDefault when absent or not a number. */
 PELLNET_API int32_t TagFieldGetNumber(const char *pField, int32_t iDefault);
+/* A count, size or index that the other side names, bounded before anything
+   is sized, allocated or looped over with it: the number of field pKey of
+   pText, 0 when absent, not a number or negative, at most iCap (what the
+   reader holds) and, with TAGFIELD_COUNT_ITEMS_HERE, at most the fields
+   pText holds (each item it counts brings one of its own at least). Every
+   such number is listed in pellnet/wire_counts.h and read through it. */
+#define TAGFIELD_COUNT_ITEMS_HERE 1 /* the items counted follow in the same text */
+PELLNET_API int32_t TagFieldGetCount(const char *pText, const char *pKey, int32_t iCap, int32_t iFlags);
 PELLNET_API float TagFieldGetFloat(const char *pField, float fDefault);
 /* Hexadecimal after "0x", else decimal. */
 PELLNET_API uint32_t TagFieldGetFlags(const char *pField, uint32_t uDefault);

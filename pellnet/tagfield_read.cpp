@@ -175,6 +175,21 @@ int32_t TagFieldGetNumber(const char* pField, int32_t iDefault) {
     return int32_t(v);
 }
 
+int32_t TagFieldGetCount(const char* pText, const char* pKey, int32_t iCap, int32_t iFlags) {
+    if (pText == nullptr || pKey == nullptr || iCap <= 0) return 0;
+    int32_t count = TagFieldGetNumber(TagFieldFind(pText, pKey), 0);
+    if (count <= 0) return 0;
+    if (count > iCap) count = iCap;
+    if ((iFlags & TAGFIELD_COUNT_ITEMS_HERE) != 0) {
+        // Each field has its '=' (a quoted value may hold more): a bound on
+        // the fields that came, never below them. The count's own is one.
+        int32_t fields = 0;
+        for (const char* p = strchr(pText, '='); p != nullptr && fields <= count; p = strchr(p + 1, '=')) ++fields;
+        if (count > fields - 1) count = fields - 1;
+    }
+    return count;
+}
+
 uint32_t TagFieldGetFlags(const char* pField, uint32_t uDefault) {
     if (!pField) return uDefault;
     int64_t v;

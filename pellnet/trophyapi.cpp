@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "pellnet/tagfield.h"
+#include "pellnet/wire_counts.h"
 
 static_assert(sizeof(LobbyTrophyT) == LOBBYTROPHY_SIZE, "the trophy record keeps its stored size");
 static_assert(offsetof(LobbyTrophyT, strImage) == 172 && offsetof(LobbyTrophyT, iLevel) == 212);
@@ -21,9 +22,7 @@ const char *Find(const char *pReply, int32_t iTrophy, const char *pName) {
 }  // namespace
 
 extern "C" int32_t LobbyApiGetTrophyCount(const char *pReply) {
-    if (pReply == nullptr) return 0;
-    const int32_t count = TagFieldGetNumber(TagFieldFind(pReply, "COUNT"), 0);
-    return count > 0 ? count : 0;
+    return pellnet::ReadWireCount(pReply, pellnet::WireCount::kTrophies);
 }
 
 extern "C" int32_t LobbyApiGetTrophies(const char *pReply, LobbyTrophyT *pTrophies, int32_t iCapacity) {

@@ -11,6 +11,8 @@
 #include "pellnet/pellnet_api.h"
 
 #define LOBBYTROPHY_SIZE 216
+/* The most trophies a reply is read for. */
+#define LOBBYTROPHY_MAX_TROPHIES 64
 
 PELLNET_EXTERN_C_BEGIN
 

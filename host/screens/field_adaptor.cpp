@@ -15,6 +15,7 @@
 #include "host/screens/screen_host.h"
 #include "host/screens/screen_media.h"
 #include "kiv/script/value/kiv_object.h"
+#include "quibinterface/trell_api_helper/shown_text.h"
 #include "quib/core/facade/facade.h"
 
 namespace Voro {
@@ -107,6 +108,12 @@ uint32_t ListFieldDrawEntries(Field* field, FieldDrawEntry* entries) {
   return count;
 }
 
+namespace {
+// A player's name as the match screen shows it: the persona the session
+// gave the field came from the server.
+KivValue* PlayerName(const char* name) { return ScreenString(ShownText(name).c_str()); }
+}  // namespace
+
 KivValue* MakeFieldDrawList(Field* field) {
   KivObject* result = ScreenObject();
   if (field == nullptr) return result;
@@ -124,7 +131,7 @@ KivValue* MakeFieldDrawList(Field* field) {
     ScreenSet(entry, "c", ScreenInteger(static_cast<int32_t>(e.colour)));
     ScreenSet(entry, "t", ScreenString(e.tag));
     ScreenSet(entry, "s", ScreenInteger(e.score));
-    if (i < players) ScreenSet(entry, "n", ScreenString(e.name));
+    if (i < players) ScreenSet(entry, "n", PlayerName(e.name));
     snprintf(name, sizeof name, "o%u", i);
     ScreenSet(result, name, entry);
   }
@@ -376,7 +383,7 @@ KivValue* FieldAdaptor::sMethod_GetNumberOfPlayers(KivValue*, int32_t count) {
 KivValue* FieldAdaptor::sMethod_GetPlayerName(KivValue*, int32_t count) {
   KivValue* value = ScreenParam(count, 0);
   Player* player = value != nullptr ? PlayerAt(CurrentField(), value->toInteger()) : nullptr;
-  return ScreenString(player != nullptr ? player->GetName() : "");
+  return PlayerName(player != nullptr ? player->GetName() : "");
 }
 
 KivValue* FieldAdaptor::sMethod_GetPlayerScore(KivValue*, int32_t count) {
@@ -388,7 +395,7 @@ KivValue* FieldAdaptor::sMethod_GetPlayerScore(KivValue*, int32_t count) {
 KivValue* FieldAdaptor::sMethod_GetWinnerName(KivValue*, int32_t) {
   Field* field = CurrentField();
   const Player* winner = field != nullptr ? field->GetMatchWinner() : nullptr;
-  return ScreenString(winner != nullptr ? winner->GetName() : "");
+  return PlayerName(winner != nullptr ? winner->GetName() : "");
 }
 
 KivValue* FieldAdaptor::sMethod_IsOnlineGame(KivValue*, int32_t count) { return ScreenBoolean(IsOnlineField(CurrentField())); }

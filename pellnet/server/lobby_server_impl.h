@@ -820,8 +820,11 @@ struct LobbyServer::Impl {
             if (names.size() > kMaxListEntries) return Answer{command, Code("full"), ""};
             start = comma + 1;
         }
-        list = names;
-        ListChanged(s.account, tag);
+        // The same list again changes nothing, and nobody hears of it.
+        if (names != list) {
+            list = names;
+            ListChanged(s.account, tag);
+        }
         return Answer{command, 0, ""};
     }
 

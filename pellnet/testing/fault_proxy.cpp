@@ -105,9 +105,11 @@ FaultProxy::FaultProxy(uint16_t upstreamPort, NetworkFault fault) : m_uUpstream(
     m_Thread = std::thread([this] { Run(); });
 }
 
-void FaultProxy::PlantFrameFault(const char *command, FrameFault::Kind kind, const std::string &body, int skip) {
+void FaultProxy::PlantFrameFault(const char *command, FrameFault::Kind kind, const std::string &body, int skip,
+                                 int times) {
     std::lock_guard<std::mutex> lock(m_FrameFaultMutex);
     m_iFrameFaultSkip = skip;
+    m_iFrameFaultTimes = times;
     m_FrameFault = FrameFault{};
     m_FrameFault.kind = kind;
     memcpy(m_FrameFault.command, command, 4);
@@ -143,7 +145,7 @@ void FaultProxy::Run() {
             --m_iFrameFaultSkip;
             return false;
         }
-        m_bFrameFaultPlanted = false;
+        if (--m_iFrameFaultTimes <= 0) m_bFrameFaultPlanted = false;
         *out = m_FrameFault;
         return true;
     };

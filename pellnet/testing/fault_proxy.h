@@ -73,8 +73,10 @@ public:
 
     // Plants a frame fault (one at a time; a new one replaces one not yet
     // met). `command` is four characters; the fault takes the place of the
-    // first frame of it after `skip` others.
-    void PlantFrameFault(const char *command, FrameFault::Kind kind, const std::string &body = "", int skip = 0);
+    // first frame of it after `skip` others, and of the `times` - 1 frames
+    // of it after that.
+    void PlantFrameFault(const char *command, FrameFault::Kind kind, const std::string &body = "", int skip = 0,
+                         int times = 1);
     // The planted frame fault has been met.
     bool FrameFaultMet() const { return m_bFrameFaultMet.load(); }
 
@@ -111,7 +113,8 @@ private:
     mutable std::mutex m_FrameFaultMutex;
     FrameFault m_FrameFault;
     bool m_bFrameFaultPlanted = false;
-    int m_iFrameFaultSkip = 0;  // frames of the command that pass before the fault
+    int m_iFrameFaultSkip = 0;   // frames of the command that pass before the fault
+    int m_iFrameFaultTimes = 1;  // frames of the command that the fault takes
     std::vector<std::string> m_Commands;
     std::string m_Injected;
     std::atomic<bool> m_bFrameFaultMet{false};

@@ -94,6 +94,11 @@ void MessengerConcrete::StartUpload() {
     // One upload at a time: the change stays pending for the next frame.
     if (m_pUpload != nullptr || RebuildServerFriendListOperation::IsInProgress()) return;
     m_bChangePending = false;
+    RebuildServerFriendListOperation::BuildNameList(m_pBuddyApi, m_strUploading, sizeof m_strUploading);
+    if (m_bServerListKnown && strcmp(m_strUploading, m_strServerList) == 0) {
+        m_DebugClient.Print(0, "[Messenger][Rebuild Server] The server has this list already");
+        return;
+    }
     auto* upload = new (__FILE__, __LINE__, 0, m_pStrategy) RebuildServerFriendListOperation(this);
     OperationManager* manager = GetOperationManager();
     if (!QUIB_CHECK(upload != NULL && manager != NULL, kNullObjectMessage)) return;
@@ -111,11 +116,14 @@ void MessengerConcrete::StartUpload() {
 void MessengerConcrete::RebuildServerFriendListSuccess() {
     m_DebugClient.Print(0, "MessengerConcrete::RebuildServerFriendListSuccess()");
     m_pUpload = nullptr;
+    memcpy(m_strServerList, m_strUploading, sizeof m_strServerList);
+    m_bServerListKnown = true;
 }
 
 void MessengerConcrete::RebuildServerFriendListFailure(int32_t cause) {
     m_DebugClient.Print(0, "MessengerConcrete::RebuildServerFriendListFailure() - eFailure = %d", cause);
     m_pUpload = nullptr;
+    m_bServerListKnown = false;
 }
 
 // ---- Upload ---------------------------------------------------------------

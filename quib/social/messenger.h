@@ -1,7 +1,8 @@
 // The messenger: the SDK's mirror of the confirmed buddies of the buddy API
 // as users, rebuilt whenever the buddy API reports a change, and the upload
-// of their names to the lobby server ('fupd' TAG=FRIENDS) after each change,
-// so that the server's friend list matches. The buddy API handle is the
+// of their names to the lobby server ('fupd' TAG=FRIENDS) after each change
+// that leaves them other than what the server has, so that the server's
+// friend list matches and a list at rest costs no traffic. The buddy API handle is the
 // Suspended group's, which resumes it for the messenger's life.
 #pragma once
 
@@ -17,6 +18,9 @@
 #include "quib/users/user.h"
 
 namespace Quib {
+
+// The uploaded list of names, comma-separated, with its terminator.
+inline constexpr uint32_t kFriendNameListSize = 1300;
 
 // Causes of an upload failure.
 enum RebuildServerFriendListFailure : int32_t {
@@ -60,13 +64,19 @@ class MessengerConcrete final : public Module, public ProcessObserver, public Re
     RefPtr<List<User>> m_pFriends;
     bool m_bChangePending = false;
     uint32_t m_uLastBuddyCount = 0;
+    // What the server has, as far as an answered upload says (unknown
+    // before the first and after a failed one), and what is on its way: a
+    // list the server has already is not uploaded again.
+    char m_strServerList[kFriendNameListSize] = {};
+    char m_strUploading[kFriendNameListSize] = {};
+    bool m_bServerListKnown = false;
 };
 
 // The upload of the confirmed buddies' names; one at a time in the process.
 class RebuildServerFriendListOperation final : public NetworkOperationStrategy {
   public:
     enum State : int32_t { kSending = 0, kReceiving = 1, kDone = 2, kFailed = 3 };
-    static constexpr uint32_t kNameListSize = 1300;
+    static constexpr uint32_t kNameListSize = kFriendNameListSize;
     static constexpr uint32_t kRequestSize = 3736;
     static constexpr int32_t kMaxRealBuddies = HLB_MAX_BUDDIES;
 

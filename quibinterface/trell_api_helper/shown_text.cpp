@@ -64,9 +64,11 @@ bool WalkShown(const char* text, Emit emit) {
 
 VyStringC ShownText(const char* text) {
     if (text == nullptr) return VyStringC("");
-    VyStringC shown;
-    const bool changed = WalkShown(text, [&](const char* bytes, int32_t count) { shown.Append(bytes, count); });
-    return changed ? shown : VyStringC(text);
+    // Built through the builder: a shown form past the string's maximum is
+    // refused whole, with the string's one report, and comes back empty.
+    VyTextBuilder shown;
+    WalkShown(text, [&](const char* bytes, int32_t count) { shown.Add(bytes, count); });
+    return shown.Text();
 }
 
 int32_t ShownTextCopy(const char* text, char* out, int32_t size) {

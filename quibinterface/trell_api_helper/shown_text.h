@@ -11,7 +11,8 @@
 #include <cstdint>
 
 // The shown form of `text` (null gives ""). A text that needs no change
-// comes back as it is.
+// comes back as it is; one whose shown form would pass the string's
+// maximum is refused whole (the empty text, one report), never cut.
 VyStringC ShownText(const char* text);
 // The same into `out` (`size` bytes, terminated, never half a character),
 // for a path without runtime strings; answers the whole shown form's length,

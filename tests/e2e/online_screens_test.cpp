@@ -553,29 +553,53 @@ INSTANTIATE_TEST_SUITE_P(OnlineScreens, SignInQuestions, ::testing::ValuesIn(Que
                          [](const ::testing::TestParamInfo<SignInQuestion>& info) { return info.param.name; });
 
 }  // namespace
-// A server that names 2147483647 rows in the board's answer and sends 2,600
-// (a man in the middle rewrites pelld's answer): the board shows its first
-// rows, the host goes on drawing frames, and a SIGTERM ends it in order with
-// the board drawn whole.
-TEST_F(OnlineScreens, ABoardAnswerWithAHugeRowCountShowsItsRowsAndTheHostStaysResponsive) {
+namespace {
+
+// A board answer whose counts lie (a man in the middle rewrites pelld's
+// answer): the board shows its first rows, the host goes on drawing frames,
+// and a SIGTERM ends it in order with the board drawn whole.
+struct HugeBoard {
+    const char* name;
+    const char* counts;  // what the answer names
+    int rows;            // the rows that follow
+    const char* lastShown;
+    const char* pastShown;  // a row the board must not show
+};
+
+const HugeBoard kHugeBoards[] = {
+    // 2,600 rows sent, 2147483647 named: the board shows its six.
+    {"Rows", "COLS=5 ROWS=2147483647", 2600, "6. P5 WON 1 LOST 0 DRAWN 0", "7. P6"},
+    // Two rows and 2147483647 columns named: each row read, the own row's
+    // fetch included, builds the columns that came, not the columns named.
+    {"Columns", "COLS=2147483647 ROWS=2", 2, "2. P1 WON 1 LOST 0 DRAWN 0", "3. P2"},
+};
+
+void PrintTo(const HugeBoard& board, std::ostream* out) { *out << board.name; }
+
+class HugeBoards : public OnlineScreens, public ::testing::WithParamInterface<HugeBoard> {};
+
+TEST_P(HugeBoards, ABoardAnswerWithAHugeCountShowsItsRowsAndTheHostStaysResponsive) {
+    const HugeBoard& c = GetParam();
     pellnet::testing::FaultProxy proxy(uint16_t(m_Port), {});
     ASSERT_TRUE(proxy.Started());
     m_Port = proxy.Port();
     WriteOptions();
-    std::string board = "COLS=5 COL0=Rank COL0.TYPE=~rnk COL1=Name COL1.TYPE=name COL2=Won COL2.TYPE=~num "
-                        "COL3=Lost COL3.TYPE=~num COL4=Drawn COL4.TYPE=~num ROWS=2147483647";
-    for (int i = 0; i < 2600; ++i)
+    std::string board = std::string(c.counts) +
+                        " COL0=Rank COL0.TYPE=~rnk COL1=Name COL1.TYPE=name COL2=Won COL2.TYPE=~num "
+                        "COL3=Lost COL3.TYPE=~num COL4=Drawn COL4.TYPE=~num";
+    for (int i = 0; i < c.rows; ++i)
         board += " ROW" + std::to_string(i) + "=" + std::to_string(i + 1) + ",P" + std::to_string(i) + ",1,0,0";
-    // The board asks for the player's own row first, then for the rows.
-    proxy.PlantFrameFault("lget", pellnet::testing::FrameFault::kBody, board, 1);
+    // The board asks for the player's own row first, then for the rows:
+    // both answers lie.
+    proxy.PlantFrameFault("lget", pellnet::testing::FrameFault::kBody, board, 0, 2);
     std::unique_ptr<Child> alice =
         Player("alice", SignsIn(false) + Click("board") + Shows("board", 600) +
                             "wait 3000 _level0.Rows b ~ \"1. P0 WON 1 LOST 0 DRAWN 0\"\n"
-                            "wait 3000 _level0.Rows b ~ \"6. P5 WON 1 LOST 0 DRAWN 0\"\n"
+                            "wait 3000 _level0.Rows b ~ \"" + c.lastShown + "\"\n"
                             "print board shown\npause 120\nprint still drawing\npause 100000\n");
     ASSERT_TRUE(AwaitOutput(*alice, ": still drawing\n", 180)) << Steps(*alice);
     EXPECT_TRUE(proxy.FrameFaultMet());
-    EXPECT_EQ(Steps(*alice).find("7. P6"), std::string::npos) << "a row past the board's six";
+    EXPECT_EQ(Steps(*alice).find(c.pastShown), std::string::npos) << "a row past the board's own";
     alice->Signal(SIGTERM);
     EXPECT_EQ(alice->Wait(60), 0) << Steps(*alice);
     // No pop-up is drawn over the board: the board's own alert, placed at
@@ -586,3 +610,8 @@ TEST_F(OnlineScreens, ABoardAnswerWithAHugeRowCountShowsItsRowsAndTheHostStaysRe
     const uint32_t middleY = uint32_t(kSamplePopUp.y0 + kSamplePopUp.y1) / 2;
     EXPECT_EQ(image.Rgb(middleX, middleY), Rgb(kSampleOnlineColour));
 }
+
+INSTANTIATE_TEST_SUITE_P(OnlineScreens, HugeBoards, ::testing::ValuesIn(kHugeBoards),
+                         [](const ::testing::TestParamInfo<HugeBoard>& info) { return std::string(info.param.name); });
+
+}  // namespace

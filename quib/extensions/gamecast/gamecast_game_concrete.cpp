@@ -2,6 +2,7 @@
 #include "quib/extensions/gamecast/gamecast_game_concrete.h"
 
 #include "pellnet/tagfield.h"
+#include "pellnet/wire_counts.h"
 #include "quib/core/base/debug_report.h"
 #include "quib/core/util/safe_string.h"
 
@@ -10,11 +11,11 @@ namespace Quib {
 GamecastGameConcrete::GamecastGameConcrete(const char* message) {
     if (!QUIB_CHECK(message != NULL, "NULL data for a gamecast")) return;
     m_iIdent = TagFieldGetNumber(TagFieldFind(message, "IDENT"), 0);
-    const int32_t count = TagFieldGetNumber(TagFieldFind(message, "COUNT"), 0);
-    QUIB_CHECK(count >= 1, "Invalid gamecast player count received.");
     // A message may name more players than the record holds: the rest are
     // not kept, so every name read stays inside the record.
-    m_uNumPlayers = count < 0 ? 0 : uint32_t(count) > kMaxPlayers ? kMaxPlayers : uint32_t(count);
+    const uint32_t count = uint32_t(pellnet::ReadWireCount(message, pellnet::WireCount::kGamecastPlayers));
+    QUIB_CHECK(count >= 1, "Invalid gamecast player count received.");
+    m_uNumPlayers = count > kMaxPlayers ? kMaxPlayers : count;
     for (uint32_t i = 0; i < m_uNumPlayers; ++i) {
         char key[16];
         Snprintf(key, sizeof key, "OPPO%u", i);

@@ -4,6 +4,7 @@
 #include "pellnet/gamecastapi.h"
 #include "pellnet/pellnet_api.h"
 #include "pellnet/tagfield.h"
+#include "pellnet/wire_counts.h"
 #include "quib/core/base/debug_report.h"
 #include "quib/core/base/game_facade.h"
 #include "quib/core/base/memory_util.h"
@@ -57,14 +58,11 @@ bool GamecastSearchOperation::OnReply(const LobbyMsgT* reply) {
     char telemetry[16];
     bool more = false;
     if (reply->iCode == 0) {
-        m_uNumGamesFound = uint32_t(TagFieldGetNumber(TagFieldFind(reply->pData, "COUNT"), 0));
+        // The count is the server's word: no more are kept than the SDK allows.
+        m_uNumGamesFound = uint32_t(pellnet::ReadWireCount(reply->pData, pellnet::WireCount::kGamecastGames));
         PrintText("[Gamecast][Search] Number of incoming games: [%u]", m_uNumGamesFound);
         Snprintf(telemetry, sizeof telemetry, format, int(m_uNumGamesFound));
         if (m_uNumGamesFound > 0) {
-            // The count is the server's word: no more are kept than the SDK allows.
-            if (!QUIB_CHECK(m_uNumGamesFound <= LOBBYAPI_GAME_MAX_SEARCH_COUNT,
-                            "We got back more results than PellSDK allows."))
-                m_uNumGamesFound = LOBBYAPI_GAME_MAX_SEARCH_COUNT;
             StartAwaiting();
             m_pResults = AutoRelease(new (__FILE__, __LINE__, 0, GetDefaultMemoryStrategy())
                                          List<GamecastGame>(m_uNumGamesFound, GetDefaultMemoryStrategy()));

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "pellnet/tagfield.h"
+#include "pellnet/wire_counts.h"
 #include "quib/core/base/debug_report.h"
 #include "quib/core/base/facade_link.h"
 #include "quib/core/base/game_facade.h"
@@ -44,8 +45,7 @@ void GameSessionConcrete::UpdateGuests(const char* text, GameSessionSummaryConcr
     if (summary != nullptr) summary->MarkChanged();
     m_bDeleted = false;
     const char* source = text != nullptr ? text : "";
-    const int32_t count = TagFieldGetNumber(TagFieldFind(source, "GUESTS"), 0);
-    m_uGuestCount = count > 0 ? uint32_t(count) : 0;
+    m_uGuestCount = uint32_t(pellnet::ReadWireCount(source, pellnet::WireCount::kSessionGuests));
     if (m_uGuestCount > MAX_GUESTS) m_uGuestCount = MAX_GUESTS;
     memset(m_aGuests, 0, sizeof(m_aGuests));
     if (m_uGuestCount == 0) return;

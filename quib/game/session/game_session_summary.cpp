@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "pellnet/tagfield.h"
+#include "pellnet/wire_counts.h"
 #include "quib/core/base/debug_report.h"
 #include "quib/core/base/game_facade.h"
 #include "quib/core/base/lobby_strategy.h"
@@ -90,9 +91,7 @@ bool GameSessionSummaryConcrete::UpdateFromRecord(const LobbyApiPlayT& record, b
     info.uCount = Count8(record.iCount, "Player count for this game session exceeds the size alloted in GameSessionSummary!");
     info.uPrivSlots = Count8(record.iPrivSlots,
                              "Private slots for this game session exceeds the size alloted in GameSessionSummary!");
-    const int32_t guests = TagFieldGetNumber(TagFieldFind(record.strParams, "GUESTS"), 0);
-    QUIB_CHECK_AS(guests >= 0 && guests <= 255, "false", "Guest slots for this game session exceeds the size alloted in GameSessionSummary!");
-    info.uGuests = uint8_t(guests);
+    info.uGuests = uint8_t(pellnet::ReadWireCount(record.strParams, pellnet::WireCount::kSummaryGuests));
     const int32_t dnf = TagFieldGetNumber(TagFieldFind(record.strParams, "DNF"), 100);
     QUIB_CHECK_AS(dnf >= 0 && dnf <= 255, "false", "DNF for this game session exceeds the size alloted in GameSessionSummary!");
     info.iMaxDnf = uint8_t(dnf);

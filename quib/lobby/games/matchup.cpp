@@ -3,6 +3,7 @@
 // matchup time-out, then ends the search on the server (MODE=3).
 #include "pellnet/nettick.h"
 #include "pellnet/tagfield.h"
+#include "pellnet/wire_counts.h"
 #include "quib/core/base/debug_report.h"
 #include "quib/core/base/game_facade.h"
 #include "quib/core/base/lobby_strategy.h"
@@ -175,8 +176,11 @@ class LobbyMatchupOperation final : public GameManagerOperation, public LobbyCan
         const char* text = message->pData != nullptr ? message->pData : "";
         const CoreGameParameters* parameters = Parameters();
         const int32_t fallback = parameters != nullptr ? int32_t(parameters->m_Server.m_uGameParametersMaxPlayers) : 2;
-        const int32_t maximum = TagFieldGetNumber(TagFieldFind(text, "MAXSIZE"), fallback);
-        const int32_t reserved = TagFieldGetNumber(TagFieldFind(text, "PRIV"), 0);
+        const int32_t maximum = TagFieldFind(text, "MAXSIZE") != nullptr
+                                    ? pellnet::ReadWireCount(text, pellnet::WireCount::kMatchupSize)
+                                    : fallback;
+        int32_t reserved = pellnet::ReadWireCount(text, pellnet::WireCount::kMatchupPrivate);
+        if (reserved > maximum) reserved = maximum;
         SetPlayerSlots(maximum - reserved, reserved);
         if (m_pCallback != nullptr) m_pCallback->LobbyMatchupSent();
         m_Placement.Begin(-1, m_iBeforeId);

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "pellnet/tagfield.h"
+#include "pellnet/wire_counts.h"
 #include "quib/core/base/debug_report.h"
 #include "quib/core/base/game_facade.h"
 #include "quib/core/base/lobby_strategy.h"
@@ -18,6 +19,8 @@
 #include "quib/lobby/lobby_room.h"
 #include "quib/users/user.h"
 #include "quib/users/user_local.h"
+
+static_assert(Quib::LobbyGames::kMaxSearchResults == LOBBYAPI_GAME_MAX_SEARCH_COUNT, "a search keeps what its count reads");
 
 namespace Quib {
 namespace {
@@ -114,10 +117,8 @@ class LobbySearchGamesOperation final : public TolmoOperationAbstract, public Lo
         QUIB_CHECK_AS(reply->uKind == kSearch, "false", "Search games result Tolmo command mismatch.");
         const uint32_t code = uint32_t(reply->iCode);
         if (code == 0) {
-            int32_t count = TagFieldGetNumber(TagFieldFind(reply->pData, "COUNT"), 0);
-            if (!QUIB_CHECK_AS(count <= int32_t(LobbyGames::kMaxSearchResults), "false",
-                               "We got back more results than PellSDK allows."))
-                count = int32_t(LobbyGames::kMaxSearchResults);
+            // The server's word, bounded: no more are kept than the SDK allows.
+            const int32_t count = pellnet::ReadWireCount(reply->pData, pellnet::WireCount::kSearchedGames);
             if (count > 0) {
                 m_pList = NewList(uint32_t(count));
                 m_uExpected = uint32_t(count);

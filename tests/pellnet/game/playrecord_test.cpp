@@ -40,13 +40,17 @@ TEST(PlayRecord, ReadsTheGameAndItsPlayersByField) {
     EXPECT_EQ(record.Players[1].iWord0, 42);
 }
 
+// The players' count is at most what the record holds and what came.
 TEST(PlayRecord, CountsOutsideTheTableAreLimited) {
     struct Case {
         const char* count;
+        int32_t players;  // whose fields follow
         int32_t expected;
-    } cases[] = {{"-5", 0}, {"0", 0}, {"32", 32}, {"33", 32}, {"2147483647", 32}, {"junk", 0}};
+    } cases[] = {{"-5", 2, 0},          {"0", 2, 0},  {"32", 32, 32}, {"33", 33, 32},
+                 {"2147483647", 40, 32}, {"junk", 2, 0}, {"4294967297", 40, 32}, {"5", 1, 2}};
     for (const Case& c : cases) {
-        const std::string text = std::string("IDENT=1 COUNT=") + c.count;
+        std::string text = std::string("IDENT=1 COUNT=") + c.count;
+        for (int32_t i = 0; i < c.players; ++i) text += " PERS_" + std::to_string(i) + "=p";
         LobbyApiPlayT record;
         ASSERT_EQ(LobbyApiExtractPlayRecord(&record, text.c_str()), 0);
         EXPECT_EQ(record.iCount, c.expected) << c.count;
@@ -69,7 +73,7 @@ TEST(PlayRecord, LongValuesAreCutInsideTheirFields) {
     EXPECT_EQ(strlen(record.strHost), sizeof(record.strHost) - 1);
     EXPECT_EQ(strlen(record.Players[0].strPers), sizeof(record.Players[0].strPers) - 1);
     EXPECT_EQ(strlen(record.Players[0].strParams), sizeof(record.Players[0].strParams) - 1);
-    EXPECT_EQ(record.iMaxsize, 127);  // a signed byte holds no more
+    EXPECT_EQ(record.iMaxsize, LOBBYAPI_MAX_PLAYERS);  // a game holds no more
     EXPECT_EQ(record.iRoom, 77);      // the fields after a cut one are intact
 }
 

@@ -27,6 +27,7 @@ struct RowsCase {
     const char* name;
     std::string body;
     int32_t rows;
+    int32_t columns = 2;
 };
 
 TEST(LobbyRankRows, TheCountIsOfTheRowsThatCameWhateverRowsSays) {
@@ -46,10 +47,16 @@ TEST(LobbyRankRows, TheCountIsOfTheRowsThatCameWhateverRowsSays) {
         {"a gap", "COLS=2 ROWS=9" + Rows(0, 2) + Rows(3, 6), 2},
         {"out of order", "COLS=2 ROWS=3 ROW2=3,C ROW0=1,A ROW1=2,B", 3},
         {"negative", "COLS=2 ROWS=-4" + Rows(0, 2), 0},
-        {"none", "COLS=2 ROWS=99", 0},
+        {"none", "COLS=2 ROWS=99", 0, 1},
         {"no number", "COLS=2 ROWS=lots" + Rows(0, 2), 0},
         {"keys that only look like rows", "COLS=2 ROWS=5 ROW0=1,A ROW01=2,B ROW-1=3,C ROWS1=4,D", 1},
         {"past the cap", "COLS=2 ROWS=4200" + Rows(0, 4200), LOBBYRANK_MAX_ROWS},
+        // The columns: no more than the table holds, nor than came.
+        {"columns: the most an int holds", "COLS=2147483647 ROWS=2" + Rows(0, 2), 2, 3},
+        {"columns: past the cap", "COLS=100 ROWS=40" + Rows(0, 40), 40, LOBBYRANK_MAX_COLUMNS},
+        {"columns: past 32 bits", "COLS=4294967297 ROWS=2" + Rows(0, 2), 2, 3},
+        {"columns: negative", "COLS=-1 ROWS=2" + Rows(0, 2), 2, 0},
+        {"columns: more than came", "COLS=9 ROWS=1 ROW0=1", 1, 2},
     };
     for (const RowsCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -62,8 +69,9 @@ TEST(LobbyRankRows, TheCountIsOfTheRowsThatCameWhateverRowsSays) {
         ASSERT_TRUE(PumpUntil([&] { return answered; }));
         ASSERT_TRUE(proxy.FrameFaultMet());
         EXPECT_EQ(LobbyRankRowCount(rank), c.rows);
+        EXPECT_EQ(LobbyRankColumnCount(rank), c.columns);
         char cell[32];
-        for (int32_t row = 0; row < c.rows; row += c.rows > 10 ? 997 : 1) {
+        for (int32_t row = 0; c.columns > 0 && row < c.rows; row += c.rows > 10 ? 997 : 1) {
             ASSERT_NE(LobbyRankData(rank, 0, row, cell, sizeof cell), nullptr) << row;
             EXPECT_EQ(std::string(cell), std::to_string(row + 1));
         }

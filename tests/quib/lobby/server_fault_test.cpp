@@ -256,6 +256,9 @@ class RequestFaultFixture : public LobbyGamesTest {
     }
 
     using LobbyGamesTest::Hosts;
+    // A persona not taken yet in this test.
+    std::string NextName(const char* stem) { return stem + std::to_string(++names); }
+    int names = 0;
     bool SignedIn() { return facade->GetQuibState() == QUIB_STATE_FRONT_END; }
     bool SignInAgain() {
         if (facade->GetQuibState() > QUIB_STATE_DISCONNECTED) facade->SetQuibState(QUIB_STATE_DISCONNECTED);
@@ -435,6 +438,62 @@ INSTANTIATE_TEST_SUITE_P(Faults, ScreenRequestFaultTest,
                          ::testing::Values(FrameFault::kStall, FrameFault::kSilence, FrameFault::kReset,
                                            FrameFault::kBody),
                          FaultName);
+
+// The counts of the wire-count table that the lobby's requests and pushes
+// bring to the SDK, each answered with every number a lying server sends
+// (the most an int holds, -1, one past 32 bits, more than follow): the
+// request ends (a search at its own time-out), the SDK stays signed in and
+// goes on pumping, and both heaps are given back at the end.
+TEST_F(RequestFaultFixture, EveryCountTheLobbyBringsIsBoundedWhateverTheServerSays) {
+    struct Row {
+        const char* name;
+        const char* command;
+        const char* answer;  // "#" stands for the lie
+        std::function<bool(RequestFaultFixture&, Waiter&)> send;
+        bool waits;
+    };
+    const Row rows[] = {
+        // pellnet::WireCount::kSearchedGames
+        {"search", "gsea", "COUNT=#",
+         [](RequestFaultFixture& t, Waiter& w) {
+             if (t.Hosts(t.NextName("Open")) <= 0) return false;
+             SearchGameParameters params;
+             t.operations.push_back(LobbyGames::SearchGames(&params, false, &w));
+             return t.operations.back() != nullptr;
+         },
+         true},
+        // kGamePlayers, kGameMinSize, kGameMaxSize, kGamePrivateSlots: the
+        // game push that the lobby's summaries read.
+        {"game push", "+gam", "GID=2147483 NAME=Lie HOST=Eve COUNT=# MINSIZE=# MAXSIZE=# PRIV=# PERS_0=Eve",
+         [](RequestFaultFixture& t, Waiter&) { return t.Hosts(t.NextName("Announced")) > 0; }, false},
+        // kSessionGuests and kSummaryGuests: the parameters of a game.
+        {"game push's guests", "+gam",
+         "GID=2147484 NAME=Guests HOST=Eve COUNT=1 PERS_0=Eve PARAMS=\"GUESTS=# GUEST0=Ann\"",
+         [](RequestFaultFixture& t, Waiter&) { return t.Hosts(t.NextName("Guests")) > 0; }, false},
+    };
+    const char* lies[] = {"2147483647", "-1", "4294967297", "7"};
+    for (const Row& row : rows) {
+        for (const char* lie : lies) {
+            SCOPED_TRACE(std::string(row.name) + " " + lie);
+            ASSERT_TRUE(SignedIn());
+            std::string answer = row.answer;
+            for (size_t at = answer.find('#'); at != std::string::npos; at = answer.find('#', at))
+                answer.replace(at, 1, lie);
+            proxy->PlantFrameFault(row.command, FrameFault::kBody, answer);
+            Waiter waiter;
+            ASSERT_TRUE(row.send(*this, waiter)) << "the request could not be readied";
+            ASSERT_TRUE(PumpUntil([&] { return proxy->FrameFaultMet() && (!row.waits || waiter.Ended() > 0); },
+                                  int(2 * kRequestTimeoutMs) + 5000));
+            for (int i = 0; i < 10; ++i) Frame();
+            EXPECT_TRUE(SignedIn());
+            if (row.waits) {
+                EXPECT_EQ(waiter.Ended(), 1);
+            }
+            for (RefPtr<Operation>& operation : operations) operation->Cancel();
+            operations.clear();
+        }
+    }
+}
 
 // Two players, and the answer to the host's start stalls mid-frame for her
 // alone: the server did start the match. Alice hears her link lost (never

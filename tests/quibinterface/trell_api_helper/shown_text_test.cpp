@@ -8,6 +8,7 @@
 #include "quibinterface/trell_api_helper/set_data_collections.h"
 #include "quibinterface/trell_api_helper/shown_text.h"
 #include "tests/quibinterface/support/binding_fixture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -59,6 +60,37 @@ TEST_F(ShownTextTest, ACopyIntoASmallBufferEndsOnAWholeCharacter) {
     EXPECT_EQ(ShownTextCopy("abcdefgh", copy, int32_t(sizeof copy)), 8);
     EXPECT_EQ(std::string(copy), "abcde");
     EXPECT_EQ(ShownTextCopy("abc", nullptr, 0), 3);
+}
+
+// A shown form past the string's maximum is refused whole: the empty text
+// and one report, never a text cut piece by piece.
+TEST_F(ShownTextTest, AShownFormPastTheMaximumIsRefusedWholeWithOneReport) {
+    const std::string plain(size_t(kVyStringMaxLength), 'a');
+    struct Case {
+        const char* name;
+        std::string in;
+        size_t shown;  // 0: refused
+    } cases[] = {
+        {"plain, at the maximum", plain, size_t(kVyStringMaxLength)},
+        {"plain, one past", plain + "a", 0},
+        {"replaced, at the maximum", plain.substr(3) + "\xFF", size_t(kVyStringMaxLength)},
+        {"replaced, one past", plain.substr(2) + "\xFF", 0},
+        {"30,000 bad bytes and an a", std::string(30000, '\xFF') + "a", 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        zqtest::KivHost::Reports().clear();
+        const VyStringC shown = ShownText(c.in.c_str());
+        EXPECT_EQ(size_t(shown.GetLength()), c.shown);
+        if (c.shown == 0) {
+            EXPECT_STREQ(shown.c_str(), "");
+            EXPECT_EQ(zqtest::KivHost::ReportCount(), zqtest::WhereChecked(size_t{1}))
+                << (zqtest::KivHost::ReportCount() > 0 ? zqtest::KivHost::Reports().front() : std::string());
+        } else {
+            EXPECT_EQ(zqtest::KivHost::ReportCount(), 0u);
+        }
+    }
+    zqtest::KivHost::Reports().clear();
 }
 
 TEST_F(ShownTextTest, CollectionsHandTheScriptsTheShownForm) {

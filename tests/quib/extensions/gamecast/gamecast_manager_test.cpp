@@ -265,9 +265,15 @@ TEST_F(GamecastManagerTest, TheManagerLivesFromSuspendedUntilTheSdkFallsBelowCon
     EXPECT_TRUE(Printed("[Gamecast][QUIB Facade] Destroying manager"));
 }
 
+std::string Players(int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i) text += " OPPO" + std::to_string(i) + "=P" + std::to_string(i);
+    return text;
+}
+
 TEST(GamecastGameRecord, PlayersAreReadWithinTheRecord) {
     struct Case {
-        const char* message;
+        std::string message;
         uint32_t players;
         const char* last;
         const char* report;
@@ -278,9 +284,11 @@ TEST(GamecastGameRecord, PlayersAreReadWithinTheRecord) {
                           Case{"IDENT=7 COUNT=0", 0, nullptr, "Invalid gamecast player count received."},
                           Case{"IDENT=7 COUNT=1 OPPO0=ThirteenChars", 1, "ThirteenChar",
                                "Gamecast player name buffer too small"},
-                          Case{"IDENT=7 COUNT=40", 32, "", nullptr}}) {
+                          // More than the record holds, and more than follow.
+                          Case{"IDENT=7 COUNT=40" + Players(40), 32, "P31", nullptr},
+                          Case{"IDENT=7 COUNT=2147483647 OPPO0=Ann", 2, "", nullptr}}) {
         debug.Clear();
-        RefPtr<GamecastGameConcrete> record = new (__FILE__, __LINE__, 0, &game.defaultHeap) GamecastGameConcrete(c.message);
+        RefPtr<GamecastGameConcrete> record = new (__FILE__, __LINE__, 0, &game.defaultHeap) GamecastGameConcrete(c.message.c_str());
         EXPECT_EQ(record->GetIdent(), 7);
         EXPECT_EQ(record->GetNumPlayers(), c.players) << c.message;
         if (c.last != nullptr) {

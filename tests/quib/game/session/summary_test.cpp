@@ -72,9 +72,11 @@ TEST_F(GameSummaryTest, DefaultsLimitsAndFlags) {
     EXPECT_TRUE(summary->IsDeleted() && summary->IsChanged());
     EXPECT_TRUE(summary->UpdateFromText("IDENT=9"));
     EXPECT_FALSE(summary->IsDeleted());
-    // Guest counts beyond a byte are reported.
+    // A guest count past what a game holds is a server's lie, read up to it.
     summary->UpdateFromRecord(Record("IDENT=9 HOST=Ann PARAMS=\"GUESTS=300 DNF=20\""), false);
-    EXPECT_EQ(facade.debug.Count("Guest slots for this game session exceeds"), 1);
+    EXPECT_EQ(summary->GetNumGuests(), uint32_t(LOBBYAPI_MAX_GUESTS));
+    summary->UpdateFromRecord(Record("IDENT=9 HOST=Ann PARAMS=\"GUESTS=-1 DNF=20\""), false);
+    EXPECT_EQ(summary->GetNumGuests(), 0u);
     EXPECT_EQ(summary->GetMaxDnf(), 20);
 }
 
