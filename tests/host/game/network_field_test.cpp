@@ -6,6 +6,8 @@
 #include "host/framework/options.h"
 #include "host/framework/screen_ownership.h"
 #include "host/game/match_signals.h"
+#include "pellnet/lobbyapi.h"
+#include "quib/core/base/facade_link.h"
 #include "tests/host/game/network_fixture.h"
 #include "tests/support/needs_assertions.h"
 
@@ -413,7 +415,9 @@ TEST_F(NetworkFieldTest, TheHostLeavingEndsTheMatchOnTheClient) {
   testing::internal::CaptureStderr();
   ASSERT_TRUE(StepUntil(
       [&] { return field->GetMonitor()->GetState() == NetworkMonitor::CONNECTIONSTATE_HOST_DISC; }));
-  EXPECT_TRUE(field->IsGameOver());
+  // A vanishing once the lobby server answered since: Alice's own link holds.
+  ASSERT_TRUE(StepUntil([&] { return field->IsGameOver(); }));
+  EXPECT_FALSE(field->IsAwaitingTheLobby());
   EXPECT_EQ(field->GetPeerCount(), 1u);
   EXPECT_FALSE(field->GetMonitor()->IsMonitoring());
   Step();
@@ -528,6 +532,61 @@ TEST_F(NetworkFieldTest, AClientThatSaysQuitBeforeLeavingLeftTheMatchAndDidNotVa
   EXPECT_FALSE(Voro::TakeVanishedPlayer(vanished, sizeof vanished));
 }
 
+// A match whose lobby server went on either side counts for nobody, on
+// both: the side that lost it says so on the game link before the link
+// goes, and a link that closes without a word while the local lobby link
+// goes is the server's loss, not a vanishing, in whatever order the two
+// are heard.
+TEST_F(NetworkFieldTest, AWordOfThePeersLostServerEndsTheMatchForNobody) {
+  ASSERT_NO_FATAL_FAILURE(StartMatch());
+  ASSERT_NO_FATAL_FAILURE(StartPlay());
+  bobEnd.SendWord(Voro::kPacketQuit, 0 | NetworkField::kQuitServerLost);
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(StepUntil([&] { return field->IsGameOver(); }));
+  Step();
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(field->LobbyServerLost());
+  EXPECT_EQ(field->GetMatchWinner(), nullptr);
+  EXPECT_NE(said.find("NetworkField: the match ended (the lobby server was lost): Bob 0, Alice 0; nobody won\n"),
+            std::string::npos)
+      << said;
+  char vanished[32] = {};
+  EXPECT_FALSE(Voro::TakeVanishedPlayer(vanished, sizeof vanished));
+}
+
+TEST_F(NetworkFieldTest, LosingTheLobbyServerTellsThePeerOnTheGameLinkBeforeItGoes) {
+  ASSERT_NO_FATAL_FAILURE(StartMatch());
+  ASSERT_NO_FATAL_FAILURE(StartPlay());
+  ASSERT_NE(Quib::GetLobbyHandle(), nullptr);
+  // Only the game link tells Bob: his lobby drops the server's word that
+  // Alice left his game (which would take her link down at once).
+  LobbyApiSuspend(bob.Lobby());
+  LobbyApiDisconnect(Quib::GetLobbyHandle(), PELL_FOURCC('t', 'e', 's', 't'));
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(StepUntil([&] { return bobEnd.Count(Voro::kPacketQuit) == 1; }, 16));
+  EXPECT_EQ(Voro::DecodeWord(bobEnd.Last(Voro::kPacketQuit)->body.data()), 1u | NetworkField::kQuitServerLost);
+  ASSERT_TRUE(StepUntil([&] { return field->GetState() == Voro::Field::kOver; }));
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("(the lobby server was lost): Bob 0, Alice 0; nobody won"), std::string::npos) << said;
+}
+
+TEST_F(NetworkFieldTest, APeersLinkClosingWithoutAWordAsTheLobbyLinkGoesIsTheServersLossNotAVanishing) {
+  ASSERT_NO_FATAL_FAILURE(StartMatch());
+  ASSERT_NO_FATAL_FAILURE(StartPlay());
+  ASSERT_NE(Quib::GetLobbyHandle(), nullptr);
+  int32_t code = -1;
+  ASSERT_GT(GameManagerLeaveCb(bobGames, "NAME=Final", QuibTest::OnReply, &code), 0);
+  LobbyApiDisconnect(Quib::GetLobbyHandle(), PELL_FOURCC('t', 'e', 's', 't'));
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(StepUntil([&] { return field->GetState() == Voro::Field::kOver; }));
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("NetworkField: the match ended (the lobby server was lost): Bob 0, Alice 0; nobody won\n"),
+            std::string::npos)
+      << said;
+  char vanished[32] = {};
+  EXPECT_FALSE(Voro::TakeVanishedPlayer(vanished, sizeof vanished));
+}
+
 TEST_F(NetworkFieldTest, AClientLeavingTheHostWithNobodyElseEndsTheMatch) {
   ASSERT_NO_FATAL_FAILURE(StartHostedMatch());
   bobEnd.SendWord(Voro::kPacketReady, 1);
@@ -537,7 +596,7 @@ TEST_F(NetworkFieldTest, AClientLeavingTheHostWithNobodyElseEndsTheMatch) {
   ASSERT_TRUE(StepUntil(
       [&] { return field->GetMonitor()->GetState() == NetworkMonitor::CONNECTIONSTATE_CLIENT_DISC; }));
   EXPECT_EQ(field->GetMonitor()->GetDisconnectCause(), uint32_t(NetworkMonitor::kCausePeerLeft));
-  EXPECT_TRUE(field->IsGameOver());
+  ASSERT_TRUE(StepUntil([&] { return field->IsGameOver(); }));
   Step();
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_NE(said.find("NetworkField: the match ended (the peer's link closed without a word of leaving)"),
