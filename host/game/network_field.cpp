@@ -69,6 +69,7 @@ NetworkField::NetworkField(uint32_t channel) : Field(kTypeNetworked), m_LastSend
   m_pMonitor = new NetworkMonitor(this);
   m_bUsingRebroadcaster = m_pMonitor->UsingRebroadcaster();
   NoteVanishedPlayer("");
+  NoteServerLost(false);
   if (CreateInternalField(channel)) {
     m_pInternalField->AddObserver(this);
     m_pMonitor->SetField(m_pInternalField);
@@ -90,6 +91,7 @@ NetworkField::NetworkField(NormalField* internal, bool host)
     : Field(kTypeNetworked), m_pInternalField(internal), m_LastSendMs(GetAppMilliseconds()), m_iRole(host ? 1 : 0) {
   m_pMonitor = new NetworkMonitor(this);
   NoteVanishedPlayer("");
+  NoteServerLost(false);
   if (m_pInternalField != nullptr) {
     m_pInternalField->AddObserver(this);
     m_pMonitor->SetField(m_pInternalField);
@@ -646,6 +648,7 @@ void NetworkField::EndAsServerLost() {
   m_pAwaitedReason = nullptr;
   m_bServerLost = true;
   NoteVanishedPlayer("");
+  NoteServerLost(true);
   m_VanishedName[0] = '\0';
   EndMatch(kServerLost);
 }
