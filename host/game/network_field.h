@@ -66,7 +66,7 @@ class NetworkField : public Field, public NetworkMonitorListener, public FieldOb
   void ProcessAlert(int32_t response) override { m_iPendingAlert = 0; }
   void Pause(bool byUser) override;
   void Resume() override;
-  bool IsWaitingForConnection() override { return m_bPausedForConnection && !m_bGameOver; }
+  bool IsWaitingForConnection() override { return (m_bPausedForConnection || IsAwaitingTheLobby()) && !m_bGameOver; }
   void AddBall(uint32_t speed) override;
   void StopNetwork() override;
   uint32_t GetGameType() override { return uint32_t(m_iGameType); }

@@ -537,13 +537,25 @@ TEST_F(NetworkFieldTest, AClientThatSaysQuitBeforeLeavingLeftTheMatchAndDidNotVa
 // goes, and a link that closes without a word while the local lobby link
 // goes is the server's loss, not a vanishing, in whatever order the two
 // are heard.
-TEST_F(NetworkFieldTest, AWordOfThePeersLostServerEndsTheMatchForNobody) {
+// What ends Alice's match as the lobby server's loss: Bob's word of it, or
+// his link closing without a word as her own lobby link goes (whichever of
+// the two her SDK hears first).
+enum class ServerLoss { kBobsWord, kBobsLinkClosesAsAlicesLobbyLinkGoes };
+
+class NetworkFieldServerLossTest : public NetworkFieldTest, public ::testing::WithParamInterface<ServerLoss> {};
+
+TEST_P(NetworkFieldServerLossTest, EndsTheMatchForNobodyAndNamesNobodyVanished) {
   ASSERT_NO_FATAL_FAILURE(StartMatch());
   ASSERT_NO_FATAL_FAILURE(StartPlay());
-  bobEnd.SendWord(Voro::kPacketQuit, 0 | NetworkField::kQuitServerLost);
+  if (GetParam() == ServerLoss::kBobsWord) {
+    bobEnd.SendWord(Voro::kPacketQuit, 0 | NetworkField::kQuitServerLost);
+  } else {
+    ASSERT_NE(Quib::GetLobbyHandle(), nullptr);
+    ASSERT_GT(GameManagerLeaveCb(bobGames, "NAME=Final", QuibTest::OnReply, &bobReply), 0);
+    LobbyApiDisconnect(Quib::GetLobbyHandle(), PELL_FOURCC('t', 'e', 's', 't'));
+  }
   testing::internal::CaptureStderr();
-  ASSERT_TRUE(StepUntil([&] { return field->IsGameOver(); }));
-  Step();
+  ASSERT_TRUE(StepUntil([&] { return field->GetState() == Voro::Field::kOver; }));
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_TRUE(field->LobbyServerLost());
   EXPECT_EQ(field->GetMatchWinner(), nullptr);
@@ -552,7 +564,57 @@ TEST_F(NetworkFieldTest, AWordOfThePeersLostServerEndsTheMatchForNobody) {
       << said;
   char vanished[32] = {};
   EXPECT_FALSE(Voro::TakeVanishedPlayer(vanished, sizeof vanished));
+  EXPECT_TRUE(Voro::TakeServerLost());
 }
+
+INSTANTIATE_TEST_SUITE_P(Ends, NetworkFieldServerLossTest,
+                         ::testing::Values(ServerLoss::kBobsWord, ServerLoss::kBobsLinkClosesAsAlicesLobbyLinkGoes),
+                         [](const ::testing::TestParamInfo<ServerLoss>& info) {
+                           return std::string(info.param == ServerLoss::kBobsWord ? "BobsWord"
+                                                                                  : "BobsLinkClosesAsAlicesLobbyLinkGoes");
+                         });
+
+// Bob's link closes without a word while the lobby server keeps its answer
+// to Alice's keep-alive back: nobody is taken for vanished, the match waits
+// (and says so) until her lobby link goes, which makes it the server's loss,
+// or until twice the lobby's time-out has passed, which makes it Bob's
+// vanishing.
+class NetworkFieldLobbySilentTest : public NetworkFieldTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(NetworkFieldLobbySilentTest, AWordlessCloseWaitsForTheLobbysAnswerWithinItsBound) {
+  const bool lobbyLinkGoes = GetParam();
+  ASSERT_NO_FATAL_FAILURE(StartMatch());
+  ASSERT_NO_FATAL_FAILURE(StartPlay());
+  // The keep-alive's answer comes long after this test.
+  ASSERT_NO_FATAL_FAILURE(Script("CMD=ping DELAY=600000"));
+  ASSERT_GT(GameManagerLeaveCb(bobGames, "NAME=Final", QuibTest::OnReply, &bobReply), 0);
+  ASSERT_TRUE(StepUntil([&] { return field->IsAwaitingTheLobby(); }));
+  for (int i = 0; i < 20; ++i) Step(100);
+  EXPECT_FALSE(field->IsGameOver());
+  EXPECT_TRUE(field->IsWaitingForConnection());
+  testing::internal::CaptureStderr();
+  if (lobbyLinkGoes) {
+    LobbyApiDisconnect(Quib::GetLobbyHandle(), PELL_FOURCC('t', 'e', 's', 't'));
+  } else {
+    const int32_t timeout = LobbyApiStatus(Quib::GetLobbyHandle(), PELL_FOURCC('r', 't', 'i', 'm'), nullptr, 0);
+    Step(2 * uint64_t(timeout));
+  }
+  ASSERT_TRUE(StepUntil([&] { return field->GetState() == Voro::Field::kOver; }));
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(field->LobbyServerLost(), lobbyLinkGoes);
+  EXPECT_NE(said.find(lobbyLinkGoes ? "(the lobby server was lost): Bob 0, Alice 0; nobody won\n"
+                                    : "(the host's link closed without a word of leaving): Bob 0, Alice 0; Alice "
+                                      "won: Bob vanished from it\n"),
+            std::string::npos)
+      << said;
+  char vanished[32] = {};
+  EXPECT_EQ(Voro::TakeVanishedPlayer(vanished, sizeof vanished), !lobbyLinkGoes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, NetworkFieldLobbySilentTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "ThenTheLobbyLinkGoes" : "AndTheLobbyNeverAnswers");
+                         });
 
 TEST_F(NetworkFieldTest, LosingTheLobbyServerTellsThePeerOnTheGameLinkBeforeItGoes) {
   ASSERT_NO_FATAL_FAILURE(StartMatch());
@@ -568,23 +630,6 @@ TEST_F(NetworkFieldTest, LosingTheLobbyServerTellsThePeerOnTheGameLinkBeforeItGo
   ASSERT_TRUE(StepUntil([&] { return field->GetState() == Voro::Field::kOver; }));
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_NE(said.find("(the lobby server was lost): Bob 0, Alice 0; nobody won"), std::string::npos) << said;
-}
-
-TEST_F(NetworkFieldTest, APeersLinkClosingWithoutAWordAsTheLobbyLinkGoesIsTheServersLossNotAVanishing) {
-  ASSERT_NO_FATAL_FAILURE(StartMatch());
-  ASSERT_NO_FATAL_FAILURE(StartPlay());
-  ASSERT_NE(Quib::GetLobbyHandle(), nullptr);
-  int32_t code = -1;
-  ASSERT_GT(GameManagerLeaveCb(bobGames, "NAME=Final", QuibTest::OnReply, &code), 0);
-  LobbyApiDisconnect(Quib::GetLobbyHandle(), PELL_FOURCC('t', 'e', 's', 't'));
-  testing::internal::CaptureStderr();
-  ASSERT_TRUE(StepUntil([&] { return field->GetState() == Voro::Field::kOver; }));
-  const std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_NE(said.find("NetworkField: the match ended (the lobby server was lost): Bob 0, Alice 0; nobody won\n"),
-            std::string::npos)
-      << said;
-  char vanished[32] = {};
-  EXPECT_FALSE(Voro::TakeVanishedPlayer(vanished, sizeof vanished));
 }
 
 TEST_F(NetworkFieldTest, AClientLeavingTheHostWithNobodyElseEndsTheMatch) {
