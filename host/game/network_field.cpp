@@ -73,6 +73,9 @@ NetworkField::NetworkField(uint32_t channel) : Field(kTypeNetworked), m_LastSend
   if (CreateInternalField(channel)) {
     m_pInternalField->AddObserver(this);
     m_pMonitor->SetField(m_pInternalField);
+    // A session that holds only the local player (the other's place in it
+    // never came) is no match to play alone: it ends at once, for nobody.
+    if (m_pInternalField->GetNumberOfPlayers() < 2) EndMatch("the other player is not in the match's session");
   } else {
     EndMatch("the field could not be made");
   }
@@ -419,6 +422,7 @@ const Player* NetworkField::GetMatchWinner() {
   for (uint32_t i = 0; points != 0 && i < m_pInternalField->GetNumberOfPlayers(); ++i)
     if (m_pInternalField->GetPlayer(i)->m_uScore >= points) return m_pInternalField->GetPlayer(i);
   if (LobbyServerLost()) return nullptr;
+  if (m_pInternalField->GetNumberOfPlayers() < 2) return nullptr;
   if (m_VanishedName[0] != '\0' && m_pInternalField->GetNumberOfPlayers() == 2) {
     const Player* first = m_pInternalField->GetPlayer(0);
     return strcmp(first->GetName(), m_VanishedName) == 0 ? m_pInternalField->GetPlayer(1) : first;

@@ -515,6 +515,38 @@ TEST_F(NetworkFieldTest, AHostStartsWhenAllAreReadyThenSendsTheFieldAndRelaysQui
 
 // A client that says "quit" before it leaves the game left the match: no
 // player vanished.
+// A match whose session holds only the local player (the other's place in
+// it never came) is not played alone against nobody: it ends at once, and
+// nobody won.
+TEST_F(NetworkFieldTest, ASessionWithoutTheOtherPlayerEndsTheMatchAtOnceForNobody) {
+  ASSERT_GT(GameManagerHostCb(facade->GetGameManagerApi(), "NAME=Home MINSIZE=2 MAXSIZE=2", QuibTest::OnReply,
+                              &hostReply),
+            0);
+  Quib::GameSessionManagerConcrete* sessions = Quib::GetGameSessionManagerConcrete();
+  ASSERT_TRUE(PumpUntil([&] { return sessions->GetCurrentGameSession() != nullptr; }));
+  facade->DestroyGameSessionManager();
+  Quib::GameSessionPersistent* session = peers->GetPersistentSession();
+  ASSERT_NE(session, nullptr);
+  ASSERT_EQ(session->GetUserList()->GetNumberOfElements(), 1u);
+  Quib::Dictionary* state = session->GetParameters();
+  state->SetInteger("GS0", 0);
+  state->SetInteger("GS1", 1);
+  state->SetInteger("GS2", 5);
+  testing::internal::CaptureStderr();
+  field = new Voro::NetworkField(0);
+  field->SetupField();
+  field->AddObserver(&log);
+  EXPECT_TRUE(field->IsGameOver());
+  Step();
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(field->GetState(), Voro::Field::kOver);
+  EXPECT_EQ(field->GetMatchWinner(), nullptr);
+  EXPECT_NE(said.find("NetworkField: the match ended (the other player is not in the match's session): Alice 0; "
+                      "nobody won\n"),
+            std::string::npos)
+      << said;
+}
+
 TEST_F(NetworkFieldTest, AClientThatSaysQuitBeforeLeavingLeftTheMatchAndDidNotVanish) {
   ASSERT_NO_FATAL_FAILURE(StartHostedMatch());
   bobEnd.SendWord(Voro::kPacketReady, 1);
