@@ -109,6 +109,7 @@ struct LobbyApiRefT {
     int32_t iLastKeepAlive = 0;  // NetConnElapsed of the last keep-alive (or of the login)
     uint32_t uDisconnectReason = 0;
     int32_t iPopulation = 0;
+    uint32_t uKeepAliveAnswers = 0;  // keep-alives the server answered on this link
     bool bLoggedIn = false;
     bool bSuspended = false;
     bool bInUpdate = false;
@@ -275,6 +276,7 @@ void ReadFrames(LobbyApiRefT* pLobby) {
         // Keep-alive answers carry the server population ('serv').
         if (frame.uCommand == kPing && msg.iCode == 0) {
             if (const char* pop = TagFieldFind(body, "POP")) pLobby->iPopulation = TagFieldGetNumber(pop, 0);
+            ++pLobby->uKeepAliveAnswers;
         }
         AnswerOne(pLobby, msg.iIdent, &msg, 0);
     }
@@ -483,6 +485,7 @@ extern "C" int32_t LobbyApiStatus(LobbyApiRefT* pLobby, uint32_t uSelector, void
     case PELL_FOURCC('s', 'u', 's', 'p'): return pLobby->bSuspended ? 1 : 0;
     case PELL_FOURCC('r', 't', 'i', 'm'): return pLobby->iTimeout;
     case PELL_FOURCC('k', 'a', 'l', 'v'): return pLobby->iKeepAlive;
+    case PELL_FOURCC('k', 'a', 'n', 's'): return int32_t(pLobby->uKeepAliveAnswers & 0x7fffffffu);
     case PELL_FOURCC('s', 't', 'i', 'm'): return int32_t(time(nullptr));  // the server shares our clock on loopback
     case PELL_FOURCC('p', 'e', 'r', 's'): return text(pLobby->self.strPersona);
     case PELL_FOURCC('p', 'a', 'r', 't'): return text(pLobby->strPart);
@@ -503,6 +506,14 @@ extern "C" int32_t LobbyApiControl(LobbyApiRefT* pLobby, uint32_t uSelector, int
     switch (uSelector) {
     case PELL_FOURCC('r', 't', 'i', 'm'): pLobby->iTimeout = iValue > 0 ? iValue : 30000; return 0;
     case PELL_FOURCC('k', 'a', 'l', 'v'): pLobby->iKeepAlive = iValue > 0 ? iValue : 20000; return 0;
+    case PELL_FOURCC('p', 'i', 'n', 'g'):
+        // A keep-alive now: its answer ('kans' counts it) shows the server
+        // still there; its silence gives the link up within 'rtim'.
+        if (!pLobby->bLoggedIn || pLobby->link.State() != pellnet::LinkState::Open) return -1;
+        pLobby->iLastKeepAlive = NetConnElapsed();
+        if (pellnet::LobbySend(pLobby, kPing, "", IgnoreReply, nullptr, nullptr, nullptr) < 0) return -1;
+        pLobby->link.Pump();
+        return 0;
     default: return -1;
     }
 }

@@ -113,7 +113,8 @@ PELLNET_API int32_t LobbyApiClearCallback(LobbyApiRefT *pLobby, int32_t iId);
    (LOBBYUSER_SIZE bytes); 'part' the server's partition text; 'serv' a
    32-byte record with the server population (int32) at byte 16; 'rtim' and
    'kalv' the request time-out and keep-alive interval in milliseconds.
-   'stim' the server's time in seconds since 1970.
+   'stim' the server's time in seconds since 1970. 'kans' the keep-alives
+   the server answered since the link was made.
    A record selector answers the bytes written, or -1 when the buffer is too
    small; an unknown selector answers -1. */
 PELLNET_API int32_t LobbyApiStatus(LobbyApiRefT *pLobby, uint32_t uSelector, void *pBuffer, int32_t iBufSize);
@@ -121,7 +122,9 @@ PELLNET_API int32_t LobbyApiStatus(LobbyApiRefT *pLobby, uint32_t uSelector, voi
    interval, default 20000, and never longer than 'rtim'. Once logged in, a
    request (the keep-alive too) that goes unanswered for 'rtim' gives the
    connection up ('disc' reads 'time'): every pending request then gets its
-   LOBBYAPI_CODE_DISCONNECT reply, since the server may have acted on it. Answers 0, or -1 for an unknown selector. */
+   LOBBYAPI_CODE_DISCONNECT reply, since the server may have acted on it.
+   'ping' sends a keep-alive at once (-1 when not signed in on an open link).
+   Answers 0, or -1 for an unknown selector. */
 PELLNET_API int32_t LobbyApiControl(LobbyApiRefT *pLobby, uint32_t uSelector, int32_t iValue, int32_t iValue2,
                                     const void *pValue);
 /* 'conf': the client configuration the server sent on connecting; 'pers':

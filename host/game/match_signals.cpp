@@ -11,6 +11,7 @@ namespace {
 bool gEndOfMatch = false;
 Field* gScreenField = nullptr;
 char gVanishedPlayer[32] = {};
+bool gServerLost = false;
 int32_t gLocationTeams[kSideLocations] = {-1, -1, -1, -1};
 int32_t gLocationJerseys[kSideLocations] = {-1, -1, -1, -1};
 
@@ -38,6 +39,14 @@ bool TakeVanishedPlayer(char* name, uint32_t size) {
   return true;
 }
 Field* GetScreenField() { return gScreenField; }
+
+void NoteServerLost(bool lost) { gServerLost = lost; }
+
+bool TakeServerLost() {
+  const bool lost = gServerLost;
+  gServerLost = false;
+  return lost;
+}
 
 void SetLocationTeam(uint32_t location, int32_t team, int32_t jersey) {
   if (location >= kSideLocations) return;

@@ -29,6 +29,12 @@ void NoteVanishedPlayer(const char* name);
 // nobody vanished.
 bool TakeVanishedPlayer(char* name, uint32_t size);
 
+// The networked match now ending lost its lobby server, on this side or
+// the peer's: its report says so ("END" = "LOST"), and the match counts for
+// nobody. A new networked match forgets it, and so does taking it.
+void NoteServerLost(bool lost);
+bool TakeServerLost();
+
 // Per side location 0 to 3; -1 when unset.
 inline constexpr uint32_t kSideLocations = 4;
 void SetLocationTeam(uint32_t location, int32_t team, int32_t jersey);

@@ -15,7 +15,9 @@
 #include "host/game/player.h"
 #include "host/game/rewards.h"
 #include "host/game/voro_object.h"
+#include "pellnet/lobbyapi.h"
 #include "platform/debug/debug_output.h"
+#include "quib/core/base/facade_link.h"
 #include "quib/core/dictionary/dictionary.h"
 #include "quib/core/facade/facade.h"
 #include "quib/game/peer/peer_connection_manager.h"
@@ -28,6 +30,10 @@ constexpr int32_t kConnectedToLobby = Quib::QUIB_STATE_CONNECTED_TO_LOBBY;
 constexpr uint32_t kNoLocation = 10;
 constexpr uint32_t kFastBall = 2;
 constexpr uint32_t kStreakCredits[][2] = {{20, 5}, {15, 4}, {10, 3}, {5, 2}};
+constexpr char kServerLost[] = "the lobby server was lost";
+// The lobby client gives a keep-alive up after its request time-out; past
+// twice that the wait for its answer ends whatever came.
+constexpr uint64_t kDefaultLobbyTimeoutMs = 30000;
 
 // The index of the login slot that is logged in to the lobby; 0 when none.
 uint32_t LobbyLoginSlotIndex() {
@@ -63,9 +69,13 @@ NetworkField::NetworkField(uint32_t channel) : Field(kTypeNetworked), m_LastSend
   m_pMonitor = new NetworkMonitor(this);
   m_bUsingRebroadcaster = m_pMonitor->UsingRebroadcaster();
   NoteVanishedPlayer("");
+  NoteServerLost(false);
   if (CreateInternalField(channel)) {
     m_pInternalField->AddObserver(this);
     m_pMonitor->SetField(m_pInternalField);
+    // A session that holds only the local player (the other's place in it
+    // never came) is no match to play alone: it ends at once, for nobody.
+    if (m_pInternalField->GetNumberOfPlayers() < 2) EndMatch("the other player is not in the match's session");
   } else {
     EndMatch("the field could not be made");
   }
@@ -84,6 +94,7 @@ NetworkField::NetworkField(NormalField* internal, bool host)
     : Field(kTypeNetworked), m_pInternalField(internal), m_LastSendMs(GetAppMilliseconds()), m_iRole(host ? 1 : 0) {
   m_pMonitor = new NetworkMonitor(this);
   NoteVanishedPlayer("");
+  NoteServerLost(false);
   if (m_pInternalField != nullptr) {
     m_pInternalField->AddObserver(this);
     m_pMonitor->SetField(m_pInternalField);
@@ -303,6 +314,7 @@ void NetworkField::Update() {
   const uint32_t monitorState = m_pMonitor->GetState();
   const uint64_t now = GetAppMilliseconds();
   if (m_LeaveDisconnectMs != 0 && now >= m_LeaveDisconnectMs) DisconnectAfterLeaving();
+  CheckTheLobby(now);
   const uint64_t elapsed = now - m_LastSendMs;
   if (m_iPendingAlert == 0 && m_bGameOver && m_uState != kOver) {
     SayWhyItEnded();
@@ -400,10 +412,7 @@ bool NetworkField::WonByPoints(const Player* player) const {
                                  player->m_uScore >= m_pInternalField->GetPointsToWin());
 }
 
-bool NetworkField::LobbyServerLost() const {
-  return (m_pEndReason != nullptr && strcmp(m_pEndReason, "the lobby server was lost") == 0) ||
-         m_pMonitor->GetState() == NetworkMonitor::CONNECTIONSTATE_SERVER_DISC;
-}
+bool NetworkField::LobbyServerLost() const { return m_bServerLost; }
 
 const Player* NetworkField::GetMatchWinner() {
   if (m_pInternalField == nullptr) return nullptr;
@@ -413,6 +422,7 @@ const Player* NetworkField::GetMatchWinner() {
   for (uint32_t i = 0; points != 0 && i < m_pInternalField->GetNumberOfPlayers(); ++i)
     if (m_pInternalField->GetPlayer(i)->m_uScore >= points) return m_pInternalField->GetPlayer(i);
   if (LobbyServerLost()) return nullptr;
+  if (m_pInternalField->GetNumberOfPlayers() < 2) return nullptr;
   if (m_VanishedName[0] != '\0' && m_pInternalField->GetNumberOfPlayers() == 2) {
     const Player* first = m_pInternalField->GetPlayer(0);
     return strcmp(first->GetName(), m_VanishedName) == 0 ? m_pInternalField->GetPlayer(1) : first;
@@ -509,12 +519,8 @@ void NetworkField::PauseForConnection() {
 }
 
 void NetworkField::ConnectionStateChanged() {
-  // The server's loss often reaches the peers' link first; while the end
-  // is not said yet, it is the reason, and nobody vanished.
-  if (m_bGameOver && m_uState != kOver && m_pMonitor->GetState() == NetworkMonitor::CONNECTIONSTATE_SERVER_DISC) {
-    m_pEndReason = "the lobby server was lost";
-    NoteVanishedPlayer("");
-  }
+  // The first verdict stands: a departure is one only once the lobby
+  // answered since (AwaitTheLobby), so a server lost later is no reason.
   if (m_bGameOver) return;
   switch (m_pMonitor->GetState()) {
     case NetworkMonitor::CONNECTIONSTATE_GREEN:
@@ -529,18 +535,24 @@ void NetworkField::ConnectionStateChanged() {
       EndMatch("the link to the peer stayed too poor");
       break;
     case NetworkMonitor::CONNECTIONSTATE_SERVER_DISC:
+      TellPeersTheServerIsLost();
       PauseForConnection();
-      EndMatch("the lobby server was lost");
+      EndAsServerLost();
       break;
     case NetworkMonitor::CONNECTIONSTATE_PEER_DISC:
       PauseForConnection();
       if (m_uPeerCount > 0) --m_uPeerCount;
       break;
-    case NetworkMonitor::CONNECTIONSTATE_HOST_DISC:
+    case NetworkMonitor::CONNECTIONSTATE_HOST_DISC: {
       PauseForConnection();
       if (m_uPeerCount > 0) --m_uPeerCount;
-      EndMatch(DepartedPeerVanished() ? "the host's link closed without a word of leaving" : "the host left");
+      const Player* player = nullptr;
+      if (Quib::GameUser* user = DepartedWithoutAWord(&player))
+        AwaitTheLobby("the host's link closed without a word of leaving", user, player);
+      else
+        EndMatch("the host left");
       break;
+    }
     case NetworkMonitor::CONNECTIONSTATE_CLIENT_DISC: {
       PauseForConnection();
       if (m_uPeerCount > 0) --m_uPeerCount;
@@ -548,8 +560,10 @@ void NetworkField::ConnectionStateChanged() {
       Quib::PeerConnectionManagerConcrete* peers = Quib::GetPeerConnectionManagerConcrete();
       const bool connectionsLeft = peers != nullptr && peers->GetPeerConnections() != nullptr &&
                                    peers->GetPeerConnections()->GetNumberOfElements() > 0;
+      const Player* player = nullptr;
+      Quib::GameUser* wordless = DepartedWithoutAWord(&player);
       if (m_pMonitor->GetDisconnectCause() == NetworkMonitor::kCauseConnectionLost) {
-        DepartedPeerVanished();
+        if (wordless != nullptr) NoteVanished(wordless->GetName(), player);
         EndMatch("the peer was lost");
       } else if (m_pMonitor->GetDisconnectCause() == NetworkMonitor::kCausePeerLeft && connectionsLeft) {
         ReplaceDepartedPlayer();
@@ -558,8 +572,10 @@ void NetworkField::ConnectionStateChanged() {
         Resume();
         if (m_pInternalField != nullptr) m_pInternalField->Resume();
         m_bPausedForConnection = false;
+      } else if (wordless != nullptr) {
+        AwaitTheLobby("the peer's link closed without a word of leaving", wordless, player);
       } else {
-        EndMatch(DepartedPeerVanished() ? "the peer's link closed without a word of leaving" : "the peer left");
+        EndMatch("the peer left");
       }
       break;
     }
@@ -567,21 +583,87 @@ void NetworkField::ConnectionStateChanged() {
   }
 }
 
-bool NetworkField::DepartedPeerVanished() {
+Quib::GameUser* NetworkField::DepartedWithoutAWord(const Player** player) {
   Quib::PeerConnection* departed = m_pMonitor->GetLastDepartedPeer();
   Quib::GameUser* user = departed != nullptr ? departed->GetGameUser() : nullptr;
-  if (user == nullptr) return false;
+  if (user == nullptr) return nullptr;
   // A player who said "quit" left the match; any other departure is a
   // vanished player, whom the report marks.
-  const Player* player = nullptr;
+  *player = nullptr;
   for (uint32_t i = 0; i < m_uAttached; ++i) {
     if (m_Attached[i].user != user || m_Attached[i].player == nullptr) continue;
-    if (m_Attached[i].player->m_bQuit) return false;
-    player = m_Attached[i].player;
+    if (m_Attached[i].player->m_bQuit) return nullptr;
+    *player = m_Attached[i].player;
   }
-  NoteVanishedPlayer(user->GetName());
+  return user;
+}
+
+void NetworkField::NoteVanished(const char* userName, const Player* player) {
+  NoteVanishedPlayer(userName);
   KeepVanishedName(player);
-  return true;
+}
+
+void NetworkField::AwaitTheLobby(const char* reason, Quib::GameUser* user, const Player* player) {
+  LobbyApiRefT* lobby = Quib::GetLobbyHandle();
+  if (lobby == nullptr) {
+    // No lobby to ask (a field without a session): the departure stands.
+    NoteVanished(user->GetName(), player);
+    EndMatch(reason);
+    return;
+  }
+  const int32_t before = LobbyApiStatus(lobby, PELL_FOURCC('k', 'a', 'n', 's'), nullptr, 0);
+  if (LobbyApiControl(lobby, PELL_FOURCC('p', 'i', 'n', 'g'), 0, 0, nullptr) != 0) {
+    // The local lobby link is closed already: the peer's went with the
+    // server, here as there.
+    EndAsServerLost();
+    return;
+  }
+  m_pAwaitedReason = reason;
+  snprintf(m_AwaitedUser, sizeof m_AwaitedUser, "%s", user->GetName());
+  snprintf(m_AwaitedPlayer, sizeof m_AwaitedPlayer, "%s", player != nullptr ? player->GetName() : "");
+  m_iKeepAlivesBefore = before;
+  const int32_t timeout = LobbyApiStatus(lobby, PELL_FOURCC('r', 't', 'i', 'm'), nullptr, 0);
+  m_AwaitDeadlineMs = GetAppMilliseconds() + 2 * (timeout > 0 ? uint64_t(timeout) : kDefaultLobbyTimeoutMs);
+  QV_TRACE("VORO", "NetworkField: %s's link closed without a word; the lobby server is asked whether it is there",
+           m_AwaitedUser);
+}
+
+void NetworkField::CheckTheLobby(uint64_t now) {
+  if (m_pAwaitedReason == nullptr) return;
+  if (m_bGameOver) {
+    m_pAwaitedReason = nullptr;
+    return;
+  }
+  LobbyApiRefT* lobby = Quib::GetLobbyHandle();
+  const bool answered =
+      lobby != nullptr && LobbyApiStatus(lobby, PELL_FOURCC('k', 'a', 'n', 's'), nullptr, 0) != m_iKeepAlivesBefore;
+  if (!answered && now < m_AwaitDeadlineMs) return;
+  // The server is there (or said nothing for twice its time-out, and the
+  // wait ends): the peer went on its own.
+  const char* reason = m_pAwaitedReason;
+  m_pAwaitedReason = nullptr;
+  NoteVanishedPlayer(m_AwaitedUser);
+  if (m_AwaitedPlayer[0] != '\0') snprintf(m_VanishedName, sizeof m_VanishedName, "%s", m_AwaitedPlayer);
+  EndMatch(reason);
+}
+
+void NetworkField::EndAsServerLost() {
+  if (m_bGameOver) return;
+  m_pAwaitedReason = nullptr;
+  m_bServerLost = true;
+  NoteVanishedPlayer("");
+  NoteServerLost(true);
+  m_VanishedName[0] = '\0';
+  EndMatch(kServerLost);
+}
+
+void NetworkField::TellPeersTheServerIsLost() {
+  if (m_bToldServerLost || m_bGameOver) return;
+  m_bToldServerLost = true;
+  // Straight to the monitor: SendPacket sends nothing once the server is lost.
+  uint8_t body[kWordPacketSize];
+  EncodeWord(m_uLocalPlayerId | kQuitServerLost, body);
+  m_pMonitor->Send(kPacketQuit, body, sizeof body);
 }
 
 void NetworkField::KeepVanishedName(const Player* player) {
@@ -713,7 +795,15 @@ void NetworkField::PacketReceived(uint32_t received, const void* data, uint32_t 
     case kPacketReady: HandleReady(DecodeWord(body)); break;
     case kPacketQuit: {
       if (host) SendPacket(kind, data, size);
-      const uint32_t id = DecodeWord(body);
+      const uint32_t word = DecodeWord(body);
+      const uint32_t id = word & ~kQuitServerLost;
+      // A peer that lost its lobby server: nobody won, as there.
+      if ((word & kQuitServerLost) != 0 && id != m_uLocalPlayerId && id < m_pInternalField->GetNumberOfPlayers()) {
+        if (m_uState == kRunning && host) SendFieldData();
+        m_pInternalField->GetPlayer(id)->m_bQuit = true;
+        EndAsServerLost();
+        break;
+      }
       if (id < m_pInternalField->GetNumberOfPlayers() && id < MAX_LOCATIONS)
         m_pInternalField->GetPlayer(id)->m_bQuit = true;
       // With the only other player gone the host's field stops at once, on

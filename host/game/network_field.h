@@ -36,6 +36,10 @@ class NetworkField : public Field, public NetworkMonitorListener, public FieldOb
   // How long the peers' link stays after the local player left the match,
   // so that the word of leaving reaches them first.
   static constexpr uint64_t kLeaveWordMs = 500;
+  // Set in a "quit" word beside the player's id when the player leaves
+  // because its lobby server was lost: the match counts for nobody, on the
+  // side that lost the server as on the other.
+  static constexpr uint32_t kQuitServerLost = 0x80000000u;
 
   explicit NetworkField(uint32_t channel);
   // A field over an internal field the caller built (and hands over), in a
@@ -62,7 +66,7 @@ class NetworkField : public Field, public NetworkMonitorListener, public FieldOb
   void ProcessAlert(int32_t response) override { m_iPendingAlert = 0; }
   void Pause(bool byUser) override;
   void Resume() override;
-  bool IsWaitingForConnection() override { return m_bPausedForConnection && !m_bGameOver; }
+  bool IsWaitingForConnection() override { return (m_bPausedForConnection || IsAwaitingTheLobby()) && !m_bGameOver; }
   void AddBall(uint32_t speed) override;
   void StopNetwork() override;
   uint32_t GetGameType() override { return uint32_t(m_iGameType); }
@@ -108,11 +112,15 @@ class NetworkField : public Field, public NetworkMonitorListener, public FieldOb
   uint32_t GetBallSpeed() const { return m_uBallSpeed; }
   // The session user a player of the internal field was made for; null when none.
   Quib::GameUser* GetSessionUser(const Player* player) const;
-  // Whether the peer that departed last went without a "quit"; if so it is
-  // noted as the match's vanished player.
-  bool DepartedPeerVanished();
   // The other player of a two-player match whose link went silent.
   void NoteSilentPlayerVanished();
+  // A peer's link closed without a word: until the lobby server answers a
+  // keep-alive sent since, the local lobby link may be going too (and the
+  // peer's link with its server), so nobody is taken for vanished yet.
+  bool IsAwaitingTheLobby() const { return m_pAwaitedReason != nullptr; }
+  // Whether the match's lobby server was lost, here or on the peer's side
+  // (its word said so): the match then counts for nobody.
+  bool LobbyServerLost() const;
 
  private:
   struct Attachment {
@@ -141,7 +149,19 @@ class NetworkField : public Field, public NetworkMonitorListener, public FieldOb
   void EndMatch(const char* reason);
   void SayWhyItEnded() const;
   bool WonByPoints(const Player* player) const;
-  bool LobbyServerLost() const;
+  // The departed peer's user when it went without a "quit" (and its player
+  // in `player`); null when it said it left.
+  Quib::GameUser* DepartedWithoutAWord(const Player** player);
+  void NoteVanished(const char* userName, const Player* player);
+  // Asks the lobby server for a keep-alive's answer before the departure
+  // of `user` without a word is taken as its vanishing (`reason`).
+  void AwaitTheLobby(const char* reason, Quib::GameUser* user, const Player* player);
+  // The lobby answered: the peer vanished; its time ran out: likewise.
+  void CheckTheLobby(uint64_t now);
+  void EndAsServerLost();
+  // The peers hear that this side lost its lobby server before their
+  // links close with it.
+  void TellPeersTheServerIsLost();
   void DisconnectAfterLeaving();
   // The field's name of the player noted as vanished, for the end's line.
   void KeepVanishedName(const Player* player);
@@ -170,6 +190,15 @@ class NetworkField : public Field, public NetworkMonitorListener, public FieldOb
   int32_t m_iRole = -1;  // -1: the session decides; 0 client; 1 host
   char m_VanishedName[32] = {};  // the vanished player's name on the field; empty: none
   uint64_t m_LeaveDisconnectMs = 0;  // when the local player's leaving cuts the peers' link; 0: not pending
+  bool m_bServerLost = false;       // the match's verdict: its lobby server was lost
+  bool m_bToldServerLost = false;
+  // While a departure without a word waits for the lobby: the end it makes
+  // and whom it names.
+  const char* m_pAwaitedReason = nullptr;
+  char m_AwaitedUser[32] = {};
+  char m_AwaitedPlayer[32] = {};
+  int32_t m_iKeepAlivesBefore = 0;
+  uint64_t m_AwaitDeadlineMs = 0;
 };
 
 }  // namespace Voro

@@ -71,6 +71,9 @@ void MatchReports::Submit(Quib::Dictionary* report) {
   if (slot < 0) return;
   Quib::UnsentMatchReports& unsent = Quib::UnsentMatchReports::Get();
   const uint32_t heldBefore = unsent.GetCount();
+  // What the field decided of a lost server is the report's end, whatever
+  // the game wrote: the match counts for nobody, on the board as on screen.
+  if (TakeServerLost()) report->SetString("END", "LOST");
   if (Quib::GameSessionPersistent* match = CurrentMatch()) {
     Quib::List<Quib::GameUser>* users = match->GetUserList();
     const uint32_t count = users != nullptr ? users->GetNumberOfElements() : 0;

@@ -52,6 +52,11 @@ bool ReadReport(const PlayedMatch& match, const char* report, MatchReport* out) 
         out->vanished[order[i]] = TagFieldGetNumber(TagFieldFind(report, vanishKeys[i]), 0) != 0;
     }
     if (TagFieldGetNumber(TagFieldFind(report, "GTYP"), 0) == 1) out->league = Field(report, "OLID", 31);
+    if (TagFieldFind(report, "END") != nullptr) {
+        const std::string end = Field(report, "END", 7);
+        if (end != "LEFT" && end != "OVER" && end != "LOST") return false;
+        out->serverLost = end == "LOST";
+    }
     out->in = true;
     return true;
 }
@@ -117,6 +122,10 @@ bool PresentAndActive(LobbyServer::Impl& impl, const PlayedMatch& match, int pla
 void TrySettle(LobbyServer::Impl& impl, PlayedMatch& match, int64_t nowMs) {
     if (match.settled) return;
     const MatchReport* reports = match.reports;
+    // A lost lobby server ends the match for nobody on both sides: no
+    // result, whatever the other report says or whether it comes.
+    for (int i = 0; i < 2; ++i)
+        if (reports[i].in && reports[i].serverLost) return Unsettled(impl, match, "lost its lobby server");
     if (reports[0].in && reports[1].in) {
         if (Agree(reports[0], reports[1])) return Settle(impl, match, reports[0], "both reports agree");
         const bool eachBlamesTheOther = reports[0].vanished[1] && reports[1].vanished[0];

@@ -26,7 +26,10 @@
  * session that pelld dropped for its own doing (a bound) is no word of its
  * player: the bound decides. Reports that disagree (both claim the win;
  * each marks the other vanished while both stayed signed in) give no
- * result and are logged as disputed.
+ * result and are logged as disputed. A report whose "END" is "LOST" (its
+ * player's host lost the lobby server, or heard the other's say it lost
+ * it) gives the match no result: nobody won, as both screens said; an
+ * "END" other than "LEFT", "OVER" or "LOST" is no report of a match.
  * A restart of the same game by the same players supersedes its match that
  * has no report; a match still unsettled ServerOptions::matchExpiryMs
  * after its last evidence expires without a result. Starts are charged to
@@ -55,6 +58,7 @@ struct MatchReport {
     bool in = false;
     int32_t score[2] = {0, 0};
     bool vanished[2] = {false, false};
+    bool serverLost = false;  // "END" = "LOST"
     std::string league;  // "OLID" of an online-league game ("GTYP" 1), else empty
 };
 

@@ -158,7 +158,14 @@ bool ServeRanking(LobbyServer::Impl& impl, Session& session, uint32_t command, c
         TagFieldSetString(text.data(), int32_t(text.size()), "REPTBY", session.persona.c_str());
         if (state.reports.size() >= kMaxKeptReports) state.reports.erase(state.reports.begin());
         state.reports.push_back(text.data());
-        *answer = Answer{command, TakeMatchReport(impl, session, text.data()), ""};
+        const uint32_t code = TakeMatchReport(impl, session, text.data());
+        // A refusal says why, for the player whose result it was.
+        Text reason;
+        if (code == Code("dupl"))
+            reason.Str("REASON", "this match was reported by this player already, or is decided");
+        else if (code != 0)
+            reason.Str("REASON", "no match of this player that this server hosted");
+        *answer = Answer{command, code, reason.buf};
         return true;
     }
     if (command == Code("rpts")) {

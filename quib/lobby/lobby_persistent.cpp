@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "pellnet/nettick.h"
+#include "pellnet/tagfield.h"
 #include "platform/debug/debug_output.h"
 #include "quib/core/base/debug_report.h"
 #include "quib/core/base/facade_link.h"
@@ -34,13 +35,18 @@ constexpr uint32_t kUnsentReportSpare = 128;
 RematchStrategyFactory g_RematchFactory = nullptr;
 PersistentSessionTest g_PersistentSessionTest = nullptr;
 
+// A text of the lobby server's, as printable ASCII for a line.
+void Printable(char* text) {
+    for (; *text != '\0'; ++text)
+        if (*text < ' ' || *text > '~') *text = '?';
+}
+
 // A line the player always sees, the persona as printable ASCII (it came
 // from the lobby server).
 void SayHeldReportWent(const char* persona) {
     char name[32] = {};
     std::snprintf(name, sizeof name, "%s", persona);
-    for (char& c : name)
-        if (c != '\0' && (c < ' ' || c > '~')) c = '?';
+    Printable(name);
     char line[160];
     std::snprintf(line, sizeof line,
                   "LobbyPersistent: the match report held for %s went out to the lobby server after the sign-in.\n",
@@ -49,6 +55,29 @@ void SayHeldReportWent(const char* persona) {
 }
 
 }  // namespace
+
+void ReadRefusalReason(const LobbyMsgT* reply, char* reason, uint32_t size) {
+    if (size == 0) return;
+    reason[0] = '\0';
+    if (reply == nullptr || reply->pData == nullptr) return;
+    TagFieldGetString(TagFieldFind(reply->pData, "REASON"), reason, int32_t(size), "");
+    Printable(reason);
+}
+
+void SayMatchReportRefused(const char* persona, uint32_t code, const char* reason) {
+    char name[32] = {};
+    std::snprintf(name, sizeof name, "%s", persona != nullptr ? persona : "");
+    Printable(name);
+    char kind[5] = {char(code >> 24), char(code >> 16), char(code >> 8), char(code), '\0'};
+    Printable(kind);
+    char line[320];
+    std::snprintf(line, sizeof line,
+                  "LobbyPersistent: the lobby server refused the match report of %s ('%s'%s%s): its result does not "
+                  "count.\n",
+                  name[0] != '\0' ? name : "its player", kind, reason != nullptr && reason[0] != '\0' ? ": " : "",
+                  reason != nullptr ? reason : "");
+    platform::DebugOutput(line);
+}
 
 void SetRematchStrategyFactory(RematchStrategyFactory factory) { g_RematchFactory = factory; }
 void SetPersistentSessionTest(PersistentSessionTest test) { g_PersistentSessionTest = test; }
@@ -208,6 +237,10 @@ void LobbyPersistentConcrete::OnOfflineReportDone(void* context) {
         if (!UnsentMatchReports::Get().Keep(self->m_strUnsentPersona, text != nullptr ? text : ""))
             QUIB_FAIL("false", "A match report kept for the lobby was lost.");
         if (done->GetStatus() == ReportOfflineGameOperation::FAILED) self->m_bUnsentHeld = true;
+    } else if (self->m_bSendingUnsent && done != nullptr && done->GetAnswerCode() != 0) {
+        // The player was told the report is held: told now that the server
+        // would not count it, and why.
+        SayMatchReportRefused(self->m_strUnsentPersona, done->GetAnswerCode(), done->GetRefusalReason());
     } else if (self->m_bSendingUnsent && done != nullptr) {
         // The player was told the report is held: told now that it went.
         SayHeldReportWent(self->m_strUnsentPersona);
@@ -261,6 +294,12 @@ void LobbyPersistentConcrete::OnReportAnswer(LobbyApiRefT*, const LobbyMsgT* rep
     // for the next sign-in, where a copy the server had is refused as one.
     const bool lost = reply->iCode == LOBBYAPI_CODE_DISCONNECT || reply->iCode == LOBBYAPI_CODE_TIMEOUT;
     UnsentMatchReports::Get().Settle(static_cast<uint32_t>(reinterpret_cast<uintptr_t>(ticket)), !lost);
+    if (!lost && reply->iCode != 0) {
+        char reason[128];
+        ReadRefusalReason(reply, reason, sizeof reason);
+        FacadeConcrete* facade = FacadeConcrete::GetInstanceConcrete();
+        SayMatchReportRefused(facade != nullptr ? facade->GetPersona() : "", uint32_t(reply->iCode), reason);
+    }
     if (lost)
         DebugClient("LobbyPersistent").Print(1, "LobbyPersistentConcrete: the lobby went before it answered the match "
                                                 "report; the report is kept for the next sign-in.");

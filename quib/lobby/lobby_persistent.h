@@ -137,6 +137,12 @@ LobbyPersistentConcrete* GetLobbyPersistent();
 // (see LobbyPersistentConcrete::NotifyReportObservers; without a persistent
 // lobby, the observers held for the match).
 void NotifyMatchReportObservers(Dictionary* report);
+// The "REASON" of a refusing answer into `reason`, as printable ASCII (it
+// came from the lobby server); empty when there is none.
+void ReadRefusalReason(const LobbyMsgT* reply, char* reason, uint32_t size);
+// A line the player always sees: the lobby server refused the match report
+// of `persona` (`code`, `reason`), so its result does not count.
+void SayMatchReportRefused(const char* persona, uint32_t code, const char* reason);
 // A report observer leaves the persistent lobby's list and the observers
 // held for the match; an observer calls it after its report and before it
 // goes.

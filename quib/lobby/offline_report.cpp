@@ -61,8 +61,12 @@ void ReportOfflineGameOperation::LobbyMessageReceived(uint32_t type, int32_t, co
         m_pReport->SetString("REPT", facade != nullptr ? facade->GetPersona() : "");
         const CoreGameParameters* parameters = Quib::GetCoreGameParameters();
         m_pReport->SetString("SKU", parameters != nullptr ? parameters->m_Client.m_pGameParametersProductSKU : "");
+        // A kept match's report names that match (its start and its
+        // number), not the one-user game it goes out through.
         if (!m_bKeepMatchStart || !m_pReport->KeyExists("WHEN")) m_pReport->SetEpoch("WHEN", play.uWhen);
-        m_pReport->SetString("AUTH", play.strAuth);
+        char auth[8] = {};
+        if (m_bKeepMatchStart) m_pReport->GetString("AUTH", "", auth, int32_t(sizeof auth));
+        if (auth[0] == '\0') m_pReport->SetString("AUTH", play.strAuth);
     }
     LobbyApiRefT* lobby = GetLobbyHandle();
     const int32_t sent = lobby != nullptr && m_pReport != nullptr
@@ -82,6 +86,9 @@ void ReportOfflineGameOperation::OnReportReply(LobbyApiRefT*, const LobbyMsgT* r
     // Any word of the server settles it (its 'dupl' too); a lost link does not.
     const bool lost = reply->iCode == LOBBYAPI_CODE_DISCONNECT || reply->iCode == LOBBYAPI_CODE_TIMEOUT;
     self->m_eStatus = lost ? LOST : SENT;
+    if (lost || reply->iCode == 0) return;
+    self->m_uAnswerCode = uint32_t(reply->iCode);
+    ReadRefusalReason(reply, self->m_strRefusal, sizeof self->m_strRefusal);
 }
 
 void ReportOfflineGameOperation::Finish() {

@@ -36,6 +36,10 @@ class ReportOfflineGameOperation final : public OperationStrategy, public LobbyM
     void LobbyMessageReceived(uint32_t type, int32_t status, const char* text) override;
     Status GetStatus() const { return m_eStatus; }
     Dictionary* GetReport() const { return m_pReport; }
+    // SENT: the server's answer to the report, 0 when it took it; else its
+    // refusal's code and reason ("REASON", empty when it gave none).
+    uint32_t GetAnswerCode() const { return m_uAnswerCode; }
+    const char* GetRefusalReason() const { return m_strRefusal; }
 
   private:
     static void OnCreateReply(LobbyApiRefT* lobby, const LobbyMsgT* reply, void* context);
@@ -52,6 +56,8 @@ class ReportOfflineGameOperation final : public OperationStrategy, public LobbyM
     int32_t m_iRequest = 0;
     bool m_bHandlerAdded = false;
     bool m_bKeepMatchStart = false;
+    uint32_t m_uAnswerCode = 0;
+    char m_strRefusal[128] = {};
 };
 
 }  // namespace Quib

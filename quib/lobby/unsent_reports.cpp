@@ -18,7 +18,8 @@ UnsentMatchReports& UnsentMatchReports::Get() {
 }
 
 void UnsentMatchReports::NoteMatchPlayers(const char* reporter, const char* name0, const char* name1,
-                                          uint32_t startTime) {
+                                          uint32_t startTime, const char* auth) {
+    snprintf(m_strAuth, sizeof m_strAuth, "%s", auth != nullptr ? auth : "");
     snprintf(m_strReporter, sizeof m_strReporter, "%s", reporter != nullptr ? reporter : "");
     snprintf(m_strNames[0], sizeof m_strNames[0], "%s", name0 != nullptr ? name0 : "");
     snprintf(m_strNames[1], sizeof m_strNames[1], "%s", name1 != nullptr ? name1 : "");
@@ -30,7 +31,7 @@ void UnsentMatchReports::NoteMatchPlayers(const char* reporter, const char* name
 void UnsentMatchReports::ForgetMatchPlayers() {
     m_bMatchUnderway = false;
     m_uMatchStart = 0;
-    m_strReporter[0] = m_strNames[0][0] = m_strNames[1][0] = '\0';
+    m_strReporter[0] = m_strNames[0][0] = m_strNames[1][0] = m_strAuth[0] = '\0';
     for (GameSessionReportObserver*& held : m_apHeldObservers) held = nullptr;
 }
 
@@ -42,6 +43,9 @@ bool UnsentMatchReports::KeepReportOfLostMatch(Dictionary* report) {
         if (m_strNames[1][0] != '\0') report->SetString("NAME1", m_strNames[1]);
         report->SetString("REPT", m_strReporter);
         if (m_uMatchStart != 0) report->SetEpoch("WHEN", m_uMatchStart);
+        // The match's own name, not one the game wrote: the report goes out
+        // later through a game of its own, and must still name this match.
+        report->SetString("AUTH", m_strAuth);
     }
     // The marks set for this match are used up by its report, kept or not.
     NotifyMatchReportObservers(report);

@@ -19,23 +19,26 @@ class UnsentMatchReports {
     static constexpr uint32_t kCapacity = 4;
     static constexpr uint32_t kTextSize = 2048;
     static constexpr uint32_t kNameSize = 32;
+    static constexpr uint32_t kAuthSize = 148;  // a play record's
     static constexpr uint32_t kHeldObservers = 2;
 
     static UnsentMatchReports& Get();
 
     // The players of the match now under way (its persistent session was
-    // just made) and its start time (0: unknown): a report that comes once
-    // that session is gone belongs to them. Null or empty names are kept
-    // empty. Report observers held for an earlier match are let go.
-    void NoteMatchPlayers(const char* reporter, const char* name0, const char* name1, uint32_t startTime = 0);
+    // just made), its start time (0: unknown) and its name on the server
+    // ("AUTH"): a report that comes once that session is gone belongs to
+    // them. Null or empty names are kept empty. Report observers held for
+    // an earlier match are let go.
+    void NoteMatchPlayers(const char* reporter, const char* name0, const char* name1, uint32_t startTime = 0,
+                          const char* auth = nullptr);
     // The match's report went to the lobby (or was given up): no later
     // report belongs to it, nor its held report observers.
     void ForgetMatchPlayers();
     bool IsMatchUnderway() const { return m_bMatchUnderway; }
     // A report that found no session: when a match was under way, its
-    // players' names ("NAME0", "NAME1"), the reporter ("REPT") and its start
-    // time ("WHEN", which tells the server that both sides' reports are of
-    // the one match) are added.
+    // players' names ("NAME0", "NAME1"), the reporter ("REPT"), its start
+    // time ("WHEN") and its name ("AUTH", which with WHEN tells the server
+    // that both sides' reports are of the one match) are added.
     // Then the report observers add their data, as they would to a report
     // that went out (so their marks go with this report, and never with a
     // later one), and the report is kept. False when no match was under way
@@ -85,6 +88,7 @@ class UnsentMatchReports {
     uint32_t m_uMatchStart = 0;
     char m_strReporter[kNameSize] = {};
     char m_strNames[2][kNameSize] = {};
+    char m_strAuth[kAuthSize] = {};
     GameSessionReportObserver* m_apHeldObservers[kHeldObservers] = {};
 };
 

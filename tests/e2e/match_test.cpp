@@ -609,7 +609,7 @@ TEST_F(OnlineMatch, ADroppedGameLinkGivesNobodyTheWin) {
 // is a game of their online league (which the new pelld has too, under the
 // same identifier), and the kept reports carry the league's mark; but the
 // new pelld never saw the match, so neither its board nor the league counts
-// it, and it says so for each report.
+// it, says so for each report, and each player is told.
 TEST_F(OnlineMatch, TheServerStoppingInTheMiddleOfAMatchEndsItOnBothSidesAndBothSignInAgain) {
     const std::string league = MakeLeague();
     ASSERT_FALSE(league.empty());
@@ -653,11 +653,12 @@ TEST_F(OnlineMatch, TheServerStoppingInTheMiddleOfAMatchEndsItOnBothSidesAndBoth
     EXPECT_TRUE(ResultRows().empty());
     EXPECT_TRUE(LeagueHistory(league).empty());
     for (const char* persona : {"Alice", "Bob"}) EXPECT_EQ(Standings(league, persona), "0 0 0 0 0 0") << persona;
-    // Delivered after the sign-in, and each says so: nothing is left to lose
-    // at the exit.
+    // Delivered after the sign-in and refused, and each player is told why:
+    // nothing is left to lose at the exit.
     for (const auto& [output, persona] : {std::pair{&m_AliceOutput, "Alice"}, std::pair{&m_BobOutput, "Bob"}}) {
-        EXPECT_NE(output->find(std::string("LobbyPersistent: the match report held for ") + persona +
-                               " went out to the lobby server after the sign-in.\n"),
+        EXPECT_NE(output->find(std::string("LobbyPersistent: the lobby server refused the match report of ") + persona +
+                               " ('ngam': no match of this player that this server hosted): its result does not "
+                               "count.\n"),
                   std::string::npos)
             << *output;
         EXPECT_EQ(output->find("never reached the lobby server"), std::string::npos) << *output;

@@ -245,20 +245,24 @@ TEST_F(OnlineScreens, ThreeMatchesInARowEachOnTheBoardAndTheLobbyListsBothAfterE
 }
 
 // The ends of a match, each with the score line of both match screens
-// (the field's points and who won, or that nobody did) and the line of
-// both logs: played to its end, left by either player's Escape as soon as
-// the ball is in (no point yet: nobody won), also with the leaver's host
-// quitting at once, Bob's host killed (Alice stayed: she won), pelld
-// stopped (nobody won, and the screens say the server went).
+// (the field's points and who won, or that nobody did), the line of both
+// logs and how pelld settled it: played to its end, left by either
+// player's Escape as soon as the ball is in (no point yet: nobody won),
+// also with the leaver's host quitting at once, Alice's host stopped by
+// Ctrl-C as the ball is in (she leaves as at Escape: nobody won), either
+// host killed (the other stayed: that one won), pelld stopped (nobody won,
+// and the screens say the server went).
 struct MatchEnd {
     const char* name;
     const char* aliceKeys;  // on Alice's match screen
     const char* bobKeys;    // on Bob's
-    enum Action { kNone, kKillBob, kStopServer } action;
+    enum Action { kNone, kKillBob, kKillAlice, kInterruptAlice, kStopServer } action;
     const char* aliceLine;  // her score line ends so ("" for a host that is killed)
     const char* bobLine;
     const char* aliceLog;  // her log's line holds this
     const char* bobLog;
+    // How pelld settled the match ("" for no pelld to ask).
+    const char* settled;
     // Alice's keys end the match and her host quits at once after them:
     // only Bob's screen is read.
     bool aliceQuitsAtOnce = false;
@@ -281,10 +285,12 @@ TEST_P(MatchEnds, BothScreensAndLogsSayTheScoreAndWhoWon) {
                                    ? "wait 60 _level0.Read menu._visible = true\nkey Left\n" + Shows("board", 600)
                                    : std::string()) +
                               "quit\n";
+    const bool aliceGoes = end.action == MatchEnd::kKillAlice || end.action == MatchEnd::kInterruptAlice;
     std::unique_ptr<Child> alice =
         Player("alice", SignsIn(false) + Click("create") + Shows("setup", 1500) + "print game created\n" +
                             "wait 6000 _level0.Rows p ~ \"Bob  READY\"\n" + Click("start") + Shows("match", 1500) +
                             "print match on\n" + end.aliceKeys +
+                            (aliceGoes ? "wait 1500 _level0.Read ball0._visible = true\nprint ball in\n" : "") +
                             (end.aliceQuitsAtOnce ? "wait 60 _level0.Read ended = true\nquit\n" : ended));
     ASSERT_TRUE(AwaitOutput(*alice, "game created", 120)) << Steps(*alice);
     std::unique_ptr<Child> bob =
@@ -296,6 +302,10 @@ TEST_P(MatchEnds, BothScreensAndLogsSayTheScoreAndWhoWon) {
     if (end.action == MatchEnd::kKillBob) {
         bob->Signal(SIGKILL);
         EXPECT_EQ(bob->Wait(20), 128 + SIGKILL);
+    } else if (aliceGoes) {
+        ASSERT_TRUE(AwaitOutput(*alice, "ball in", 60)) << Steps(*alice);
+        alice->Signal(end.action == MatchEnd::kKillAlice ? SIGKILL : SIGINT);
+        EXPECT_EQ(alice->Wait(60), end.action == MatchEnd::kKillAlice ? 128 + SIGKILL : 130) << Steps(*alice);
     } else if (end.action == MatchEnd::kStopServer) {
         StopServer();
     }
@@ -319,10 +329,19 @@ TEST_P(MatchEnds, BothScreensAndLogsSayTheScoreAndWhoWon) {
         EXPECT_NE(host.Output().find(log), std::string::npos) << log << "\n" << host.Output();
         return final;
     };
-    if (end.aliceQuitsAtOnce) {
-        EXPECT_NE(alice->Output().find(end.aliceLog), std::string::npos) << end.aliceLog << "\n" << alice->Output();
+    // pelld's word on the match, once it has both reports or knows the
+    // other player went.
+    const auto expectSettled = [&] {
+        if (end.settled[0] == '\0') return;
+        EXPECT_TRUE(AwaitOutput(*m_Server, end.settled, 180)) << end.settled << "\n" << m_Server->Output();
+    };
+    if (end.aliceQuitsAtOnce || aliceGoes) {
+        if (end.aliceLog[0] != '\0') {
+            EXPECT_NE(alice->Output().find(end.aliceLog), std::string::npos) << end.aliceLog << "\n" << alice->Output();
+        }
         EXPECT_NE(bob->Wait(240), -1) << Steps(*bob);
         expectLine(*bob, end.bobLine, end.bobLog);
+        expectSettled();
         return;
     }
     const std::string aliceFinal = expectLine(*alice, end.aliceLine, end.aliceLog);
@@ -330,24 +349,35 @@ TEST_P(MatchEnds, BothScreensAndLogsSayTheScoreAndWhoWon) {
         EXPECT_NE(bob->Wait(240), -1) << Steps(*bob);
         EXPECT_EQ(expectLine(*bob, end.bobLine, end.bobLog), aliceFinal) << "both screens show the same";
     }
+    expectSettled();
 }
+
+const char kDrawAgreed[] = "pelld: match 1: Alice 0, Bob 0 (a draw), both reports agree";
 
 const MatchEnd kMatchEnds[] = {
     {"ToItsEnd", "", "", MatchEnd::kNone, "Alice 3  Bob 0  Alice WON", "Alice 3  Bob 0  Alice WON",
      "a player reached the points to win): Alice 3, Bob 0; Alice won",
-     "a player reached the points to win): Alice 3, Bob 0; Alice won"},
+     "a player reached the points to win): Alice 3, Bob 0; Alice won",
+     "pelld: match 1: Alice 3, Bob 0 (the first wins), both reports agree"},
     {"BobsEscape", "", kEscapeOnceTheBallIsIn, MatchEnd::kNone, "Alice 0  Bob 0  NOBODY WON", "Alice 0  Bob 0  NOBODY WON",
      "): Alice 0, Bob 0; nobody won",
-     "NetworkField: the match ended (the local player left it): Alice 0, Bob 0; nobody won"},
+     "NetworkField: the match ended (the local player left it): Alice 0, Bob 0; nobody won", kDrawAgreed},
     {"AlicesEscape", kEscapeOnceTheBallIsIn, "", MatchEnd::kNone, "Alice 0  Bob 0  NOBODY WON",
      "Alice 0  Bob 0  NOBODY WON", "NetworkField: the match ended (the local player left it): Alice 0, Bob 0; nobody won",
-     "NetworkField: the match ended (the host left): Alice 0, Bob 0; nobody won"},
+     "NetworkField: the match ended (the host left): Alice 0, Bob 0; nobody won", kDrawAgreed},
     {"AlicesEscapeAndHerHostQuitsAtOnce", kEscapeOnceTheBallIsIn, "", MatchEnd::kNone, "", "Alice 0  Bob 0  NOBODY WON",
      "NetworkField: the match ended (the local player left it): Alice 0, Bob 0; nobody won",
-     "NetworkField: the match ended (the host left): Alice 0, Bob 0; nobody won", true},
-    {"BobKilled", "", "", MatchEnd::kKillBob, "  Alice WON", "", "; Alice won", ""},
+     "NetworkField: the match ended (the host left): Alice 0, Bob 0; nobody won", kDrawAgreed, true},
+    {"AlicesCtrlC", "", "", MatchEnd::kInterruptAlice, "", "Alice 0  Bob 0  NOBODY WON",
+     "NetworkField: the match ended (the local player left it): Alice 0, Bob 0; nobody won",
+     "NetworkField: the match ended (the host left): Alice 0, Bob 0; nobody won", kDrawAgreed},
+    {"BobKilled", "", "", MatchEnd::kKillBob, "  Alice WON", "", "; Alice won", "",
+     "(the first wins), one report, the other player signed out or left"},
+    {"AliceKilled", "", "", MatchEnd::kKillAlice, "", "  Bob WON", "",
+     "Bob won: Alice vanished from it",
+     "(the second wins), one report, the other player signed out or left"},
     {"PelldStopped", "", "", MatchEnd::kStopServer, "  THE SERVER WAS LOST: NOBODY WON",
-     "  THE SERVER WAS LOST: NOBODY WON", "(the lobby server was lost)", "(the lobby server was lost)"},
+     "  THE SERVER WAS LOST: NOBODY WON", "(the lobby server was lost)", "(the lobby server was lost)", ""},
 };
 
 INSTANTIATE_TEST_SUITE_P(Ends, MatchEnds, ::testing::ValuesIn(kMatchEnds),

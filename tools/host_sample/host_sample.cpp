@@ -171,6 +171,21 @@ void ReportTheMatch(IVoro* voro, SampleZarn& zarn, const GameScreen& screen, Mat
   ReportMatch(voro, sides, end);
 }
 
+// A stop (Ctrl-C, SIGTERM) in a networked match leaves it as Escape does:
+// the other player hears the word of leaving and both report the same end.
+// Frames go on, paced, until the library has given the game its state back
+// (its report went with the end), at most kStopFrames.
+constexpr int kStopFrames = 200;
+void LeaveTheMatchOnAStop(IVoro* voro, SampleZarn& zarn, GameScreen& screen) {
+  std::printf("host: the player leaves the match as at Escape (the networked match ends for both players)\n");
+  ReportTheMatch(voro, zarn, screen, MatchEnd::kPlayerLeft);
+  voro->SignalEndGame();
+  for (int frame = 0; frame < kStopFrames && zarn.state == zarn::kStateMatchRunning; ++frame) {
+    voro->Update();
+    SDL_Delay(10);
+  }
+}
+
 // One start of the library, its frames and its stop: false when the stop
 // failed or the screenshot could not be written.
 bool RunOnce(IVoro* voro, uintptr_t window, uint8_t ownWindow, const SampleConfig& config, SampleZarn& zarn,
@@ -235,6 +250,7 @@ bool RunOnce(IVoro* voro, uintptr_t window, uint8_t ownWindow, const SampleConfi
     }
   }
   if (gStopSignal) std::printf("host: %s: stopping\n", gStopSignal == SIGINT ? "SIGINT" : "SIGTERM");
+  if (gStopSignal && zarn.state == zarn::kStateMatchRunning && zarn.networkedMatch) LeaveTheMatchOnAStop(voro, zarn, screen);
   std::printf("host: %d frame%s pumped%s\n", frames, frames == 1 ? "" : "s", quit ? ", stopped on a quit request" : "");
   const bool captured = AfterFrames(capture) && pictureKept;
   StopWatchingEscape();

@@ -126,7 +126,8 @@ void GameSessionPersistentConcrete::NoteMatch() {
     const uint32_t count = m_pUsers != nullptr ? m_pUsers->GetNumberOfElements() : 0;
     GetGameLobbyLink()->NoteMatchPlayers(m_pLocalUser != nullptr ? m_pLocalUser->GetName() : "",
                                          count > 0 ? m_pUsers->GetElementAt(0)->GetName() : "",
-                                         count > 1 ? m_pUsers->GetElementAt(1)->GetName() : "", m_Record.uWhen);
+                                         count > 1 ? m_pUsers->GetElementAt(1)->GetName() : "", m_Record.uWhen,
+                                         m_Record.strAuth);
 }
 
 void GameSessionPersistentConcrete::LogServerConnection(const char* phase) {

@@ -56,7 +56,8 @@ class GameLobbyLink {
     // 1; the reporter is the local user), started at `startTime` (the game
     // record's time): should its session be gone when the game reports it,
     // the report still finds its players and its match.
-    virtual void NoteMatchPlayers(const char* reporter, const char* name0, const char* name1, uint32_t startTime) {}
+    virtual void NoteMatchPlayers(const char* reporter, const char* name0, const char* name1, uint32_t startTime,
+                                  const char* auth) {}
     // The persistent lobby keeps the rematch for the next matchup.
     virtual void SetRematchParameters(const GameRematchParameters& parameters) {}
 

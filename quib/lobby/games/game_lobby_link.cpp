@@ -94,8 +94,9 @@ class LobbyGameLink final : public GameLobbyLink {
         report->GetString("REPT", "", reporter, int32_t(sizeof reporter));
         QUIB_CHECK_AS(unsent.Keep(reporter, report->GetData()), "iResult >= 0", "Error reporting game results");
     }
-    void NoteMatchPlayers(const char* reporter, const char* name0, const char* name1, uint32_t startTime) override {
-        UnsentMatchReports::Get().NoteMatchPlayers(reporter, name0, name1, startTime);
+    void NoteMatchPlayers(const char* reporter, const char* name0, const char* name1, uint32_t startTime,
+                          const char* auth) override {
+        UnsentMatchReports::Get().NoteMatchPlayers(reporter, name0, name1, startTime, auth);
     }
     void SetRematchParameters(const GameRematchParameters& rematch) override {
         LobbyPersistentConcrete* persistent = GetLobbyPersistent();

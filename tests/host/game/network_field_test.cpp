@@ -6,6 +6,8 @@
 #include "host/framework/options.h"
 #include "host/framework/screen_ownership.h"
 #include "host/game/match_signals.h"
+#include "pellnet/lobbyapi.h"
+#include "quib/core/base/facade_link.h"
 #include "tests/host/game/network_fixture.h"
 #include "tests/support/needs_assertions.h"
 
@@ -413,7 +415,9 @@ TEST_F(NetworkFieldTest, TheHostLeavingEndsTheMatchOnTheClient) {
   testing::internal::CaptureStderr();
   ASSERT_TRUE(StepUntil(
       [&] { return field->GetMonitor()->GetState() == NetworkMonitor::CONNECTIONSTATE_HOST_DISC; }));
-  EXPECT_TRUE(field->IsGameOver());
+  // A vanishing once the lobby server answered since: Alice's own link holds.
+  ASSERT_TRUE(StepUntil([&] { return field->IsGameOver(); }));
+  EXPECT_FALSE(field->IsAwaitingTheLobby());
   EXPECT_EQ(field->GetPeerCount(), 1u);
   EXPECT_FALSE(field->GetMonitor()->IsMonitoring());
   Step();
@@ -511,6 +515,38 @@ TEST_F(NetworkFieldTest, AHostStartsWhenAllAreReadyThenSendsTheFieldAndRelaysQui
 
 // A client that says "quit" before it leaves the game left the match: no
 // player vanished.
+// A match whose session holds only the local player (the other's place in
+// it never came) is not played alone against nobody: it ends at once, and
+// nobody won.
+TEST_F(NetworkFieldTest, ASessionWithoutTheOtherPlayerEndsTheMatchAtOnceForNobody) {
+  ASSERT_GT(GameManagerHostCb(facade->GetGameManagerApi(), "NAME=Home MINSIZE=2 MAXSIZE=2", QuibTest::OnReply,
+                              &hostReply),
+            0);
+  Quib::GameSessionManagerConcrete* sessions = Quib::GetGameSessionManagerConcrete();
+  ASSERT_TRUE(PumpUntil([&] { return sessions->GetCurrentGameSession() != nullptr; }));
+  facade->DestroyGameSessionManager();
+  Quib::GameSessionPersistent* session = peers->GetPersistentSession();
+  ASSERT_NE(session, nullptr);
+  ASSERT_EQ(session->GetUserList()->GetNumberOfElements(), 1u);
+  Quib::Dictionary* state = session->GetParameters();
+  state->SetInteger("GS0", 0);
+  state->SetInteger("GS1", 1);
+  state->SetInteger("GS2", 5);
+  testing::internal::CaptureStderr();
+  field = new Voro::NetworkField(0);
+  field->SetupField();
+  field->AddObserver(&log);
+  EXPECT_TRUE(field->IsGameOver());
+  Step();
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(field->GetState(), Voro::Field::kOver);
+  EXPECT_EQ(field->GetMatchWinner(), nullptr);
+  EXPECT_NE(said.find("NetworkField: the match ended (the other player is not in the match's session): Alice 0; "
+                      "nobody won\n"),
+            std::string::npos)
+      << said;
+}
+
 TEST_F(NetworkFieldTest, AClientThatSaysQuitBeforeLeavingLeftTheMatchAndDidNotVanish) {
   ASSERT_NO_FATAL_FAILURE(StartHostedMatch());
   bobEnd.SendWord(Voro::kPacketReady, 1);
@@ -528,6 +564,106 @@ TEST_F(NetworkFieldTest, AClientThatSaysQuitBeforeLeavingLeftTheMatchAndDidNotVa
   EXPECT_FALSE(Voro::TakeVanishedPlayer(vanished, sizeof vanished));
 }
 
+// A match whose lobby server went on either side counts for nobody, on
+// both: the side that lost it says so on the game link before the link
+// goes, and a link that closes without a word while the local lobby link
+// goes is the server's loss, not a vanishing, in whatever order the two
+// are heard.
+// What ends Alice's match as the lobby server's loss: Bob's word of it, or
+// his link closing without a word as her own lobby link goes (whichever of
+// the two her SDK hears first).
+enum class ServerLoss { kBobsWord, kBobsLinkClosesAsAlicesLobbyLinkGoes };
+
+class NetworkFieldServerLossTest : public NetworkFieldTest, public ::testing::WithParamInterface<ServerLoss> {};
+
+TEST_P(NetworkFieldServerLossTest, EndsTheMatchForNobodyAndNamesNobodyVanished) {
+  ASSERT_NO_FATAL_FAILURE(StartMatch());
+  ASSERT_NO_FATAL_FAILURE(StartPlay());
+  if (GetParam() == ServerLoss::kBobsWord) {
+    bobEnd.SendWord(Voro::kPacketQuit, 0 | NetworkField::kQuitServerLost);
+  } else {
+    ASSERT_NE(Quib::GetLobbyHandle(), nullptr);
+    ASSERT_GT(GameManagerLeaveCb(bobGames, "NAME=Final", QuibTest::OnReply, &bobReply), 0);
+    LobbyApiDisconnect(Quib::GetLobbyHandle(), PELL_FOURCC('t', 'e', 's', 't'));
+  }
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(StepUntil([&] { return field->GetState() == Voro::Field::kOver; }));
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(field->LobbyServerLost());
+  EXPECT_EQ(field->GetMatchWinner(), nullptr);
+  EXPECT_NE(said.find("NetworkField: the match ended (the lobby server was lost): Bob 0, Alice 0; nobody won\n"),
+            std::string::npos)
+      << said;
+  char vanished[32] = {};
+  EXPECT_FALSE(Voro::TakeVanishedPlayer(vanished, sizeof vanished));
+  EXPECT_TRUE(Voro::TakeServerLost());
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, NetworkFieldServerLossTest,
+                         ::testing::Values(ServerLoss::kBobsWord, ServerLoss::kBobsLinkClosesAsAlicesLobbyLinkGoes),
+                         [](const ::testing::TestParamInfo<ServerLoss>& info) {
+                           return std::string(info.param == ServerLoss::kBobsWord ? "BobsWord"
+                                                                                  : "BobsLinkClosesAsAlicesLobbyLinkGoes");
+                         });
+
+// Bob's link closes without a word while the lobby server keeps its answer
+// to Alice's keep-alive back: nobody is taken for vanished, the match waits
+// (and says so) until her lobby link goes, which makes it the server's loss,
+// or until twice the lobby's time-out has passed, which makes it Bob's
+// vanishing.
+class NetworkFieldLobbySilentTest : public NetworkFieldTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(NetworkFieldLobbySilentTest, AWordlessCloseWaitsForTheLobbysAnswerWithinItsBound) {
+  const bool lobbyLinkGoes = GetParam();
+  ASSERT_NO_FATAL_FAILURE(StartMatch());
+  ASSERT_NO_FATAL_FAILURE(StartPlay());
+  // The keep-alive's answer comes long after this test.
+  ASSERT_NO_FATAL_FAILURE(Script("CMD=ping DELAY=600000"));
+  ASSERT_GT(GameManagerLeaveCb(bobGames, "NAME=Final", QuibTest::OnReply, &bobReply), 0);
+  ASSERT_TRUE(StepUntil([&] { return field->IsAwaitingTheLobby(); }));
+  for (int i = 0; i < 20; ++i) Step(100);
+  EXPECT_FALSE(field->IsGameOver());
+  EXPECT_TRUE(field->IsWaitingForConnection());
+  testing::internal::CaptureStderr();
+  if (lobbyLinkGoes) {
+    LobbyApiDisconnect(Quib::GetLobbyHandle(), PELL_FOURCC('t', 'e', 's', 't'));
+  } else {
+    const int32_t timeout = LobbyApiStatus(Quib::GetLobbyHandle(), PELL_FOURCC('r', 't', 'i', 'm'), nullptr, 0);
+    Step(2 * uint64_t(timeout));
+  }
+  ASSERT_TRUE(StepUntil([&] { return field->GetState() == Voro::Field::kOver; }));
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(field->LobbyServerLost(), lobbyLinkGoes);
+  EXPECT_NE(said.find(lobbyLinkGoes ? "(the lobby server was lost): Bob 0, Alice 0; nobody won\n"
+                                    : "(the host's link closed without a word of leaving): Bob 0, Alice 0; Alice "
+                                      "won: Bob vanished from it\n"),
+            std::string::npos)
+      << said;
+  char vanished[32] = {};
+  EXPECT_EQ(Voro::TakeVanishedPlayer(vanished, sizeof vanished), !lobbyLinkGoes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, NetworkFieldLobbySilentTest, ::testing::Bool(),
+                         [](const ::testing::TestParamInfo<bool>& info) {
+                           return std::string(info.param ? "ThenTheLobbyLinkGoes" : "AndTheLobbyNeverAnswers");
+                         });
+
+TEST_F(NetworkFieldTest, LosingTheLobbyServerTellsThePeerOnTheGameLinkBeforeItGoes) {
+  ASSERT_NO_FATAL_FAILURE(StartMatch());
+  ASSERT_NO_FATAL_FAILURE(StartPlay());
+  ASSERT_NE(Quib::GetLobbyHandle(), nullptr);
+  // Only the game link tells Bob: his lobby drops the server's word that
+  // Alice left his game (which would take her link down at once).
+  LobbyApiSuspend(bob.Lobby());
+  LobbyApiDisconnect(Quib::GetLobbyHandle(), PELL_FOURCC('t', 'e', 's', 't'));
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(StepUntil([&] { return bobEnd.Count(Voro::kPacketQuit) == 1; }, 16));
+  EXPECT_EQ(Voro::DecodeWord(bobEnd.Last(Voro::kPacketQuit)->body.data()), 1u | NetworkField::kQuitServerLost);
+  ASSERT_TRUE(StepUntil([&] { return field->GetState() == Voro::Field::kOver; }));
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_NE(said.find("(the lobby server was lost): Bob 0, Alice 0; nobody won"), std::string::npos) << said;
+}
+
 TEST_F(NetworkFieldTest, AClientLeavingTheHostWithNobodyElseEndsTheMatch) {
   ASSERT_NO_FATAL_FAILURE(StartHostedMatch());
   bobEnd.SendWord(Voro::kPacketReady, 1);
@@ -537,7 +673,7 @@ TEST_F(NetworkFieldTest, AClientLeavingTheHostWithNobodyElseEndsTheMatch) {
   ASSERT_TRUE(StepUntil(
       [&] { return field->GetMonitor()->GetState() == NetworkMonitor::CONNECTIONSTATE_CLIENT_DISC; }));
   EXPECT_EQ(field->GetMonitor()->GetDisconnectCause(), uint32_t(NetworkMonitor::kCausePeerLeft));
-  EXPECT_TRUE(field->IsGameOver());
+  ASSERT_TRUE(StepUntil([&] { return field->IsGameOver(); }));
   Step();
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_NE(said.find("NetworkField: the match ended (the peer's link closed without a word of leaving)"),

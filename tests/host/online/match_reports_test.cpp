@@ -4,6 +4,8 @@
 // running match with the players' names.
 #include "host/online/match_reports.h"
 
+#include "host/game/match_signals.h"
+
 #include "tests/quib/game/peer/peer_fixture.h"
 
 namespace QuibTest {
@@ -108,6 +110,25 @@ TEST_F(MatchReportsTest, ASubmittedReportReachesTheMatchWithBothPlayersNames) {
     EXPECT_EQ(StringOf(report, "REPT"), "Alice");
     EXPECT_EQ(IntegerOf(report, "SCORE"), 3);
     EXPECT_FALSE(reports.IsOpen(report));
+}
+
+// A match whose field decided that the lobby server was lost ends so in its
+// report, whatever the game wrote; the next match's report is the game's.
+TEST_F(MatchReportsTest, AMatchThatLostItsServerEndsSoInItsReport) {
+    JoinBobsGame();
+    facade->DestroyGameSessionManager();
+    ASSERT_NE(peers->GetPersistentSession(), nullptr);
+    Voro::NoteServerLost(true);
+    Dictionary* report = reports.Create();
+    RefPtr<Dictionary> kept(report);
+    reports.SetString(report, "END", "OVER");
+    reports.Submit(report);
+    EXPECT_EQ(StringOf(report, "END"), "LOST");
+    Dictionary* next = reports.Create();
+    RefPtr<Dictionary> keptNext(next);
+    reports.SetString(next, "END", "OVER");
+    reports.Submit(next);
+    EXPECT_EQ(StringOf(next, "END"), "OVER");
 }
 
 }  // namespace

@@ -101,6 +101,8 @@ TEST_F(HostileClientTest, ReportsOfMatchesTheReporterDidNotPlayCountNothing) {
         {alice.get(), match + " SCORE0=2000000000 SCORE1=0", "ngam", "a score no game gives"},
         {alice.get(), "NAME0=Alice NAME1=Alice SCORE0=1 SCORE1=0 WHEN=" + when, "ngam", "one player twice"},
         {alice.get(), "REPTBY=Bob NAME0=Bob NAME1=Carol SCORE0=1 SCORE1=0 WHEN=" + when, "ngam", "posing as Bob"},
+        {alice.get(), match + " SCORE0=1 SCORE1=0 END=WON", "ngam", "an end no match has"},
+        {alice.get(), match + " SCORE0=1 SCORE1=0 END=LOSTLOST", "ngam", "an end too long"},
     };
     for (const auto& c : cases) {
         const int logged = server.CountLogged("ignored");
@@ -145,6 +147,12 @@ TEST(HostileClient, AMatchStandsOnAgreementOrOnOneWordThatNobodyContradicts) {
          {"1,Alice,0,0,1", "2,Bob,0,0,1"}},
         {"Alice's word stands on her forfeit", "SCORE0=3 SCORE1=0 DISC0=1", "SCORE0=3 SCORE1=0 DISC0=1", false,
          "both reports agree", {"1,Bob,1,0,0", "2,Alice,0,1,0"}},
+        {"Alice's host lost the server, Bob signs out", "SCORE0=2 SCORE1=1 END=LOST", "", true,
+         "lost its lobby server: no result", {}},
+        {"Bob heard Alice's host lose the server", "SCORE0=2 SCORE1=1 END=OVER", "SCORE0=2 SCORE1=1 END=LOST", false,
+         "lost its lobby server: no result", {}},
+        {"both played it over", "SCORE0=2 SCORE1=1 END=OVER", "SCORE0=2 SCORE1=1 END=OVER", false,
+         "both reports agree", {"1,Alice,1,0,0", "2,Bob,0,1,0"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);

@@ -113,7 +113,8 @@ class UnsentReportsTest : public LobbyTest {
 // its own gives it a time and authorisation), another user's waits.
 TEST_F(UnsentReportsTest, AKeptReportGoesOutOnceForItsReporterAndAnotherUsersWaits) {
     UnsentMatchReports& store = UnsentMatchReports::Get();
-    store.NoteMatchPlayers("Alice", "Alice", "Bob", kMatchStart);
+    // Whole names (a persona of 15 bytes too) and the match's own name.
+    store.NoteMatchPlayers("Alice", "Alice", "Bob-of-15-bytes", kMatchStart, "pelld:7");
     char buffer[512] = {};
     Quib::DictionaryConcrete report(buffer, sizeof buffer, nullptr);
     report.SetInteger("SCORE0", 3);
@@ -121,17 +122,27 @@ TEST_F(UnsentReportsTest, AKeptReportGoesOutOnceForItsReporterAndAnotherUsersWai
     report.SetString("AUTH", "of the lost game");
     ASSERT_TRUE(store.KeepReportOfLostMatch(&report));
     ASSERT_TRUE(store.Keep("Bob", "SCORE0=0 SCORE1=3"));
+    testing::internal::CaptureStderr();
     ASSERT_TRUE(PumpUntil([&] { return !store.HasReportFor("Alice"); }));
     PumpUntil([] { return false; }, 300);
+    // This server never hosted that match: it refuses the report, and the
+    // player is told why its result does not count.
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_NE(said.find("LobbyPersistent: the lobby server refused the match report of Alice ('ngam': no match of "
+                        "this player that this server hosted): its result does not count.\n"),
+              std::string::npos)
+        << said;
+    EXPECT_EQ(said.find("went out to the lobby server"), std::string::npos) << said;
     const std::vector<std::string> reports = ServerReports();
     ASSERT_EQ(reports.size(), 1u);
     EXPECT_EQ(Field(reports[0], "REPTBY"), "Alice");
     EXPECT_EQ(Field(reports[0], "NAME0"), "Alice");
-    EXPECT_EQ(Field(reports[0], "NAME1"), "Bob");
+    EXPECT_EQ(Field(reports[0], "NAME1"), "Bob-of-15-bytes");
     EXPECT_EQ(Field(reports[0], "SCORE0"), "3");
-    EXPECT_NE(Field(reports[0], "AUTH"), "of the lost game");
-    // It still names the lost match's start: the server tells both sides'
-    // reports of that match from other matches by it.
+    // It still names the lost match (its number and its start), not the
+    // one-user game it went out through nor what the game wrote: the
+    // server tells both sides' reports of that match from others by them.
+    EXPECT_EQ(Field(reports[0], "AUTH"), "pelld:7");
     EXPECT_EQ(TagFieldGetEpoch(TagFieldFind(reports[0].c_str(), "WHEN"), 0), kMatchStart);
     EXPECT_EQ(store.GetCount(), 1u);
     EXPECT_TRUE(store.HasReportFor("Bob"));
