@@ -131,7 +131,7 @@ void CheckRules(pelld::LobbyServer::Impl& impl) {
         if (!match.settled) ++open[match.hostUser], ++all;
     for (const auto& host : open)
         if (host.second > pelld::kMaxOpenMatchesPerAccount) __builtin_trap();
-    if (all > pelld::kMaxOpenMatches) __builtin_trap();
+    if (all > impl.matchResults.openBound) __builtin_trap();
 }
 
 }  // namespace

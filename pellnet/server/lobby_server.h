@@ -46,6 +46,9 @@ struct ServerOptions {
     // A match that no report settled is forgotten, without a result, this
     // long after its last evidence of play (match_results.h).
     int32_t matchExpiryMs = 3 * 60 * 60 * 1000;
+    // Matches without a result in all, shared among the hosts' addresses
+    // and accounts (match_results.h); at least 1.
+    int32_t maxOpenMatches = 8192;
     // Where the numbers that name matches are leased from, so that none
     // comes again after a restart (match_numbers.h); empty: none.
     std::string matchNumbersFile;

@@ -48,6 +48,7 @@
 #include "pellnet/server/ranking_service.h"
 #include "pellnet/server/rebroadcaster_service.h"
 #include "pellnet/server/session_bounds.h"
+#include "pellnet/server/shared_bound.h"
 #include "pellnet/server/sign_in_bounds.h"
 #include "pellnet/server/settings_service.h"
 #include "pellnet/server/statbook_service.h"
@@ -227,7 +228,8 @@ struct LobbyServer::Impl {
     GamesState games;
     RoomsState rooms{server.m_Options.control};
     RankingState ranking;
-    MatchResultsState matchResults{server.m_Options.reportWaitMs, server.m_Options.matchExpiryMs};
+    MatchResultsState matchResults{server.m_Options.reportWaitMs, server.m_Options.matchExpiryMs,
+                                   size_t(std::max(1, server.m_Options.maxOpenMatches))};
     MatchNumbers& matchNumbers = server.m_MatchNumbers;
     SettingsState settings;
     TickerState ticker;
@@ -1135,36 +1137,16 @@ struct LobbyServer::Impl {
         Log("pelld: a connection refused: the process has no descriptor left\n");
     }
 
-    // The sessions a newcomer from an address shares with, and the oldest
-    // of those not signed in that may give their place (not one whose
-    // password hashes: the server owes it an answer).
-    struct Census {
-        int32_t all = 0, unsignedAll = 0, fromAddress = 0, unsignedFromAddress = 0;
-        uint64_t oldest = 0, oldestFromAddress = 0;  // session ids, 0 none
-    };
-    Census Count(const in_addr& address) const {
-        Census c;
-        int64_t oldestMs = 0, oldestFromAddressMs = 0;
-        for (const Session& s : sessions) {
-            const bool same = s.address.s_addr == address.s_addr;
-            c.all += 1;
-            c.fromAddress += same;
-            if (!Unsigned(s)) continue;
-            c.unsignedAll += 1;
-            c.unsignedFromAddress += same;
-            if (s.hashing || s.closing) continue;
-            if (c.oldest == 0 || s.connectedMs < oldestMs) c.oldest = s.id, oldestMs = s.connectedMs;
-            if (same && (c.oldestFromAddress == 0 || s.connectedMs < oldestFromAddressMs))
-                c.oldestFromAddress = s.id, oldestFromAddressMs = s.connectedMs;
-        }
-        return c;
-    }
+    // Whether a session may give its place to a newcomer: not one whose
+    // password hashes (the server owes it an answer); a try that waits out
+    // its slow-down holds no place.
+    static bool MayGiveWay(const Session& s) { return !s.closing && !(s.hashing && s.hashing->submitted); }
 
-    // Closes a session not signed in at once, for a newcomer's place.
-    void Shed(uint64_t id, const char* share) {
+    // Closes a session at once, for a newcomer's place.
+    void Shed(uint64_t id, const char* why) {
         for (size_t i = 0; i < sessions.size(); ++i) {
             if (sessions[i].id != id) continue;
-            sessions[i].closeReason = std::string("shed for a newcomer: the oldest not signed in of ") + share;
+            sessions[i].closeReason = std::string("shed for a newcomer: ") + why;
             sessions[i].droppedByServer = true;
             sessions[i].closing = true;
             CloseSession(sessions[i]);
@@ -1173,24 +1155,73 @@ struct LobbyServer::Impl {
         }
     }
 
-    // Why a new connection from this address is refused, or null. Sessions
-    // not signed in have a small share of the places, from one address and
-    // in all; a newcomer (not signed in yet) that finds a share full takes
-    // the place of the oldest of them, and is refused only when every
-    // place is a signed-in session's. Runs where no walk of the sessions holds one.
+    // Who holds a session's place: its address and the account it is
+    // signed in to (a ticker's, the account of the session it is tied to).
+    PlaceHolder HolderOf(const Session& s) {
+        const Session* owner = s.loggedIn ? &s : s.tickerOf != 0 ? FindSession(s.tickerOf) : nullptr;
+        if (owner == nullptr || !owner->loggedIn) return PlaceHolder{s.address.s_addr, "", false};
+        return PlaceHolder{s.address.s_addr, owner->account, EstablishedAccount(matchResults, owner->userId)};
+    }
+
+    // The sessions' places, oldest first, for the shared bound: all of
+    // them, or those not signed in. One whose password hashes may not give
+    // way: the server owes it an answer.
+    void SessionPlaces(bool onlyUnsigned, std::vector<HeldPlace>* places, std::vector<uint64_t>* ids) {
+        for (const Session& s : sessions) {
+            if (onlyUnsigned && !Unsigned(s)) continue;
+            places->push_back({HolderOf(s), MayGiveWay(s)});
+            ids->push_back(s.id);
+        }
+    }
+
+    // The newcomer's place under the shared bound of the sessions (all of
+    // them, or those not signed in): null when it has one, if need be the
+    // place of a session of whoever holds the most; else why it has none.
+    const char* ShareSessions(const in_addr& address, bool onlyUnsigned, size_t capacity) {
+        std::vector<HeldPlace> places;
+        std::vector<uint64_t> ids;
+        SessionPlaces(onlyUnsigned, &places, &ids);
+        const ShareVerdict verdict =
+            JudgeShare(places, PlaceHolder{address.s_addr, "", false}, SharedBound{capacity, 0});
+        if (verdict.kind == ShareVerdict::kFull)
+            return onlyUnsigned ? "as many sessions not signed in as the server keeps, none of another address more"
+                                : "as many sessions as the server keeps, none of another address more";
+        if (verdict.kind == ShareVerdict::kShed)
+            Shed(ids[verdict.place], onlyUnsigned ? "its address held the most of those not signed in"
+                                                  : "its address held the most of the sessions");
+        return nullptr;
+    }
+
+    uint64_t OldestUnsigned() const {
+        for (const Session& s : sessions)
+            if (Unsigned(s) && MayGiveWay(s)) return s.id;
+        return 0;
+    }
+    // The oldest session not signed in of the address that may give its
+    // place, 0 none.
+    uint64_t OldestUnsignedOf(const in_addr& address) const {
+        for (const Session& s : sessions)
+            if (s.address.s_addr == address.s_addr && Unsigned(s) && MayGiveWay(s)) return s.id;
+        return 0;
+    }
+
+    // Why a new connection from this address is refused, or null. One
+    // address holds so many sessions, and so many not signed in: past
+    // either, the newcomer takes the place of the address's oldest not
+    // signed in. The places in all, and those for sessions not signed in,
+    // are shared (shared_bound.h). Runs where no walk of the sessions holds one.
     const char* AdmitConnection(const in_addr& address) {
         const ServerOptions& o = server.m_Options;
-        Census c = Count(address);
-        if (c.fromAddress >= o.maxSessionsPerAddress || c.unsignedFromAddress >= o.maxUnsignedPerAddress) {
-            if (c.oldestFromAddress == 0) return "as many sessions from its address as one may have";
-            Shed(c.oldestFromAddress, "its address");
-            c = Count(address);
+        int32_t fromAddress = 0, unsignedFromAddress = 0;
+        for (const Session& s : sessions)
+            if (s.address.s_addr == address.s_addr) fromAddress += 1, unsignedFromAddress += Unsigned(s);
+        if (fromAddress >= o.maxSessionsPerAddress || unsignedFromAddress >= o.maxUnsignedPerAddress) {
+            const uint64_t oldest = OldestUnsignedOf(address);
+            if (oldest == 0) return "as many sessions from its address as one may have";
+            Shed(oldest, "the oldest not signed in of its address");
         }
-        if (c.all >= sessionCap || c.unsignedAll >= o.maxUnsignedSessions) {
-            if (c.oldest == 0) return "as many sessions as the server keeps";
-            Shed(c.oldest, "the server");
-        }
-        return nullptr;
+        if (const char* why = ShareSessions(address, true, size_t(std::max(1, o.maxUnsignedSessions)))) return why;
+        return ShareSessions(address, false, size_t(std::max(1, sessionCap)));
     }
 
     void Accept() {
@@ -1203,8 +1234,8 @@ struct LobbyServer::Impl {
                 if (errno == EINTR || errno == ECONNABORTED) continue;
                 if (errno == EMFILE || errno == ENFILE) {
                     // The newcomer takes the descriptor of the oldest session not signed in.
-                    if (const uint64_t oldest = Count(in_addr{}).oldest) {
-                        Shed(oldest, "the descriptors");
+                    if (const uint64_t oldest = OldestUnsigned()) {
+                        Shed(oldest, "the oldest not signed in, for the descriptors");
                         continue;
                     }
                     ShedConnection();
