@@ -60,7 +60,10 @@ ShareVerdict JudgeShare(const std::vector<HeldPlace>& places, const PlaceHolder&
             newcomerHolds += Competes(place, anyHolder) && place.holder.address == newcomer.address;
         // Nobody holds more than the newcomer's address would: it may only
         // take a place of its own, which changes nobody's share.
-        if (address == newcomer.address || addressHolds < newcomerHolds + 2) address = newcomer.address;
+        if (address == newcomer.address || addressHolds < newcomerHolds + 2) {
+            if (!bound.ownPlaces) return {ShareVerdict::kFull, 0};
+            address = newcomer.address;
+        }
     }
     const auto ofAddress = [address](const HeldPlace& p) { return p.holder.address == address; };
     std::string account;
@@ -73,6 +76,29 @@ ShareVerdict JudgeShare(const std::vector<HeldPlace>& places, const PlaceHolder&
             return {ShareVerdict::kShed, i};
     }
     return {ShareVerdict::kFull, 0};
+}
+
+ShareVerdict SharedWindow::Judge(const PlaceHolder& holder, int64_t nowMs, int64_t windowMs,
+                                 const SharedBound& bound) {
+    while (!m_Charges.empty() && nowMs - m_Charges.front().ms >= windowMs) m_Charges.pop_front();
+    std::vector<HeldPlace> places;
+    places.reserve(m_Charges.size());
+    for (const Charge& charge : m_Charges) places.push_back(charge.place);
+    SharedBound spent = bound;
+    spent.ownPlaces = false;
+    return JudgeShare(places, holder, spent);
+}
+
+bool SharedWindow::Ready(const PlaceHolder& holder, int64_t nowMs, int64_t windowMs, const SharedBound& bound) {
+    return Judge(holder, nowMs, windowMs, bound).kind != ShareVerdict::kFull;
+}
+
+bool SharedWindow::Take(const PlaceHolder& holder, int64_t nowMs, int64_t windowMs, const SharedBound& bound) {
+    const ShareVerdict verdict = Judge(holder, nowMs, windowMs, bound);
+    if (verdict.kind == ShareVerdict::kFull) return false;
+    if (verdict.kind == ShareVerdict::kShed) m_Charges.erase(m_Charges.begin() + long(verdict.place));
+    m_Charges.push_back(Charge{nowMs, HeldPlace{holder, true}});
+    return true;
 }
 
 }  // namespace pelld

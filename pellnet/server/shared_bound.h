@@ -22,6 +22,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -44,6 +45,10 @@ struct HeldPlace {
 struct SharedBound {
     size_t capacity = 0;
     size_t reserved = 0;  // of the capacity, for established holders; below capacity
+    // Whether a newcomer may take a place of its own address: where the
+    // place goes with it (a session closed, a match given up), not where
+    // it is a charge already spent (an account made, a message sent).
+    bool ownPlaces = true;
 };
 
 struct ShareVerdict {
@@ -59,9 +64,31 @@ struct ShareVerdict {
 //    that address holds at least two more than the newcomer's would before
 //    it came: within the address, the account holding the most, and of its
 //    places the oldest that may give way;
-//  - else a place of the newcomer's own address, chosen the same way;
+//  - else, when the bound allows it, a place of the newcomer's own
+//    address, chosen the same way;
 //  - else full: nobody holds more than its share against the newcomer.
 ShareVerdict JudgeShare(const std::vector<HeldPlace>& places, const PlaceHolder& newcomer, const SharedBound& bound);
+
+// A bound in all of what was charged within the last window (an hour's
+// accounts made, a second's messages to one receiver), each charge held by
+// whom it was charged to, under the same rule: a newcomer past it takes
+// the place of whoever was charged the most, which then counts no more.
+class SharedWindow {
+public:
+    // The bound's own places are never the newcomer's (SharedBound::ownPlaces).
+    // Whether the holder may be charged now, charging nothing.
+    bool Ready(const PlaceHolder& holder, int64_t nowMs, int64_t windowMs, const SharedBound& bound);
+    // Charges the holder when it may be, else false.
+    bool Take(const PlaceHolder& holder, int64_t nowMs, int64_t windowMs, const SharedBound& bound);
+
+private:
+    ShareVerdict Judge(const PlaceHolder& holder, int64_t nowMs, int64_t windowMs, const SharedBound& bound);
+    struct Charge {
+        int64_t ms;
+        HeldPlace place;
+    };
+    std::deque<Charge> m_Charges;  // oldest first; at most the bound's capacity
+};
 
 }  // namespace pelld
 

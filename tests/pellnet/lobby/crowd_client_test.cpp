@@ -501,9 +501,10 @@ TEST(CrowdClient, ReadingIsBoundedPerSessionAndTurn) {
 }
 
 // Password tries of one account from a hundred sessions over one or four
-// addresses that have failed before, all at once: one waits at a time, the
-// others are refused at once ('rate' with the alert of too many tries). The
-// owner, from an address with no failures, is neither held nor slowed.
+// addresses that have failed before, all at once: one of each address
+// waits, queued behind the others' hashes of the account, and the others
+// are refused at once ('rate' with the alert of too many tries). The owner,
+// from an address with no failures, is neither held nor slowed.
 TEST(CrowdClient, PasswordTriesWaitOneAtATime) {
     struct Case {
         const char* what;
@@ -548,8 +549,9 @@ TEST(CrowdClient, PasswordTriesWaitOneAtATime) {
             EXPECT_TRUE(owner.SignIn("ann", "pw"));
             EXPECT_LT(MsSince(start), kServedWithinMs);
             for (RawSocket* guesser : waiting) wrong += AnswerTo(*guesser, 50).code == FourCC("pass");
-            EXPECT_EQ(wrong, 1);
-            EXPECT_EQ(refused, kGuessers - 1);
+            // One guess per address, each queued behind the one before.
+            EXPECT_EQ(wrong, c.addresses);
+            EXPECT_EQ(refused, kGuessers - c.addresses);
         }
         EXPECT_EQ(server.CountLogged("sign-in of ann from 127.0.0.77"), 0) << "the owner was not slowed";
         EXPECT_EQ(server.CountLogged("logged in as Ann"), 2);

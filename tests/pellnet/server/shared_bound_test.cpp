@@ -27,6 +27,7 @@ TEST(SharedBound, NewcomersTakeFromWhoeverHoldsMostAndNeverFromTheirShare) {
         size_t capacity, reserved;
         ShareVerdict::Kind kind;
         size_t shed;  // kShed: the index that gives way
+        bool ownPlaces = true;
     };
     const Case cases[] = {
         {"room left", {Place(1, "a")}, {2, "", false}, 2, 0, ShareVerdict::kRoom, 0},
@@ -42,6 +43,8 @@ TEST(SharedBound, NewcomersTakeFromWhoeverHoldsMostAndNeverFromTheirShare) {
          {Place(1, "a"), Place(2, "b"), Place(3, "c")}, {4, "", false}, 3, 0, ShareVerdict::kFull, 0},
         {"one more than the newcomer's: a swap gains nothing, its own place goes",
          {Place(2, "b"), Place(1, "a"), Place(2, "b")}, {1, "", false}, 3, 0, ShareVerdict::kShed, 1},
+        {"charges spent: nothing of its own gives way",
+         {Place(2, "b"), Place(1, "a"), Place(2, "b")}, {1, "", false}, 3, 0, ShareVerdict::kFull, 0, false},
         {"nothing of its own may give way: refused",
          {Place(1, "a", false, false), Place(2, "b"), Place(2, "b")}, {1, "", false}, 3, 0, ShareVerdict::kFull, 0},
         {"two more than the newcomer's: shed",
@@ -68,7 +71,7 @@ TEST(SharedBound, NewcomersTakeFromWhoeverHoldsMostAndNeverFromTheirShare) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        const ShareVerdict verdict = JudgeShare(c.places, c.newcomer, pelld::SharedBound{c.capacity, c.reserved});
+        const ShareVerdict verdict = JudgeShare(c.places, c.newcomer, pelld::SharedBound{c.capacity, c.reserved, c.ownPlaces});
         EXPECT_EQ(verdict.kind, c.kind);
         if (c.kind == ShareVerdict::kShed) {
             EXPECT_EQ(verdict.place, c.shed);
