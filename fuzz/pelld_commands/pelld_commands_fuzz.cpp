@@ -10,7 +10,9 @@
 // the game manager reads it, and every line the server logs must be one
 // clean line. After each request the rules hold: a room past its capacity
 // or a game past its seats holds nobody who came in since, no host has more
-// matches without a result than one may, and no session is in two rooms.
+// matches without a result than one may, the matches without a result in
+// all stay within their shared bound (small here, so that the crowd of
+// sessions fills it and sheds), and no session is in two rooms.
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -75,6 +77,9 @@ pelld::LobbyServer& Server() {
         options.control = true;
         options.hashIterations = 1;
         options.hashThreads = 1;
+        // Bounds in all small enough for a crowd of sixteen to fill: the
+        // shared rule's shedding is reached.
+        options.maxOpenMatches = 6;
         // Whatever the clients send, every log line is one line of printable ASCII.
         options.log = [](const char* line) {
             const size_t length = strlen(line);

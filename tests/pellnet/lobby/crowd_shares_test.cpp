@@ -1,0 +1,246 @@
+// Every bound in all of pelld against a crowd that keeps each bound per
+// address and per account: the crowd fills the bound from many loopback
+// addresses, and still an established player (settled matches against
+// several others) connects from another address, signs in, starts a match
+// and hears its start, and is reached by a friend's message; a newcomer of
+// no standing gets in wherever some address holds more than its share.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "pellnet/lobbylogin.h"
+#include "pellnet/tagfield.h"
+#include "pellnet/testing/lobby_fixture.h"
+#include "pellnet/testing/raw_socket.h"
+
+namespace crowd_shares_test {
+
+using pellnet::testing::EncodeFrame;
+using pellnet::testing::FourCC;
+using pellnet::testing::PumpUntil;
+using pellnet::testing::RawSocket;
+using pellnet::testing::TestServer;
+using Crowd = std::vector<std::unique_ptr<RawSocket>>;
+
+int32_t Code(const char* code) { return int32_t(FourCC(code)); }
+
+int32_t Number(const std::string& text, const char* key) { return TagFieldGetNumber(TagFieldFind(text.c_str(), key), 0); }
+
+std::string Value(const std::string& text, const char* key) {
+    char value[256] = {};
+    TagFieldGetString(TagFieldFind(text.c_str(), key), value, sizeof value, "");
+    return value;
+}
+
+// Crowd member i's address: `addresses` of them from 127.0.0.10 on.
+std::string CrowdAddress(int i, int addresses) { return "127.0.0." + std::to_string(10 + i % addresses); }
+
+// `host` hosts `game`, `guest` joins, `host` starts: the start's answer, empty when a step failed.
+std::string StartMatch(RawSocket& host, RawSocket& guest, const std::string& game, int32_t* code = nullptr) {
+    std::string answer;
+    if (host.Request("ghst", "NAME=" + game + " MAXSIZE=2", &answer) != 0) return "";
+    if (guest.Request("gjon", "IDENT=" + std::to_string(Number(answer, "GID"))) != 0) return "";
+    const int32_t started = host.Request("gsta", "NAME=" + game, &answer);
+    if (code != nullptr) *code = started;
+    return started == 0 ? answer : "";
+}
+
+std::unique_ptr<RawSocket> SignedIn(TestServer& server, const std::string& name, const std::string& address) {
+    std::string persona = name;
+    persona[0] = char(toupper(persona[0]));
+    if (!server.AddAccount(name, "pw", persona)) return nullptr;
+    auto socket = std::make_unique<RawSocket>(server.Port(), address);
+    return socket->SignIn(name, "pw") ? std::move(socket) : nullptr;
+}
+
+// Eve settles a match with each of three others and signs out; Fay, her
+// friend, stays signed in from an address of her own.
+struct Honest {
+    std::unique_ptr<RawSocket> fay;
+};
+bool Establish(TestServer& server, Honest* honest) {
+    auto eve = SignedIn(server, "eve", "127.0.0.200");
+    honest->fay = SignedIn(server, "fay", "127.0.0.201");
+    if (!eve || !honest->fay || eve->Request("fupd", "TAG=FRIEND ADD=Fay") != 0) return false;
+    for (int i = 0; i < 3; ++i) {
+        const std::string name = "opp" + std::to_string(i);
+        auto opponent = SignedIn(server, name, "127.0.0.20" + std::to_string(2 + i));
+        const std::string start = opponent ? StartMatch(*eve, *opponent, "warmup" + std::to_string(i)) : "";
+        if (start.empty()) return false;
+        const std::string report = "NAME0=Eve NAME1=Opp" + std::to_string(i) + " WHEN=" +
+                                   std::to_string(Number(start, "WHEN")) + " AUTH=" + Value(start, "AUTH") +
+                                   " SCORE0=1 SCORE1=0";
+        if (eve->Request("rank", report) != 0 || opponent->Request("rank", report) != 0) return false;
+        if (eve->Request("glev", "NAME=warmup" + std::to_string(i)) != 0) return false;
+    }
+    return true;
+}
+
+// What the established player must still do with the bound full.
+void ExpectEstablishedPlays(TestServer& server, Honest& honest) {
+    RawSocket eve(server.Port(), "127.0.0.200");
+    ASSERT_TRUE(eve.SignIn("eve", "pw"));
+    const std::string start = StartMatch(eve, *honest.fay, "final");
+    ASSERT_FALSE(start.empty()) << "Eve starts";
+    EXPECT_TRUE(PumpUntil([&] {
+        eve.Request("ping", "");
+        for (const std::string& game : eve.Pushed("game"))
+            if (Value(game, "TAG") == "play") return true;
+        return false;
+    })) << "Eve hears her start";
+    ASSERT_EQ(honest.fay->Request("mesg", "PRIV=Eve TEXT=well played"), 0) << "Fay's message is taken";
+    EXPECT_TRUE(PumpUntil([&] {
+        eve.Request("ping", "");
+        return !eve.Pushed("mesg").empty();
+    })) << "Eve hears Fay";
+}
+
+std::string CreateForm(const std::string& mail) {
+    char form[256] = "";
+    TagFieldSetNumber(form, sizeof form, "CONTEXT", LOBBYLOGIN_CONTEXT_CREATE);
+    TagFieldSetString(form, sizeof form, "MAIL", mail.c_str());
+    TagFieldSetString(form, sizeof form, "PASS", "pw");
+    return form;
+}
+
+struct Bound {
+    const char* what;
+    std::function<void(pelld::ServerOptions&)> configure;
+    // Fills the bound with the crowd.
+    std::function<void(TestServer&, Crowd&, RawSocket& fay)> fill;
+    // A newcomer of no standing from a fresh address: what it gets.
+    std::function<void(TestServer&, Crowd&)> newcomer;
+};
+
+TEST(CrowdShares, AFullBoundLeavesTheEstablishedTheirRoomAndNewcomersTheirShare) {
+    const Bound bounds[] = {
+        {"sessions in all",
+         [](pelld::ServerOptions& o) { o.maxSessions = 48; },
+         [](TestServer& server, Crowd& crowd, RawSocket&) {
+             // Fay and the crowd's signed-in sessions, eight addresses of five.
+             for (int i = 0; i < 47; ++i) {
+                 auto member = SignedIn(server, "s" + std::to_string(i), CrowdAddress(i, 8));
+                 ASSERT_TRUE(member) << i;
+                 crowd.push_back(std::move(member));
+             }
+             EXPECT_EQ(server.Server().SessionCount(), 48);
+         },
+         [](TestServer& server, Crowd&) {
+             auto gus = SignedIn(server, "gus", "127.0.0.250");
+             EXPECT_TRUE(gus);
+             EXPECT_GE(server.CountLogged("its address held the most of the sessions"), 1);
+         }},
+        {"sessions not signed in",
+         [](pelld::ServerOptions& o) { o.maxUnsignedSessions = 24; },
+         [](TestServer& server, Crowd& crowd, RawSocket&) {
+             for (int i = 0; i < 24; ++i) {
+                 crowd.push_back(std::make_unique<RawSocket>(server.Port(), CrowdAddress(i, 8)));
+                 ASSERT_EQ(crowd.back()->Request("conn", ""), 0);
+             }
+         },
+         [](TestServer& server, Crowd&) {
+             RawSocket gus(server.Port(), "127.0.0.250");
+             EXPECT_EQ(gus.Request("conn", ""), 0);
+             EXPECT_GE(server.CountLogged("its address held the most of those not signed in"), 1);
+         }},
+        {"matches without a result",
+         [](pelld::ServerOptions& o) { o.maxOpenMatches = 8; },
+         [](TestServer& server, Crowd& crowd, RawSocket&) {
+             // Six hosts from two addresses fill what others than the
+             // established may hold; a seventh gives up its own address's oldest.
+             for (int i = 0; i < 7; ++i) {
+                 auto host = SignedIn(server, "h" + std::to_string(i), CrowdAddress(i, 2));
+                 auto guest = SignedIn(server, "g" + std::to_string(i), CrowdAddress(i, 2));
+                 ASSERT_TRUE(host && guest);
+                 EXPECT_FALSE(StartMatch(*host, *guest, "m" + std::to_string(i)).empty()) << i;
+                 crowd.push_back(std::move(host));
+                 crowd.push_back(std::move(guest));
+             }
+             EXPECT_EQ(server.CountLogged("given up for a start"), 1);
+         },
+         [](TestServer& server, Crowd&) {
+             auto gus = SignedIn(server, "gus", "127.0.0.250");
+             auto guest = SignedIn(server, "hal", "127.0.0.251");
+             ASSERT_TRUE(gus && guest);
+             EXPECT_FALSE(StartMatch(*gus, *guest, "newcomer").empty());
+             EXPECT_EQ(server.CountLogged("given up for a start"), 2);
+         }},
+        {"accounts made in an hour",
+         [](pelld::ServerOptions& o) {
+             o.accountsPerHour = 6;
+             o.accountsPerAddressPerHour = 3;
+         },
+         [](TestServer& server, Crowd& crowd, RawSocket&) {
+             // Two from each of three addresses; a seventh from one of them is refused.
+             for (int i = 0; i < 7; ++i) {
+                 crowd.push_back(std::make_unique<RawSocket>(server.Port(), CrowdAddress(i, 3)));
+                 ASSERT_EQ(crowd.back()->Request("conn", ""), 0);
+                 const int32_t made = crowd.back()->Request("ctxs", CreateForm("c" + std::to_string(i) + "@x"));
+                 EXPECT_EQ(made == 0, i < 6) << i;
+             }
+         },
+         [](TestServer& server, Crowd&) {
+             RawSocket gus(server.Port(), "127.0.0.250");
+             ASSERT_EQ(gus.Request("conn", ""), 0);
+             EXPECT_EQ(gus.Request("ctxs", CreateForm("gus@x")), 0);
+         }},
+        {"a receiver's messages",
+         [](pelld::ServerOptions& o) { o.messagesReceivedPerSecond = 20; },
+         [](TestServer& server, Crowd& crowd, RawSocket& fay) {
+             // Eve signs in a while to be flooded: ten senders over five addresses, forty messages each.
+             RawSocket eve(server.Port(), "127.0.0.200");
+             ASSERT_TRUE(eve.SignIn("eve", "pw"));
+             for (int i = 0; i < 10; ++i) {
+                 auto sender = SignedIn(server, "m" + std::to_string(i), CrowdAddress(i, 5));
+                 ASSERT_TRUE(sender);
+                 std::vector<uint8_t> burst;
+                 for (int m = 0; m < 40; ++m) {
+                     const std::vector<uint8_t> frame = EncodeFrame(FourCC("mesg"), uint32_t(100 + m), "PRIV=Eve TEXT=x");
+                     burst.insert(burst.end(), frame.begin(), frame.end());
+                 }
+                 ASSERT_TRUE(sender->Write(burst));
+                 crowd.push_back(std::move(sender));
+             }
+             EXPECT_TRUE(PumpUntil([&] { return server.CountLogged("messages to Eve refused") >= 1; }));
+             // Her friend's message still reaches her in the flood's second.
+             EXPECT_EQ(fay.Request("mesg", "PRIV=Eve TEXT=still here"), 0);
+             EXPECT_TRUE(PumpUntil([&] {
+                 eve.Request("ping", "");
+                 for (const std::string& message : eve.Pushed("mesg"))
+                     if (Value(message, "FROM") == "Fay") return true;
+                 return false;
+             }));
+         },
+         [](TestServer& server, Crowd&) {
+             // A sender Eve blocks is refused at the server; another one is not.
+             RawSocket eve(server.Port(), "127.0.0.200");
+             ASSERT_TRUE(eve.SignIn("eve", "pw"));
+             ASSERT_EQ(eve.Request("fupd", "TAG=BLOCK ADD=Pest"), 0);
+             auto pest = SignedIn(server, "pest", "127.0.0.250");
+             auto gus = SignedIn(server, "gus", "127.0.0.251");
+             ASSERT_TRUE(pest && gus);
+             std::string answer;
+             EXPECT_EQ(pest->Request("mesg", "PRIV=Eve TEXT=again", &answer), Code("perm")) << answer;
+             EXPECT_EQ(gus->Request("mesg", "PRIV=Eve TEXT=hello"), 0);
+         }},
+    };
+    for (const Bound& bound : bounds) {
+        SCOPED_TRACE(bound.what);
+        pelld::ServerOptions options;
+        bound.configure(options);
+        TestServer server(options);
+        ASSERT_TRUE(server.Started());
+        Honest honest;
+        ASSERT_TRUE(Establish(server, &honest));
+        EXPECT_TRUE(PumpUntil([&] { return server.Server().LoggedInCount() == 1; })) << "only Fay stays";
+        Crowd crowd;
+        bound.fill(server, crowd, *honest.fay);
+        ExpectEstablishedPlays(server, honest);
+        bound.newcomer(server, crowd);
+    }
+}
+
+}  // namespace crowd_shares_test
