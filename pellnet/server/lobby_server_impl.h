@@ -618,7 +618,7 @@ struct LobbyServer::Impl {
     // Why a password try is refused at once, or null. Tries from an address
     // with failures wait one at a time per address (a second is refused),
     // and hash one at a time per account unless they come from its owner
-    // (SubmitDueHash); a try from an address with none is neither held nor
+    // (HashMayStart); a try from an address with none is neither held nor
     // slowed by others' failures.
     const char* TryRefusal(const Session& s, int64_t now) const {
         if (!signInTries.HasFailures(AddressKey(s), now)) return nullptr;
@@ -677,7 +677,7 @@ struct LobbyServer::Impl {
                 account.name.c_str(), s.peer.c_str(), (long long)wait,
                 create ? "the accounts made there" : "failed tries");
         s.hashing = PendingHash{command, 0, create, std::move(account), std::move(password), now + wait, false};
-        SubmitDueHash(s, now);
+        SubmitDueHashes(now);
         Answer answer{command};
         answer.deferred = true;
         return answer;
@@ -686,23 +686,52 @@ struct LobbyServer::Impl {
     // A try that waits out its slow-down holds no account: the account's
     // key is taken when its hash starts, and a try that finds another's
     // hash of the account running (or the account slowed down meanwhile)
-    // queues behind it. The owner's try takes no account key.
-    void SubmitDueHash(Session& s, int64_t now) {
-        if (!s.hashing || s.hashing->submitted || s.hashing->dueMs > now) return;
+    // queues behind it. The owner's try takes no account key. True when
+    // the try may hash now.
+    bool HashMayStart(Session& s, int64_t now) {
+        if (!s.hashing || s.hashing->submitted || s.hashing->dueMs > now) return false;
         const std::string& name = s.hashing->account.name;
-        if (!s.hashing->create && signInTries.HasFailures(AddressKey(s), now) && !FromOwner(s, name)) {
-            const std::string account = AccountKey(name);
-            const int64_t wait = signInTries.WaitMs(account, now);
-            const uint64_t holder = waitingTries.Holder(account);
-            if (wait > 0 || (holder != 0 && holder != s.id)) {
-                s.hashing->dueMs = now + std::max(wait, SignInTries::kFirstWaitMs);
-                return;
-            }
-            waitingTries.Hold(account, s.id);
+        if (s.hashing->create || !signInTries.HasFailures(AddressKey(s), now) || FromOwner(s, name)) return true;
+        const std::string account = AccountKey(name);
+        const int64_t wait = signInTries.WaitMs(account, now);
+        const uint64_t holder = waitingTries.Holder(account);
+        if (wait > 0 || (holder != 0 && holder != s.id)) {
+            s.hashing->dueMs = now + std::max(wait, SignInTries::kFirstWaitMs);
+            return false;
         }
-        s.hashing->submitted = true;
-        hasher.Submit(s.id, std::move(s.hashing->password), s.hashing->account.salt);
-        s.hashing->password.clear();
+        return true;
+    }
+
+    // Tries on the hashing threads at once: a couple per thread, so that a
+    // crowd's tries wait here, where the next slot goes to the try whose
+    // address has the fewest hashing (an established account's first).
+    size_t HashSlots() const { return size_t(std::max(1, server.m_Options.hashThreads)) * 2; }
+
+    // Hands due tries to the hashing threads while slots are free.
+    void SubmitDueHashes(int64_t now) {
+        std::map<uint32_t, size_t> hashing;
+        size_t inFlight = 0;
+        for (const Session& s : sessions)
+            if (s.hashing && s.hashing->submitted) ++inFlight, ++hashing[s.address.s_addr];
+        while (inFlight < HashSlots()) {
+            Session* next = nullptr;
+            bool nextEstablished = false;
+            for (Session& s : sessions) {
+                if (s.closing || !HashMayStart(s, now)) continue;
+                const bool established = EstablishedAccount(matchResults, s.hashing->account.userId);
+                if (next == nullptr || established > nextEstablished ||
+                    (established == nextEstablished && hashing[s.address.s_addr] < hashing[next->address.s_addr]))
+                    next = &s, nextEstablished = established;
+            }
+            if (next == nullptr) return;
+            if (!next->hashing->create && signInTries.HasFailures(AddressKey(*next), now) &&
+                !FromOwner(*next, next->hashing->account.name))
+                waitingTries.Hold(AccountKey(next->hashing->account.name), next->id);
+            next->hashing->submitted = true;
+            hasher.Submit(next->id, std::move(next->hashing->password), next->hashing->account.salt);
+            next->hashing->password.clear();
+            ++inFlight, ++hashing[next->address.s_addr];
+        }
     }
 
     Answer Login(Session& s, uint32_t command, const char* body) {
@@ -1373,7 +1402,8 @@ struct LobbyServer::Impl {
             int timeout = 100;
             for (const Delayed& d : delayed) timeout = int(std::max<int64_t>(0, std::min<int64_t>(timeout, d.due - now)));
             for (const Session& s : sessions) {
-                if (s.hashing && !s.hashing->submitted)
+                // A try due already waits for a hashing slot, which a result frees.
+                if (s.hashing && !s.hashing->submitted && s.hashing->dueMs > now)
                     timeout = int(std::max<int64_t>(0, std::min<int64_t>(timeout, s.hashing->dueMs - now)));
                 // Requests held for the turn's bound are served in the next turn, at once.
                 if (s.parseHeld && !s.hashing && s.out.size() < kAnswerBacklog) timeout = 0;
@@ -1419,8 +1449,8 @@ struct LobbyServer::Impl {
                     ++i;
                 }
             }
+            SubmitDueHashes(later);
             for (Session& s : sessions) {
-                SubmitDueHash(s, later);
                 if (!s.out.empty() && !s.closing) Write(s);
                 if (!s.heldListPushes.empty()) SendHeldListPushes(s);
                 // Requests held while its answers waited are served once it has read them.

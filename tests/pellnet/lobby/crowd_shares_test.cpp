@@ -6,9 +6,11 @@
 // no standing gets in wherever some address holds more than its share.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pellnet/lobbylogin.h"
@@ -241,6 +243,63 @@ TEST(CrowdShares, AFullBoundLeavesTheEstablishedTheirRoomAndNewcomersTheirShare)
         ExpectEstablishedPlays(server, honest);
         bound.newcomer(server, crowd);
     }
+}
+
+int64_t MsSince(std::chrono::steady_clock::time_point start) {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+}
+
+// Sixty guesses from four addresses at once, each hash slow: they take the
+// hashing threads a few at a time, and a newcomer's try from another address
+// goes next, not behind the sixty.
+TEST(CrowdShares, HashingGoesFirstToTheAddressWithTheFewestTries) {
+    constexpr int kGuessers = 60;
+    pelld::ServerOptions options;
+    options.hashThreads = 1;
+    options.maxUnsignedPerAddress = kGuessers;
+    options.beforeHash = [] { std::this_thread::sleep_for(std::chrono::milliseconds(100)); };
+    TestServer server(options);
+    ASSERT_TRUE(server.Started());
+    ASSERT_TRUE(server.AddAccount("ann", "pw", "Ann"));
+    ASSERT_TRUE(server.AddAccount("gus", "pw", "Gus"));
+    Crowd crowd;
+    for (int i = 0; i < kGuessers; ++i) {
+        crowd.push_back(std::make_unique<RawSocket>(server.Port(), CrowdAddress(i, 4)));
+        ASSERT_EQ(crowd.back()->Request("conn", ""), 0);
+    }
+    for (auto& guesser : crowd) ASSERT_TRUE(guesser->Write(EncodeFrame(FourCC("auth"), 9, "NAME=ann PASS=guess")));
+    ASSERT_TRUE(PumpUntil([&] { return server.CountLogged("sign-in of ann refused") >= 1; })) << "the guesses hash";
+    RawSocket gus(server.Port(), "127.0.0.250");
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(gus.SignIn("gus", "pw"));
+    EXPECT_LT(MsSince(start), 2000) << "sixty hashes take six seconds";
+    EXPECT_LT(server.CountLogged("sign-in of ann refused"), kGuessers / 2);
+}
+
+// A session of another address keeps a wrong try of Ann's account waiting
+// out its slow-down, again and again; Ann, from where she signed in
+// before, mistypes once and then signs in at once.
+TEST(CrowdShares, TheOwnerWaitsForNoOtherAddress) {
+    pelld::ServerOptions options;
+    TestServer server(options);
+    ASSERT_TRUE(server.Started());
+    ASSERT_TRUE(server.AddAccount("ann", "pw", "Ann"));
+    {
+        RawSocket before(server.Port(), "127.0.0.200");
+        ASSERT_TRUE(before.SignIn("ann", "pw"));
+    }
+    ASSERT_TRUE(PumpUntil([&] { return server.Server().LoggedInCount() == 0; }));
+    RawSocket guesser(server.Port(), "127.0.0.10");
+    ASSERT_EQ(guesser.Request("conn", ""), 0);
+    for (int i = 0; i < 4; ++i) ASSERT_EQ(guesser.Request("auth", "NAME=ann PASS=guess", nullptr, 20000), Code("pass"));
+    // Its next try waits out the slow-down of the account and the address.
+    ASSERT_TRUE(guesser.Write(EncodeFrame(FourCC("auth"), 77, "NAME=ann PASS=guess")));
+    RawSocket ann(server.Port(), "127.0.0.200");
+    ASSERT_EQ(ann.Request("conn", ""), 0);
+    EXPECT_EQ(ann.Request("auth", "NAME=ann PASS=typo"), Code("pass"));
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(ann.Request("auth", "NAME=ann PASS=pw"), 0);
+    EXPECT_LT(MsSince(start), 1000) << "no wait for the guesser's try";
 }
 
 }  // namespace crowd_shares_test
