@@ -302,4 +302,41 @@ TEST(CrowdShares, TheOwnerWaitsForNoOtherAddress) {
     EXPECT_LT(MsSince(start), 1000) << "no wait for the guesser's try";
 }
 
+// Eve reads nothing while others' pushes fill her share of output: the
+// start of her own match still reaches her, and of the game list she
+// hears each game's newest state once she reads again.
+TEST(CrowdShares, AReceiverBehindOnPushesHearsItsOwnGameAndTheNewestList) {
+    pelld::ServerOptions options;
+    options.pushingRequestsPerSecond = 100000;  // the flood is one session's
+    TestServer server(options);
+    ASSERT_TRUE(server.Started());
+    ASSERT_TRUE(server.AddAccount("eve", "pw", "Eve"));
+    RawSocket eve(server.Port(), 4096, "127.0.0.200");
+    ASSERT_TRUE(eve.SignIn("eve", "pw"));
+    auto fay = SignedIn(server, "fay", "127.0.0.201");
+    auto hal = SignedIn(server, "hal", "127.0.0.10");
+    ASSERT_TRUE(fay && hal);
+    std::string hosted;
+    ASSERT_EQ(fay->Request("ghst", "NAME=final MAXSIZE=2", &hosted), 0);
+    ASSERT_EQ(eve.Request("gjon", "IDENT=" + std::to_string(Number(hosted, "GID"))), 0);
+    ASSERT_EQ(hal->Request("ghst", "NAME=busy MAXSIZE=4 PARAMS=v0"), 0);
+    // Others' pushes, past what her share and the socket take.
+    RawSocket flood(server.Port(), "127.0.0.11");
+    const std::string junk(8000, 'j');
+    for (int i = 0; i < 1000; ++i) ASSERT_EQ(flood.Request("ctrl", "PUSH=junk TO=Eve BODY=" + junk), 0);
+    ASSERT_TRUE(PumpUntil([&] { return server.CountLogged("pushes to Eve withheld") >= 1; }));
+    for (int v = 1; v <= 5; ++v) ASSERT_EQ(hal->Request("gset", "NAME=busy PARAMS=v" + std::to_string(v)), 0);
+    ASSERT_EQ(fay->Request("gsta", "NAME=final"), 0);
+    // She reads again.
+    std::string lastBusy;
+    bool started = false;
+    EXPECT_TRUE(PumpUntil([&] {
+        eve.Request("ping", "", nullptr, 200);
+        for (const std::string& game : eve.Pushed("game")) started = started || Value(game, "TAG") == "play";
+        for (const std::string& game : eve.Pushed("+gam"))
+            if (Value(game, "NAME") == "busy") lastBusy = Value(game, "PARAMS");
+        return started && lastBusy == "v5";
+    })) << "started " << started << ", the busy game's last state " << lastBusy;
+}
+
 }  // namespace crowd_shares_test
