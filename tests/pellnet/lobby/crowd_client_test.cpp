@@ -153,13 +153,7 @@ struct ServerWithAnn {
     std::unique_ptr<HonestPlayer> honest;
 };
 
-std::string CreateForm(const std::string& mail) {
-    char form[256] = "";
-    TagFieldSetNumber(form, sizeof form, "CONTEXT", LOBBYLOGIN_CONTEXT_CREATE);
-    TagFieldSetString(form, sizeof form, "MAIL", mail.c_str());
-    TagFieldSetString(form, sizeof form, "PASS", "pw");
-    return form;
-}
+constexpr auto& CreateForm = pellnet::testing::CreateAccountForm;
 
 // Accounts made in the sign-in dialogue: one at a time per address (others
 // of the address are refused at once while one is made), a few an hour per

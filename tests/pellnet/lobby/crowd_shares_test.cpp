@@ -13,7 +13,6 @@
 #include <thread>
 #include <vector>
 
-#include "pellnet/lobbylogin.h"
 #include "pellnet/tagfield.h"
 #include "pellnet/testing/lobby_fixture.h"
 #include "pellnet/testing/raw_socket.h"
@@ -29,13 +28,9 @@ using Crowd = std::vector<std::unique_ptr<RawSocket>>;
 
 int32_t Code(const char* code) { return int32_t(FourCC(code)); }
 
-int32_t Number(const std::string& text, const char* key) { return TagFieldGetNumber(TagFieldFind(text.c_str(), key), 0); }
-
-std::string Value(const std::string& text, const char* key) {
-    char value[256] = {};
-    TagFieldGetString(TagFieldFind(text.c_str(), key), value, sizeof value, "");
-    return value;
-}
+constexpr auto& Number = pellnet::testing::FieldNumber;
+constexpr auto& Value = pellnet::testing::FieldText;
+constexpr auto& CreateForm = pellnet::testing::CreateAccountForm;
 
 // Crowd member i's address: `addresses` of them from 127.0.0.10 on.
 std::string CrowdAddress(int i, int addresses) { return "127.0.0." + std::to_string(10 + i % addresses); }
@@ -98,14 +93,6 @@ void ExpectEstablishedPlays(TestServer& server, Honest& honest) {
         eve.Request("ping", "");
         return !eve.Pushed("mesg").empty();
     })) << "Eve hears Fay";
-}
-
-std::string CreateForm(const std::string& mail) {
-    char form[256] = "";
-    TagFieldSetNumber(form, sizeof form, "CONTEXT", LOBBYLOGIN_CONTEXT_CREATE);
-    TagFieldSetString(form, sizeof form, "MAIL", mail.c_str());
-    TagFieldSetString(form, sizeof form, "PASS", "pw");
-    return form;
 }
 
 struct Bound {
