@@ -5,18 +5,24 @@
 // commands (past the table: the next four bytes are the command; then the
 // client's session closes, as its client closes it or as pelld drops it,
 // and its account signs in again from a new one; then the clock jumps past
-// every bound of the matches), and the body up to a newline. Every 'ginv'
+// every bound of the matches; then a newcomer connects from one of eight
+// addresses, taking a place by the shared rule of the bounds in all), and
+// the body up to a newline. Every 'ginv'
 // and 'gans' the server pushes, and every such body sent, is also read as
 // the game manager reads it, and every line the server logs must be one
 // clean line. After each request the rules hold: a room past its capacity
 // or a game past its seats holds nobody who came in since, no host has more
-// matches without a result than one may, and no session is in two rooms.
+// matches without a result than one may, the matches without a result in
+// all stay within their shared bound (small here, so that the crowd of
+// sessions fills it and sheds), and no session is in two rooms.
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "pellnet/frame.h"
 #include "pellnet/gamemanager_invite.h"
@@ -75,6 +81,11 @@ pelld::LobbyServer& Server() {
         options.control = true;
         options.hashIterations = 1;
         options.hashThreads = 1;
+        // Bounds in all small enough for a crowd of sixteen to fill: the
+        // shared rule's shedding is reached.
+        options.maxOpenMatches = 6;
+        options.maxUnsignedSessions = 3;
+        options.maxUnsignedPerAddress = 2;
         // Whatever the clients send, every log line is one line of printable ASCII.
         options.log = [](const char* line) {
             const size_t length = strlen(line);
@@ -131,7 +142,37 @@ void CheckRules(pelld::LobbyServer::Impl& impl) {
         if (!match.settled) ++open[match.hostUser], ++all;
     for (const auto& host : open)
         if (host.second > pelld::kMaxOpenMatchesPerAccount) __builtin_trap();
-    if (all > pelld::kMaxOpenMatches) __builtin_trap();
+    if (all > impl.matchResults.openBound) __builtin_trap();
+}
+
+// Sessions in all: fewer than the clients, so that a newcomer sheds.
+constexpr int32_t kSessionCap = 12;
+
+size_t Established(pelld::LobbyServer::Impl& impl) {
+    size_t established = 0;
+    for (const pelld::Session& session : impl.sessions)
+        established += session.loggedIn && pelld::EstablishedAccount(impl.matchResults, session.userId);
+    return established;
+}
+
+// A newcomer from the address connects: whatever it sheds, no established
+// player's session goes, and the clients it closed come back as they were
+// made, in their places.
+void Newcomer(pelld::LobbyServer::Impl& impl, uint8_t address) {
+    std::vector<uint64_t> ids;
+    for (const pelld::Session& session : impl.sessions) ids.push_back(session.id);
+    const size_t established = Established(impl);
+    in_addr from{};
+    from.s_addr = htonl(0x7F000001u + address % 8);
+    impl.AdmitConnection(from);
+    if (Established(impl) < established) __builtin_trap();
+    std::vector<pelld::Session> kept;
+    for (size_t i = 0; i < ids.size(); ++i) {
+        auto found = std::find_if(impl.sessions.begin(), impl.sessions.end(),
+                                  [&](const pelld::Session& session) { return session.id == ids[i]; });
+        kept.push_back(found != impl.sessions.end() ? std::move(*found) : MakeSession(impl, int(i)));
+    }
+    impl.sessions = std::move(kept);
 }
 
 }  // namespace
@@ -139,12 +180,14 @@ void CheckRules(pelld::LobbyServer::Impl& impl) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     pelld::LobbyServer::Impl impl(Server());
     for (int i = 0; i < kSessions; ++i) impl.sessions.push_back(MakeSession(impl, i));
-    constexpr size_t kRaw = kPelldCommandCount, kClose = kPelldCommandCount + 1, kLater = kPelldCommandCount + 2;
+    impl.sessionCap = kSessionCap;
+    constexpr size_t kRaw = kPelldCommandCount, kClose = kPelldCommandCount + 1, kLater = kPelldCommandCount + 2,
+                     kConnect = kPelldCommandCount + 3;
     size_t at = 0;
     for (int requests = 0; at + 2 <= size && requests < 256; ++requests) {
         const size_t index = data[at] % kSessions;
         pelld::Session& client = impl.sessions[index];
-        const size_t choice = data[at + 1] % (kPelldCommandCount + 3);
+        const size_t choice = data[at + 1] % (kPelldCommandCount + 4);
         at += 2;
         if (choice == kClose) {
             // How it goes: its client closes it, pelld drops it for its own
@@ -156,6 +199,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             impl.CloseSession(client);
             pelld::Session again = MakeSession(impl, int(index));
             impl.sessions[index] = std::move(again);
+            for (pelld::Session& session : impl.sessions) DrainPushes(session);
+            CheckRules(impl);
+            continue;
+        }
+        if (choice == kConnect) {
+            Newcomer(impl, at < size ? data[at++] : 0);
             for (pelld::Session& session : impl.sessions) DrainPushes(session);
             CheckRules(impl);
             continue;

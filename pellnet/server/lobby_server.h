@@ -48,6 +48,9 @@ struct ServerOptions {
     // A match that no report settled is forgotten, without a result, this
     // long after its last evidence of play (match_results.h).
     int32_t matchExpiryMs = 3 * 60 * 60 * 1000;
+    // Matches without a result in all, shared among the hosts' addresses
+    // and accounts (match_results.h); at least 1.
+    int32_t maxOpenMatches = 8192;
     // Where the numbers that name matches are leased from, so that none
     // comes again after a restart (match_numbers.h); empty: none.
     std::string matchNumbersFile;
@@ -57,18 +60,20 @@ struct ServerOptions {
     std::string dataFolder;
     LoginQuestionOptions questions;  // what the sign-in asks (login_questions.h)
     // Sessions in all (kept below the descriptor limit, whatever this says)
-    // and from one address; a connection past either is accepted and closed.
+    // and from one address. Past the bound of an address a newcomer takes
+    // the place of its oldest session not signed in; the places in all are
+    // shared among addresses (shared_bound.h), and a connection that finds
+    // none is accepted and closed.
     int32_t maxSessions = 1000;
     int32_t maxSessionsPerAddress = 100;
     // The share of those that sessions not signed in may hold (the login
     // dialogue, server files, a ticker not tied to a signed-in session), in
-    // all and from one address. A newcomer that finds its share full takes
-    // the place of the oldest of them, which is closed.
+    // all and from one address, taken as the sessions' places are.
     int32_t maxUnsignedSessions = 250;
     int32_t maxUnsignedPerAddress = 10;
-    // Accounts the sign-in dialogue makes in an hour, from one address and
-    // in all (as many at once); past a few from one address each further
-    // one waits, as password tries do after failures.
+    // Accounts the sign-in dialogue makes in an hour, from one address (as
+    // many at once) and in all (shared among addresses); past a few from one
+    // address each further one waits, as password tries do after failures.
     int32_t accountsPerAddressPerHour = 10;
     int32_t accountsPerHour = 600;
     // An account the dialogue made that nobody signs into again within this
@@ -80,8 +85,9 @@ struct ServerOptions {
     // 'ginv'), and requests that reach other players with a push.
     int32_t messagesPerSecond = 20;
     int32_t pushingRequestsPerSecond = 50;
-    // Per receiving session and second (twice as many saved up): the
-    // messages of all its senders together ('mesg', chat, 'ginv').
+    // Per receiving session and second: the messages of all its senders
+    // together ('mesg', chat, 'ginv') that are not on its friend list,
+    // shared among them; twice as many with its friends'.
     int32_t messagesReceivedPerSecond = 100;
     std::function<void(const char*)> log;  // called on the server thread; null: silent
     std::function<void()> beforeHash;      // tests: runs on a hashing thread before each hash

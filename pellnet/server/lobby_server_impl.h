@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <initializer_list>
 #include <map>
 #include <optional>
 #include <fcntl.h>
@@ -49,6 +50,7 @@
 #include "pellnet/server/ranking_service.h"
 #include "pellnet/server/rebroadcaster_service.h"
 #include "pellnet/server/session_bounds.h"
+#include "pellnet/server/shared_bound.h"
 #include "pellnet/server/sign_in_bounds.h"
 #include "pellnet/server/settings_service.h"
 #include "pellnet/server/statbook_service.h"
@@ -66,6 +68,9 @@ constexpr size_t kMaxOutput = 4u << 20;  // a client that reads nothing is dropp
 // this much unsent, a push to it is withheld and a message refused at its
 // sender, so a receiver that reads is never dropped for what others sent.
 constexpr size_t kPushShare = 512u << 10;
+// Game list pushes held for one receiver while its share is spent: about
+// as many as the games a lobby shows; past it they are withheld.
+constexpr size_t kMaxHeldListPushes = 1024;
 // A session whose own answers wait unsent past this much is served no
 // further request until it reads them; and no session is served more than
 // about this much of answers in one turn of the loop.
@@ -189,7 +194,12 @@ struct Session {
     int64_t connectedMs = 0;
     bool parseHeld = false;  // whole frames wait in `in` for its answers to be read, or the next turn
     size_t answeredThisTurn = 0;  // bytes of answers to its requests in this turn of the loop
-    RateBucket received;     // ServerOptions::messagesReceivedPerSecond, for all its senders
+    // ServerOptions::messagesReceivedPerSecond: the messages of the last
+    // second, shared among its senders, with as many again kept for its friends.
+    SharedWindow received;
+    // List pushes ('+gam', '+agm') withheld while its share was spent, the
+    // newest of each game: sent when the share frees, in the order withheld.
+    std::vector<std::pair<int32_t, std::vector<uint8_t>>> heldListPushes;
     bool withheldNoted = false;  // a push withheld from it is logged, until one goes again
     bool messagesNoted = false;  // a message refused to it is logged, until one goes again
     std::string lobbyKey;    // given at its sign-in; its ticker session names it
@@ -234,7 +244,8 @@ struct LobbyServer::Impl {
     GamesState games;
     RoomsState rooms{server.m_Options.control};
     RankingState ranking;
-    MatchResultsState matchResults{server.m_Options.reportWaitMs, server.m_Options.matchExpiryMs};
+    MatchResultsState matchResults{server.m_Options.reportWaitMs, server.m_Options.matchExpiryMs,
+                                   size_t(std::max(1, server.m_Options.maxOpenMatches))};
     MatchNumbers& matchNumbers = server.m_MatchNumbers;
     SettingsState settings;
     TickerState ticker;
@@ -247,8 +258,10 @@ struct LobbyServer::Impl {
     SignInTries signInTries;  // failed password tries by account name and by address
     SignInTries accountsMade;  // accounts the dialogue made, by address: slows the next ones
     KeyedBuckets creationsByAddress;  // ServerOptions::accountsPerAddressPerHour
-    RateBucket creations;             // ServerOptions::accountsPerHour
-    OneAtATime waitingTries;  // the account and address keys of sign-ins that wait
+    SharedWindow creations;           // ServerOptions::accountsPerHour, shared among addresses
+    OneAtATime waitingTries;  // the address keys of sign-ins that wait, the account keys of those that hash
+    // Where each account last signed in with its password: as many as accounts.
+    std::map<std::string, uint32_t> ownerAddresses;
     // The signed-in sessions by persona, under the lobby's comparison: a
     // message finds its receiver without a walk of every session.
     struct PersonaOrder {
@@ -344,12 +357,31 @@ struct LobbyServer::Impl {
     // share of output is not spent.
     static bool PushShareLeft(const Session& s) { return s.out.size() < kPushShare; }
 
-    // A push from the server or another session's request; withheld (and
-    // logged, once until one goes again) while the receiver's share is spent.
+    // What concerns the receiver's own game or session: never withheld.
+    static bool OwnConcern(uint32_t type) { return type == Code("game") || type == Code("kick"); }
+    // A push of the lobby's list of games, which only its newest state per game matters for.
+    static bool GameListPush(uint32_t type) { return type == Code("+gam") || type == Code("+agm"); }
+
+    // A push from the server or another session's request. While the
+    // receiver's share is spent it is withheld (and logged, once until one
+    // goes again), but for what concerns its own game or session; a push of
+    // the game list is kept, the newest per game, until the share frees.
     void Push(Session& s, uint32_t type, const char* body) {
         if (s.id != sender) {
             senderPushed = true;
-            if (!PushShareLeft(s)) {
+            if (GameListPush(type)) {
+                const int32_t game = TagFieldGetNumber(TagFieldFind(body, "IDENT"), 0);
+                auto held = std::find_if(s.heldListPushes.begin(), s.heldListPushes.end(),
+                                         [game](const auto& push) { return push.first == game; });
+                if (held != s.heldListPushes.end() || !PushShareLeft(s)) {
+                    if (held != s.heldListPushes.end()) s.heldListPushes.erase(held);
+                    if (s.heldListPushes.size() < kMaxHeldListPushes) {
+                        s.heldListPushes.emplace_back(game, Encode(type, 0, 0, body));
+                        return;
+                    }
+                }
+            }
+            if (!PushShareLeft(s) && !OwnConcern(type)) {
                 if (!s.withheldNoted)
                     Log("pelld: pushes to %s withheld: it has as much waiting as others may send it\n",
                         s.loggedIn ? s.persona.c_str() : s.peer.c_str());
@@ -362,14 +394,47 @@ struct LobbyServer::Impl {
         if (s.id != sender) s.othersInOutput = true;
     }
 
-    // Why a message of the sender's to this receiver is refused, or null:
-    // every sender together has a rate and a share of its output (one
-    // message takes one of the rate's tokens when it goes).
-    const char* MessageRefusal(Session& to) {
+    // The game list's held pushes go out while the receiver's share allows.
+    void SendHeldListPushes(Session& s) {
+        size_t sent = 0;
+        while (sent < s.heldListPushes.size() && PushShareLeft(s) && !s.closing) {
+            Queue(s, s.heldListPushes[sent].second);
+            s.othersInOutput = true;
+            ++sent;
+        }
+        s.heldListPushes.erase(s.heldListPushes.begin(), s.heldListPushes.begin() + long(sent));
+    }
+
+    // Whether the account lists the persona under one of the tags.
+    bool Listed(const std::string& account, std::initializer_list<const char*> tags, const std::string& persona) const {
+        const auto found = lists.find(account);
+        if (found == lists.end()) return false;
+        for (const char* tag : tags) {
+            const auto list = found->second.find(tag);
+            if (list == found->second.end()) continue;
+            for (const std::string& name : list->second)
+                if (LobbyNameCmp(name.c_str(), persona.c_str()) == 0) return true;
+        }
+        return false;
+    }
+
+    // Why a message of the sender's to this receiver is refused, or null,
+    // with the refusal's code: a sender the receiver blocks ('perm'); the
+    // receiver's share of output, and its messages of the last second,
+    // shared among its senders with as many again for its friends ('rate').
+    const char* MessageRefusal(Session& to, uint32_t* code = nullptr) {
         if (to.id == sender) return nullptr;
-        const int32_t rate = server.m_Options.messagesReceivedPerSecond;
+        const Session* from = FindSession(sender);
+        if (from == nullptr) return nullptr;
+        if (code != nullptr) *code = Code("rate");
+        if (Listed(to.account, {"BLOCK"}, from->persona)) {
+            if (code != nullptr) *code = Code("perm");
+            return "the receiver blocks its sender";
+        }
+        const int32_t rate = std::max(1, server.m_Options.messagesReceivedPerSecond);
+        const PlaceHolder holder{from->address.s_addr, from->account, Listed(to.account, {"FRIEND", "FRIENDS"}, from->persona)};
         const char* why = !PushShareLeft(to) ? "the receiver has as much waiting as others may send it"
-                          : !to.received.Take(NowMs(), rate, 2 * rate)
+                          : !to.received.Take(holder, NowMs(), 1000, SharedBound{size_t(2 * rate), size_t(rate)})
                               ? "the receiver is sent more messages a second than it takes"
                               : nullptr;
         if (why != nullptr && !to.messagesNoted)
@@ -377,13 +442,14 @@ struct LobbyServer::Impl {
         to.messagesNoted = why != nullptr;
         return why;
     }
-    // True when a message to `to` is refused, with the answer: 'rate' and why.
+    // True when a message to `to` is refused, with the answer: its code and why.
     bool MessageRefused(Session& to, uint32_t command, Answer* refusal) {
-        const char* why = MessageRefusal(to);
+        uint32_t code = 0;
+        const char* why = MessageRefusal(to, &code);
         if (why == nullptr) return false;
         Text t;
         t.Str("REASON", why);
-        *refusal = Answer{command, Code("rate"), t.buf};
+        *refusal = Answer{command, code, t.buf};
         return true;
     }
 
@@ -557,26 +623,40 @@ struct LobbyServer::Impl {
         return answer;
     }
 
+    // Whether the session's address is where the account last signed in:
+    // its owner's tries never wait for another address's.
+    bool FromOwner(const Session& s, const std::string& name) const {
+        const auto found = ownerAddresses.find(name);
+        return found != ownerAddresses.end() && found->second == s.address.s_addr;
+    }
+
     // Why a password try is refused at once, or null. Tries from an address
-    // with failures wait one at a time per account and per address; a try
-    // from an address with none is neither held nor slowed by others' failures.
-    const char* TryRefusal(const Session& s, const std::string& name, int64_t now) const {
+    // with failures wait one at a time per address (a second is refused),
+    // and hash one at a time per account unless they come from its owner
+    // (HashMayStart); a try from an address with none is neither held nor
+    // slowed by others' failures.
+    const char* TryRefusal(const Session& s, int64_t now) const {
         if (!signInTries.HasFailures(AddressKey(s), now)) return nullptr;
         if (waitingTries.Holder(AddressKey(s)) != 0) return "another try from its address waits";
-        if (waitingTries.Holder(AccountKey(name)) != 0) return "another try of the account waits";
         return nullptr;
     }
 
+    // The accounts made in the last hour, shared among the addresses they
+    // came from.
+    static constexpr int64_t kHourMs = 60 * 60 * 1000;
+    static PlaceHolder CreationHolder(const Session& s) { return PlaceHolder{s.address.s_addr, "", false}; }
+    SharedBound CreationBound() const { return SharedBound{size_t(std::max(1, server.m_Options.accountsPerHour)), 0}; }
+
     // Why the dialogue makes no account now, or null: one at a time per
     // address, and so many an hour per address and in all.
-    const char* CreationRefusal(const Session& s, int64_t now) const {
+    const char* CreationRefusal(const Session& s, int64_t now) {
         const ServerOptions& o = server.m_Options;
         if (waitingTries.Holder(CreationKey(s)) != 0) return "another account from its address is being made";
         if (!creationsByAddress.Ready(AddressKey(s), now, o.accountsPerAddressPerHour / 3600.0,
                                       o.accountsPerAddressPerHour))
             return "as many new accounts from its address as one may make in an hour";
-        if (!creations.Ready(now, o.accountsPerHour / 3600.0, o.accountsPerHour))
-            return "as many new accounts as the server makes in an hour";
+        if (!creations.Ready(CreationHolder(s), now, kHourMs, CreationBound()))
+            return "as many new accounts as the server makes in an hour, none from another address more";
         return nullptr;
     }
 
@@ -590,13 +670,14 @@ struct LobbyServer::Impl {
             const int64_t wait = accountsMade.WaitMs(address, now);
             accountsMade.Failed(address, now);
             creationsByAddress.Take(address, now, o.accountsPerAddressPerHour / 3600.0, o.accountsPerAddressPerHour);
-            creations.Take(now, o.accountsPerHour / 3600.0, o.accountsPerHour);
+            if (!creations.Take(CreationHolder(s), now, kHourMs, CreationBound()))
+                Log("pelld: the new account from %s finds no place among those made in the hour\n", s.peer.c_str());
             waitingTries.Hold(CreationKey(s), s.id);
             return wait;
         }
         waitingTries.Hold(address, s.id);
         if (!signInTries.HasFailures(address, now)) return 0;
-        waitingTries.Hold(AccountKey(name), s.id);
+        if (FromOwner(s, name)) return signInTries.WaitMs(address, now);
         return std::max(signInTries.WaitMs(AccountKey(name), now), signInTries.WaitMs(address, now));
     }
 
@@ -611,17 +692,61 @@ struct LobbyServer::Impl {
                 account.name.c_str(), s.peer.c_str(), (long long)wait,
                 create ? "the accounts made there" : "failed tries");
         s.hashing = PendingHash{command, 0, create, std::move(account), std::move(password), now + wait, false};
-        SubmitDueHash(s, now);
+        SubmitDueHashes(now);
         Answer answer{command};
         answer.deferred = true;
         return answer;
     }
 
-    void SubmitDueHash(Session& s, int64_t now) {
-        if (!s.hashing || s.hashing->submitted || s.hashing->dueMs > now) return;
-        s.hashing->submitted = true;
-        hasher.Submit(s.id, std::move(s.hashing->password), s.hashing->account.salt);
-        s.hashing->password.clear();
+    // A try that waits out its slow-down holds no account: the account's
+    // key is taken when its hash starts, and a try that finds another's
+    // hash of the account running (or the account slowed down meanwhile)
+    // queues behind it. The owner's try takes no account key. True when
+    // the try may hash now.
+    bool HashMayStart(Session& s, int64_t now) {
+        if (!s.hashing || s.hashing->submitted || s.hashing->dueMs > now) return false;
+        const std::string& name = s.hashing->account.name;
+        if (s.hashing->create || !signInTries.HasFailures(AddressKey(s), now) || FromOwner(s, name)) return true;
+        const std::string account = AccountKey(name);
+        const int64_t wait = signInTries.WaitMs(account, now);
+        const uint64_t holder = waitingTries.Holder(account);
+        if (wait > 0 || (holder != 0 && holder != s.id)) {
+            s.hashing->dueMs = now + std::max(wait, SignInTries::kFirstWaitMs);
+            return false;
+        }
+        return true;
+    }
+
+    // Tries on the hashing threads at once: a couple per thread, so that a
+    // crowd's tries wait here, where the next slot goes to the try whose
+    // address has the fewest hashing (an established account's first).
+    size_t HashSlots() const { return size_t(std::max(1, server.m_Options.hashThreads)) * 2; }
+
+    // Hands due tries to the hashing threads while slots are free.
+    void SubmitDueHashes(int64_t now) {
+        std::map<uint32_t, size_t> hashing;
+        size_t inFlight = 0;
+        for (const Session& s : sessions)
+            if (s.hashing && s.hashing->submitted) ++inFlight, ++hashing[s.address.s_addr];
+        while (inFlight < HashSlots()) {
+            Session* next = nullptr;
+            bool nextEstablished = false;
+            for (Session& s : sessions) {
+                if (s.closing || !HashMayStart(s, now)) continue;
+                const bool established = EstablishedAccount(matchResults, s.hashing->account.userId);
+                if (next == nullptr || established > nextEstablished ||
+                    (established == nextEstablished && hashing[s.address.s_addr] < hashing[next->address.s_addr]))
+                    next = &s, nextEstablished = established;
+            }
+            if (next == nullptr) return;
+            if (!next->hashing->create && signInTries.HasFailures(AddressKey(*next), now) &&
+                !FromOwner(*next, next->hashing->account.name))
+                waitingTries.Hold(AccountKey(next->hashing->account.name), next->id);
+            next->hashing->submitted = true;
+            hasher.Submit(next->id, std::move(next->hashing->password), next->hashing->account.salt);
+            next->hashing->password.clear();
+            ++inFlight, ++hashing[next->address.s_addr];
+        }
     }
 
     Answer Login(Session& s, uint32_t command, const char* body) {
@@ -636,7 +761,7 @@ struct LobbyServer::Impl {
                 return ToForm(s, command, LOBBYLOGIN_CONTEXT_CREATE, name);
             if (!server.m_Accounts.Find(name, &account))
                 return Refuse(s, command, Code("nacc"), 3, name, "no such account");
-            if (const char* why = TryRefusal(s, name, NowMs())) return RefuseTry(s, command, name, "sign-in", why);
+            if (const char* why = TryRefusal(s, NowMs())) return RefuseTry(s, command, name, "sign-in", why);
             return HashLater(s, command, false, std::move(account), std::move(password));
         }
         // 'ctxs': the answer of a dialogue context.
@@ -726,6 +851,7 @@ struct LobbyServer::Impl {
         } else {
             signInTries.Succeeded(AccountKey(account.name));
             server.m_Accounts.SignedInto(account.name);
+            ownerAddresses[account.name] = s.address.s_addr;
         }
         if (AccountOnline(account.userId))
             return Refuse(s, pending.command, Code("dupl"), 19, account.name, "the account is signed in already");
@@ -754,6 +880,7 @@ struct LobbyServer::Impl {
             settings.texts.erase(name);
             league.favorites.erase(name);
             questions.Forget(name);
+            ownerAddresses.erase(name);
             Log("pelld: account %s expired: nobody signed into it after it was made\n", name.c_str());
         }
     }
@@ -1142,7 +1269,7 @@ struct LobbyServer::Impl {
     // stay. A try whose password hashes is the server's to answer first.
     // -1: no bound.
     int32_t SignInBound(const Session& s) const {
-        if (!Unsigned(s) || s.hashing) return -1;
+        if (!Unsigned(s) || (s.hashing && s.hashing->submitted)) return -1;
         return s.connected ? server.m_Options.idleTimeoutMs : server.m_Options.signInTimeoutMs;
     }
 
@@ -1176,36 +1303,16 @@ struct LobbyServer::Impl {
         Log("pelld: a connection refused: the process has no descriptor left\n");
     }
 
-    // The sessions a newcomer from an address shares with, and the oldest
-    // of those not signed in that may give their place (not one whose
-    // password hashes: the server owes it an answer).
-    struct Census {
-        int32_t all = 0, unsignedAll = 0, fromAddress = 0, unsignedFromAddress = 0;
-        uint64_t oldest = 0, oldestFromAddress = 0;  // session ids, 0 none
-    };
-    Census Count(const in_addr& address) const {
-        Census c;
-        int64_t oldestMs = 0, oldestFromAddressMs = 0;
-        for (const Session& s : sessions) {
-            const bool same = s.address.s_addr == address.s_addr;
-            c.all += 1;
-            c.fromAddress += same;
-            if (!Unsigned(s)) continue;
-            c.unsignedAll += 1;
-            c.unsignedFromAddress += same;
-            if (s.hashing || s.closing) continue;
-            if (c.oldest == 0 || s.connectedMs < oldestMs) c.oldest = s.id, oldestMs = s.connectedMs;
-            if (same && (c.oldestFromAddress == 0 || s.connectedMs < oldestFromAddressMs))
-                c.oldestFromAddress = s.id, oldestFromAddressMs = s.connectedMs;
-        }
-        return c;
-    }
+    // Whether a session may give its place to a newcomer: not one whose
+    // password hashes (the server owes it an answer); a try that waits out
+    // its slow-down holds no place.
+    static bool MayGiveWay(const Session& s) { return !s.closing && !(s.hashing && s.hashing->submitted); }
 
-    // Closes a session not signed in at once, for a newcomer's place.
-    void Shed(uint64_t id, const char* share) {
+    // Closes a session at once, for a newcomer's place.
+    void Shed(uint64_t id, const char* why) {
         for (size_t i = 0; i < sessions.size(); ++i) {
             if (sessions[i].id != id) continue;
-            sessions[i].closeReason = std::string("shed for a newcomer: the oldest not signed in of ") + share;
+            sessions[i].closeReason = std::string("shed for a newcomer: ") + why;
             sessions[i].droppedByServer = true;
             sessions[i].closing = true;
             CloseSession(sessions[i]);
@@ -1214,24 +1321,73 @@ struct LobbyServer::Impl {
         }
     }
 
-    // Why a new connection from this address is refused, or null. Sessions
-    // not signed in have a small share of the places, from one address and
-    // in all; a newcomer (not signed in yet) that finds a share full takes
-    // the place of the oldest of them, and is refused only when every
-    // place is a signed-in session's. Runs where no walk of the sessions holds one.
+    // Who holds a session's place: its address and the account it is
+    // signed in to (a ticker's, the account of the session it is tied to).
+    PlaceHolder HolderOf(const Session& s) {
+        const Session* owner = s.loggedIn ? &s : s.tickerOf != 0 ? FindSession(s.tickerOf) : nullptr;
+        if (owner == nullptr || !owner->loggedIn) return PlaceHolder{s.address.s_addr, "", false};
+        return PlaceHolder{s.address.s_addr, owner->account, EstablishedAccount(matchResults, owner->userId)};
+    }
+
+    // The sessions' places, oldest first, for the shared bound: all of
+    // them, or those not signed in. One whose password hashes may not give
+    // way: the server owes it an answer.
+    void SessionPlaces(bool onlyUnsigned, std::vector<HeldPlace>* places, std::vector<uint64_t>* ids) {
+        for (const Session& s : sessions) {
+            if (onlyUnsigned && !Unsigned(s)) continue;
+            places->push_back({HolderOf(s), MayGiveWay(s)});
+            ids->push_back(s.id);
+        }
+    }
+
+    // The newcomer's place under the shared bound of the sessions (all of
+    // them, or those not signed in): null when it has one, if need be the
+    // place of a session of whoever holds the most; else why it has none.
+    const char* ShareSessions(const in_addr& address, bool onlyUnsigned, size_t capacity) {
+        std::vector<HeldPlace> places;
+        std::vector<uint64_t> ids;
+        SessionPlaces(onlyUnsigned, &places, &ids);
+        const ShareVerdict verdict =
+            JudgeShare(places, PlaceHolder{address.s_addr, "", false}, SharedBound{capacity, 0});
+        if (verdict.kind == ShareVerdict::kFull)
+            return onlyUnsigned ? "as many sessions not signed in as the server keeps, none of another address more"
+                                : "as many sessions as the server keeps, none of another address more";
+        if (verdict.kind == ShareVerdict::kShed)
+            Shed(ids[verdict.place], onlyUnsigned ? "its address held the most of those not signed in"
+                                                  : "its address held the most of the sessions");
+        return nullptr;
+    }
+
+    uint64_t OldestUnsigned() const {
+        for (const Session& s : sessions)
+            if (Unsigned(s) && MayGiveWay(s)) return s.id;
+        return 0;
+    }
+    // The oldest session not signed in of the address that may give its
+    // place, 0 none.
+    uint64_t OldestUnsignedOf(const in_addr& address) const {
+        for (const Session& s : sessions)
+            if (s.address.s_addr == address.s_addr && Unsigned(s) && MayGiveWay(s)) return s.id;
+        return 0;
+    }
+
+    // Why a new connection from this address is refused, or null. One
+    // address holds so many sessions, and so many not signed in: past
+    // either, the newcomer takes the place of the address's oldest not
+    // signed in. The places in all, and those for sessions not signed in,
+    // are shared (shared_bound.h). Runs where no walk of the sessions holds one.
     const char* AdmitConnection(const in_addr& address) {
         const ServerOptions& o = server.m_Options;
-        Census c = Count(address);
-        if (c.fromAddress >= o.maxSessionsPerAddress || c.unsignedFromAddress >= o.maxUnsignedPerAddress) {
-            if (c.oldestFromAddress == 0) return "as many sessions from its address as one may have";
-            Shed(c.oldestFromAddress, "its address");
-            c = Count(address);
+        int32_t fromAddress = 0, unsignedFromAddress = 0;
+        for (const Session& s : sessions)
+            if (s.address.s_addr == address.s_addr) fromAddress += 1, unsignedFromAddress += Unsigned(s);
+        if (fromAddress >= o.maxSessionsPerAddress || unsignedFromAddress >= o.maxUnsignedPerAddress) {
+            const uint64_t oldest = OldestUnsignedOf(address);
+            if (oldest == 0) return "as many sessions from its address as one may have";
+            Shed(oldest, "the oldest not signed in of its address");
         }
-        if (c.all >= sessionCap || c.unsignedAll >= o.maxUnsignedSessions) {
-            if (c.oldest == 0) return "as many sessions as the server keeps";
-            Shed(c.oldest, "the server");
-        }
-        return nullptr;
+        if (const char* why = ShareSessions(address, true, size_t(std::max(1, o.maxUnsignedSessions)))) return why;
+        return ShareSessions(address, false, size_t(std::max(1, sessionCap)));
     }
 
     void Accept() {
@@ -1244,8 +1400,8 @@ struct LobbyServer::Impl {
                 if (errno == EINTR || errno == ECONNABORTED) continue;
                 if (errno == EMFILE || errno == ENFILE) {
                     // The newcomer takes the descriptor of the oldest session not signed in.
-                    if (const uint64_t oldest = Count(in_addr{}).oldest) {
-                        Shed(oldest, "the descriptors");
+                    if (const uint64_t oldest = OldestUnsigned()) {
+                        Shed(oldest, "the oldest not signed in, for the descriptors");
                         continue;
                     }
                     ShedConnection();
@@ -1288,7 +1444,8 @@ struct LobbyServer::Impl {
             int timeout = 100;
             for (const Delayed& d : delayed) timeout = int(std::max<int64_t>(0, std::min<int64_t>(timeout, d.due - now)));
             for (const Session& s : sessions) {
-                if (s.hashing && !s.hashing->submitted)
+                // A try due already waits for a hashing slot, which a result frees.
+                if (s.hashing && !s.hashing->submitted && s.hashing->dueMs > now)
                     timeout = int(std::max<int64_t>(0, std::min<int64_t>(timeout, s.hashing->dueMs - now)));
                 // Requests held for the turn's bound are served in the next turn, at once.
                 if (s.parseHeld && !s.hashing && s.out.size() < kAnswerBacklog) timeout = 0;
@@ -1336,9 +1493,10 @@ struct LobbyServer::Impl {
                     ++i;
                 }
             }
+            SubmitDueHashes(later);
             for (Session& s : sessions) {
-                SubmitDueHash(s, later);
                 if (!s.out.empty() && !s.closing) Write(s);
+                if (!s.heldListPushes.empty()) SendHeldListPushes(s);
                 // Requests held while its answers waited are served once it has read them.
                 if (s.parseHeld && !s.closing && s.out.size() < kAnswerBacklog) ParseFrames(s);
                 s.answeredThisTurn = 0;

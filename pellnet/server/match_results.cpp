@@ -4,6 +4,7 @@
 #include "pellnet/server/league_service.h"
 #include "pellnet/server/lobby_server_impl.h"
 #include "pellnet/server/ranking_service.h"
+#include "pellnet/server/shared_bound.h"
 
 namespace pelld {
 namespace {
@@ -89,6 +90,14 @@ void Disputed(LobbyServer::Impl& impl, PlayedMatch& match, const char* why) {
              match.players[1].c_str(), why);
 }
 
+// The account played a settled match against `other`: kept until it
+// makes the account established.
+void NoteOpponents(MatchResultsState& state, int32_t user, int32_t other) {
+    std::vector<int32_t>& known = state.opponents[user];
+    if (known.size() < kEstablishingOpponents && std::find(known.begin(), known.end(), other) == known.end())
+        known.push_back(other);
+}
+
 // The match goes without a result, for `why`.
 void Unsettled(LobbyServer::Impl& impl, PlayedMatch& match, const char* why) {
     match.settled = true;
@@ -101,6 +110,8 @@ void Settle(LobbyServer::Impl& impl, PlayedMatch& match, const MatchReport& repo
     MatchResult result;
     if (!ResultOf(match, report, &result)) return Disputed(impl, match, "both players marked vanished");
     match.settled = true;
+    NoteOpponents(impl.matchResults, match.users[0], match.users[1]);
+    NoteOpponents(impl.matchResults, match.users[1], match.users[0]);
     CountMatchResult(impl.ranking, impl.statbooks, result);
     CountLeagueResult(impl.league, result);
     impl.Log("pelld: match %d: %s %d, %s %d (%s), %s\n", match.game, match.players[0].c_str(), result.score[0],
@@ -140,6 +151,14 @@ void TrySettle(LobbyServer::Impl& impl, PlayedMatch& match, int64_t nowMs) {
     }
 }
 
+// A player left: the match settles on a lone report, or, when both left
+// and nobody reported, nobody will, and it holds no place.
+void SettleOrForget(LobbyServer::Impl& impl, PlayedMatch& match) {
+    TrySettle(impl, match, NowMs());
+    if (!match.settled && match.left[0] && match.left[1] && !match.reports[0].in && !match.reports[1].in)
+        Unsettled(impl, match, "left by both players without a report");
+}
+
 // The host of the game's players of a two-player game: its index, -1 none.
 int HostIndex(const Game& game, const Session& host) {
     for (size_t i = 0; i < game.players.size(); ++i)
@@ -174,7 +193,17 @@ void ForgetOldSettled(std::deque<PlayedMatch>& matches) {
     }
 }
 
+// The holder a match is charged to: its host's address and account.
+PlaceHolder HolderOf(const MatchResultsState& state, uint32_t address, int32_t user) {
+    return PlaceHolder{address, std::to_string(user), EstablishedAccount(state, user)};
+}
+
 }  // namespace
+
+bool EstablishedAccount(const MatchResultsState& state, int32_t user) {
+    const auto found = state.opponents.find(user);
+    return found != state.opponents.end() && found->second.size() >= kEstablishingOpponents;
+}
 
 std::string MatchAuthText(uint64_t number) {
     return number == 0 ? std::string("pelld") : kAuthPrefix + std::to_string(number);
@@ -195,21 +224,33 @@ uint32_t MatchStartRefusal(LobbyServer::Impl& impl, const Game& game, const Sess
         return Code("rate");
     }
     const PlayedMatch* superseded = Superseded(state, game);
-    size_t open = 0, mine = 0;
-    for (const PlayedMatch& match : state.matches) {
+    // The census of the shared places: every match without a result but
+    // the one this start supersedes; one with a report may not give way.
+    std::vector<HeldPlace> places;
+    std::vector<PlayedMatch*> held;
+    size_t mine = 0;
+    for (PlayedMatch& match : state.matches) {
         if (match.settled || &match == superseded) continue;
-        ++open;
         mine += match.hostUser == host.userId;
+        places.push_back({HolderOf(state, match.hostAddress, match.hostUser),
+                          !match.reports[0].in && !match.reports[1].in});
+        held.push_back(&match);
     }
     if (mine >= kMaxOpenMatchesPerAccount) {
         impl.Log("pelld: match of game %d refused: %s started %zu matches without a result\n", game.ident,
                  host.persona.c_str(), mine);
         return Code("full");
     }
-    if (open >= kMaxOpenMatches) {
-        impl.Log("pelld: match of game %d refused: the server keeps %zu matches without a result\n", game.ident, open);
+    const ShareVerdict verdict = JudgeShare(places, HolderOf(state, host.address.s_addr, host.userId),
+                                            SharedBound{state.openBound, state.openBound / kOpenMatchesReservedPart});
+    if (verdict.kind == ShareVerdict::kFull) {
+        impl.Log("pelld: match of game %d refused: the server keeps %zu matches without a result, and none of "
+                 "another holds more than its share\n",
+                 game.ident, places.size());
         return Code("full");
     }
+    if (verdict.kind == ShareVerdict::kShed)
+        Unsettled(impl, *held[verdict.place], "given up for a start: its host's address started the most");
     return 0;
 }
 
@@ -230,6 +271,7 @@ void NoteMatchStart(LobbyServer::Impl& impl, Game& game, const Session& host) {
     match.when = uint32_t(game.when);
     match.number = game.match;
     match.hostUser = host.userId;
+    match.hostAddress = host.address.s_addr;
     match.startMs = match.lastTrafficMs = NowMs();
     for (int i = 0; i < 2; ++i) {
         match.players[i] = game.players[size_t(i)].persona;
@@ -273,7 +315,7 @@ void MatchPlayerLeft(LobbyServer::Impl& impl, int32_t game, int32_t user) {
         const int player = PlayerOfUser(match, user);
         if (match.settled || match.game != game || player < 0) continue;
         match.left[player] = true;
-        TrySettle(impl, match, NowMs());
+        SettleOrForget(impl, match);
     }
 }
 
@@ -296,7 +338,7 @@ void MatchSessionClosed(LobbyServer::Impl& impl, const Session& session) {
             continue;
         }
         match.left[player] = true;
-        TrySettle(impl, match, NowMs());
+        SettleOrForget(impl, match);
     }
 }
 

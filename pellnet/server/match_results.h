@@ -32,10 +32,13 @@
  * "END" other than "LEFT", "OVER" or "LOST" is no report of a match.
  * A restart of the same game by the same players supersedes its match that
  * has no report; a match still unsettled ServerOptions::matchExpiryMs
- * after its last evidence expires without a result. Starts are charged to
- * the host who makes them: its rate and its matches without a result; an
- * unsettled match is never forgotten for another's start (a start past
- * the bound of all is refused instead). Server thread only.
+ * after its last evidence expires without a result, and one that nobody
+ * reported goes at once when both its players left the game or signed
+ * out. Starts are charged to the host who makes them (its account and its
+ * address): its rate and its matches without a result. The places of all
+ * are shared: a start past them takes the place of a match nobody reported
+ * of the address and account that started the most, never one with a
+ * report. Server thread only.
  */
 #ifndef PELLNET_SERVER_MATCH_RESULTS_H
 #define PELLNET_SERVER_MATCH_RESULTS_H
@@ -44,6 +47,7 @@
 #include <deque>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "pellnet/server/lobby_server.h"
 #include "pellnet/server/session_bounds.h"
@@ -69,6 +73,7 @@ struct PlayedMatch {
     std::string players[2];      // personas, in the game's order (for the boards)
     int32_t users[2] = {};       // the players' accounts (user ids): reports and standing go by these
     int32_t hostUser = 0;        // the account that started it, charged with it
+    uint32_t hostAddress = 0;    // the address it was started from (network order), charged with it too
     bool left[2] = {};           // that player left the game or signed out of its own accord
     bool removed[2] = {};        // turned out by the other, or dropped for what others sent it
     MatchReport reports[2];
@@ -89,16 +94,24 @@ struct MatchResult {
 struct MatchResultsState {
     int32_t reportWaitMs = 120000;             // ServerOptions::reportWaitMs
     int32_t expiryMs = 3 * 60 * 60 * 1000;     // ServerOptions::matchExpiryMs
+    size_t openBound = 8192;                   // ServerOptions::maxOpenMatches
     // Oldest first. Settled matches stay a while, so that a repeated or
     // late report is known for what it is.
     std::deque<PlayedMatch> matches;
     // Matches started by the host's account (user id): a host cannot farm
     // results faster than matches are played.
     std::map<int32_t, RateBucket> starts;
+    // Accounts (user ids) that settled matches with a result, and against
+    // whom: a few of them each, enough to tell an established player.
+    std::map<int32_t, std::vector<int32_t>> opponents;
 };
 
-// Unsettled matches in all: a start past it is refused, none is forgotten.
-constexpr size_t kMaxOpenMatches = 8192;
+// Established players keep a quarter of the places for unsettled matches
+// (ServerOptions::maxOpenMatches).
+constexpr size_t kOpenMatchesReservedPart = 4;
+// An account is established once it settled matches with a result against
+// this many other accounts.
+constexpr size_t kEstablishingOpponents = 3;
 // Settled matches kept besides; the oldest goes first.
 constexpr size_t kMaxSettledMatches = 1024;
 // Unsettled matches one host may have started: a start beyond it is refused.
@@ -109,9 +122,11 @@ constexpr int32_t kMatchStartsPerMinute = 20;
 
 // The AUTH text of a game: "pelld:N" for its match number N, "pelld" before.
 std::string MatchAuthText(uint64_t number);
+// Whether the account settled matches against several others.
+bool EstablishedAccount(const MatchResultsState& state, int32_t user);
 // Whether `host` may start the game's match: 0, or the refusal's code
 // ('full': it has as many unsettled matches as one may, or the server
-// has; 'rate': it started as many matches as one may in a while; 'nmat':
+// has and nobody holds more of them than its share; 'rate': it started as many matches as one may in a while; 'nmat':
 // no match number could be given).
 uint32_t MatchStartRefusal(LobbyServer::Impl& impl, const Game& game, const Session& host);
 // The host started the game's match: remembered when it has two players,

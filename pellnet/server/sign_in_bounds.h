@@ -2,7 +2,8 @@
  * What the sign-in dialogue may cost pelld, charged to what is costly to
  * make: an address, not a connection or an account name. Password tries
  * and new accounts wait one at a time per key (OneAtATime), and new
- * accounts come at a bounded rate per address and in all (KeyedBuckets).
+ * accounts come at a bounded rate per address (KeyedBuckets) and in all
+ * (shared_bound.h).
  * Server thread only; the clock is the caller's (milliseconds of a steady
  * clock).
  */
@@ -18,9 +19,11 @@
 
 namespace pelld {
 
-// Keys (an account, an address) that one session's sign-in holds while its
-// try waits for its slow-down or its hash: a second try of a held key is
-// refused at once, so that tries side by side cannot fall due together.
+// Keys (an account, an address) that one session's sign-in holds: its
+// address while its try waits for its slow-down or its hash (a second try
+// of the address is refused at once), the account while it hashes (a try
+// of the account that falls due meanwhile queues behind it), so that tries
+// side by side cannot fall due together.
 class OneAtATime {
 public:
     // The session holding the key, 0 when none does.

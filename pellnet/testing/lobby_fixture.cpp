@@ -31,6 +31,24 @@ std::string WithText(const std::string& fields, const char* key, const std::stri
     return body;
 }
 
+int32_t FieldNumber(const std::string& text, const char* key) {
+    return TagFieldGetNumber(TagFieldFind(text.c_str(), key), 0);
+}
+
+std::string FieldText(const std::string& text, const char* key) {
+    char value[256] = {};
+    TagFieldGetString(TagFieldFind(text.c_str(), key), value, sizeof value, "");
+    return value;
+}
+
+std::string CreateAccountForm(const std::string& mail) {
+    char form[256] = "";
+    TagFieldSetNumber(form, sizeof form, "CONTEXT", LOBBYLOGIN_CONTEXT_CREATE);
+    TagFieldSetString(form, sizeof form, "MAIL", mail.c_str());
+    TagFieldSetString(form, sizeof form, "PASS", "pw");
+    return form;
+}
+
 NetGameDistRefT* CreateDistribution(NetGameLinkRefT* link) {
     return NetGameDistCreate(link, &NetGameLinkStatus, &NetGameLinkSend, &NetGameLinkRecv, 16384, 8192);
 }

@@ -105,6 +105,14 @@ std::string StartMatch(Client& host, Client& guest, const std::string& name) {
 // encoded as the tag fields encode any bytes.
 std::string WithText(const std::string& fields, const char* key, const std::string& text);
 
+// A field of a tag-field text: its number (0 when absent), its text (up
+// to 255 bytes; empty when absent).
+int32_t FieldNumber(const std::string& text, const char* key);
+std::string FieldText(const std::string& text, const char* key);
+
+// The sign-in dialogue's form that makes the account `mail` with the password "pw".
+std::string CreateAccountForm(const std::string& mail);
+
 // The results board of pelld as its rows read, "rank,persona,won,lost,drawn";
 // empty when the request failed.
 template <class Client>

@@ -9,13 +9,23 @@
 //   second, and connect again whenever pelld closes them;
 // - streams: 1,000 sessions that never sign in write requests for an 8,000-byte
 //   server file as fast as their sockets take them and never read, and
-//   connect again whenever pelld closes them.
+//   connect again whenever pelld closes them;
+// - game flood: 1,000 accounts signed in, a hundred of which host a game
+//   each and change it ('gset') ten times a second, so that every change is
+//   pushed to every session (a thousand changes a second, a million pushes).
+// In every case ten partners of the honest player (127.0.0.2) host a game
+// each; every half second she joins the next one's, which starts it, and the
+// start push she hears is timed from the partner's request.
+// The crowds that sign in hold every session pelld keeps (its default
+// bound of 1,000): the honest players get in by the shared rule of its
+// bounds in all, from an address that holds less than the crowd's.
 // The honest player (127.0.0.1), signed in before the crowd starts, sends a
 // keep-alive every 10 ms on its own thread for five seconds and reads
 // everything it is sent; every half second a newcomer from 127.0.0.1 signs
 // in to an account of its own. Reported: the keep-alives' p50, p99 and
 // longest wait, those left unanswered, whether the honest player is still
-// signed in, and the newcomers that got in with their p99.
+// signed in, the newcomers that got in with their p99, and the start
+// pushes heard with their p99 and those not heard within five seconds.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -29,12 +39,16 @@
 
 #include "load_clients.h"
 #include "pellnet/server/account_store.h"
+#include "pellnet/tagfield.h"
 
 namespace hostileload {
 
 using pellload::kClients;
 
-enum Scenario { kQuiet = 0, kMessages = 1, kTickers = 2, kStreams = 3 };
+enum Scenario { kQuiet = 0, kMessages = 1, kTickers = 2, kStreams = 3, kGameFlood = 4 };
+
+bool SignsIn(Scenario scenario) { return scenario == kMessages || scenario == kGameFlood; }
+constexpr int kFlooders = 100;  // game flood: the hosts that change their games
 
 constexpr int kAddresses = 10;
 constexpr int kNewcomers = 10;  // one every half second
@@ -48,7 +62,7 @@ std::string CrowdAddress(int i) { return "127.0.1." + std::to_string(1 + i % kAd
 // every other frame (the pushes it is sent) is read and dropped. The wait,
 // or -1 when no answer came within the bound.
 int64_t Exchange(pellload::Link& link, const char* command, const std::string& body, uint32_t* code,
-                 int64_t boundNs = 5000 * kMsNs) {
+                 int64_t boundNs = 5000 * kMsNs, std::string* answer = nullptr) {
     const int64_t start = pellload::NowNs();
     const uint32_t ident = link.Send(command, body);
     bool answered = false;
@@ -61,13 +75,34 @@ int64_t Exchange(pellload::Link& link, const char* command, const std::string& b
             if (frame.uIdent == ident) {
                 answered = true;
                 *code = frame.uCode;
+                if (answer != nullptr) answer->assign(frame.pBody, size_t(frame.iBodySize));
             }
         });
     }
     return answered ? pellload::NowNs() - start : -1;
 }
 
+// Reads the link until a start push ('game' with TAG=play) comes: the
+// time it took from `sinceNs`, -1 when none came within the bound.
+int64_t AwaitStart(pellload::Link& link, int64_t sinceNs, int64_t boundNs = 5000 * kMsNs) {
+    bool started = false;
+    while (!started && pellload::NowNs() - sinceNs < boundNs) {
+        pollfd p{link.fd, POLLIN, 0};
+        if (poll(&p, 1, 10) <= 0) continue;
+        if (!link.Receive() && link.in.empty()) return -1;
+        link.TakeFrames([&](const PellFrameT& frame) {
+            const std::string body(frame.pBody, size_t(frame.iBodySize));
+            started = started || (frame.uIdent == 0 && frame.uCommand == PELL_FOURCC('g', 'a', 'm', 'e') &&
+                                  body.find("TAG=play") != std::string::npos);
+        });
+    }
+    return started ? pellload::NowNs() - sinceNs : -1;
+}
+
 struct HonestResult {
+    bool partnersHost = false;
+    std::vector<int64_t> starts;  // the start pushes' waits
+    int unheardStarts = 0;
     std::vector<int64_t> pings;
     int unanswered = 0;
     bool signedIn = false;
@@ -75,17 +110,64 @@ struct HonestResult {
 };
 
 // The honest player's five seconds, once the crowd is at work.
+// The honest player's partners (from 127.0.0.2) sign in and host a game each:
+// one host starts a match only so often, so each of her starts is another's.
+constexpr int kPartners = 10;
+bool HostPartners(uint16_t port, std::vector<pellload::Link>* partners, std::vector<int32_t>* games) {
+    for (int k = 0; k < kPartners; ++k) {
+        pellload::Link& partner = (*partners)[size_t(k)];
+        uint32_t code = 1;
+        std::string hosted;
+        partner.fd = pellload::ConnectFrom(port, "127.0.0.2");
+        if (partner.fd < 0 || Exchange(partner, "conn", "", &code) < 0 ||
+            Exchange(partner, "auth", "NAME=partner" + std::to_string(k) + " PASS=secret", &code) < 0 || code != 0 ||
+            Exchange(partner, "ghst", "NAME=final" + std::to_string(k) + " MAXSIZE=2", &code, 5000 * kMsNs, &hosted) < 0 ||
+            code != 0)
+            return false;
+        games->push_back(TagFieldGetNumber(TagFieldFind(hosted.c_str(), "GID"), 0));
+    }
+    return true;
+}
+
+// She joins partner k's game, the partner starts it, she waits for the
+// start push and leaves: the push's wait from the start request, -1 when
+// a step failed or no push came.
+int64_t PlayStart(pellload::Link& link, pellload::Link& partner, int k, int32_t game) {
+    uint32_t code = 1;
+    if (Exchange(link, "gjon", "IDENT=" + std::to_string(game), &code) < 0 || code != 0) return -1;
+    const int64_t asked = pellload::NowNs();
+    const std::string name = "NAME=final" + std::to_string(k);
+    const int64_t heard = Exchange(partner, "gsta", name, &code) >= 0 && code == 0 ? AwaitStart(link, asked) : -1;
+    Exchange(link, "glev", name, &code);
+    return heard;
+}
+
 void PlayHonest(uint16_t port, const std::atomic<bool>& crowdReady, HonestResult* result) {
     pellload::Link link;
+    std::vector<pellload::Link> partners(kPartners);
+    std::vector<int32_t> games;
     link.fd = pellload::ConnectTo(port);
     uint32_t code = 1;
     if (link.fd < 0 || Exchange(link, "conn", "", &code) < 0 ||
         Exchange(link, "auth", "NAME=honest PASS=secret", &code) < 0 || code != 0)
         return;
+    result->partnersHost = HostPartners(port, &partners, &games);
     while (!crowdReady.load()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
     const int64_t start = pellload::NowNs();
     int newcomers = 0;
+    int64_t nextStartNs = start + 250 * kMsNs;
+    int started = 0;
     while (pellload::NowNs() - start < kMeasureNs) {
+        if (result->partnersHost && size_t(started) < games.size() && pellload::NowNs() >= nextStartNs) {
+            nextStartNs = pellload::NowNs() + 500 * kMsNs;
+            const int64_t heard = PlayStart(link, partners[size_t(started)], started, games[size_t(started)]);
+            if (heard < 0) {
+                ++result->unheardStarts;
+            } else {
+                result->starts.push_back(heard);
+            }
+            ++started;
+        }
         const int64_t waited = Exchange(link, "ping", "", &code);
         if (waited < 0 || code != 0) {
             ++result->unanswered;
@@ -108,6 +190,8 @@ void PlayHonest(uint16_t port, const std::atomic<bool>& crowdReady, HonestResult
     }
     result->signedIn = Exchange(link, "fusr", "NAME=honest", &code) >= 0 && code == 0;
     close(link.fd);
+    for (pellload::Link& partner : partners)
+        if (partner.fd >= 0) close(partner.fd);
 }
 
 // The crowd, on the driver's one thread.
@@ -121,9 +205,9 @@ public:
             if (m.link.fd >= 0) close(m.link.fd);
     }
 
-    // Messages: every member signs in first, a few at a time per address.
+    // Messages and the game flood: every member signs in first, a few at a time per address.
     bool SignIn() {
-        if (m_eScenario != kMessages) return true;
+        if (!SignsIn(m_eScenario)) return true;
         constexpr size_t kWindow = 40;
         size_t next = 0, done = 0;
         std::vector<Member*> busy;
@@ -168,7 +252,7 @@ public:
             int reconnects = 0;
             for (Member& m : m_Members) {
                 if (m.link.fd < 0) {
-                    if (m_eScenario == kMessages || reconnects++ >= 50) continue;
+                    if (SignsIn(m_eScenario) || reconnects++ >= 50) continue;
                     m.link = pellload::Link{};
                     m.link.fd = pellload::ConnectFrom(m_uPort, CrowdAddress(m.index).c_str());
                     if (m.link.fd < 0) continue;
@@ -187,6 +271,18 @@ public:
                         if (now >= m.dueNs) {
                             m.link.Send("ping", "");
                             m.dueNs = now + 1000 * kMsNs;
+                        }
+                        break;
+                    case kGameFlood:
+                        if (m.index < kFlooders && now >= m.dueNs) {
+                            const std::string game = "NAME=g" + std::to_string(m.index);
+                            if (!m.hosted) {
+                                m.link.Send("ghst", game + " MAXSIZE=4");
+                                m.hosted = true;
+                            } else {
+                                m.link.Send("gset", game + " PARAMS=" + std::to_string(now % 1000000));
+                            }
+                            m.dueNs = now + 100 * kMsNs;
                         }
                         break;
                     case kStreams:
@@ -213,6 +309,7 @@ private:
         pellload::Link link;
         int index = 0;
         bool ready = false;
+        bool hosted = false;
         int64_t dueNs = 0;
     };
 
@@ -253,9 +350,10 @@ bool AddNewcomers(pelld::LobbyServer& server) {
     if (!pelld::MakeSalt(shared.salt) ||
         !pelld::HashPassword("secret", shared.salt, server.Accounts().Iterations(), shared.hash))
         return false;
-    for (int i = 0; i < kNewcomers; ++i) {
+    for (int i = 0; i < kNewcomers + kPartners; ++i) {
         pelld::Account account = shared;
-        account.name = account.persona = "new" + std::to_string(i);
+        account.name = account.persona =
+            i < kNewcomers ? "new" + std::to_string(i) : "partner" + std::to_string(i - kNewcomers);
         if (!server.Accounts().AddHashed(account)) return false;
     }
     return true;
@@ -266,8 +364,6 @@ void BM_HonestPlayerUnderACrowd(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         pelld::ServerOptions options;  // pelld's own bounds
-        // 1,000 signed-in senders would hold every place: the honest players get theirs.
-        if (scenario == kMessages) options.maxSessions = kClients + 100;
         options.hashIterations = 1000;
         options.files = {{"big.cfg", kServerFile}};
         pelld::LobbyServer server(options);
@@ -295,6 +391,7 @@ void BM_HonestPlayerUnderACrowd(benchmark::State& state) {
         state.PauseTiming();
         std::sort(honest.pings.begin(), honest.pings.end());
         std::sort(honest.newcomers.begin(), honest.newcomers.end());
+        std::sort(honest.starts.begin(), honest.starts.end());
         state.counters["pings"] = double(honest.pings.size());
         state.counters["unanswered"] = double(honest.unanswered);
         state.counters["p50_ms"] = pellload::QuantileMs(honest.pings, 0.50);
@@ -303,6 +400,10 @@ void BM_HonestPlayerUnderACrowd(benchmark::State& state) {
         state.counters["signed_in"] = honest.signedIn ? 1 : 0;
         state.counters["newcomers_in"] = double(honest.newcomers.size());
         state.counters["newcomer_p99_ms"] = pellload::QuantileMs(honest.newcomers, 0.99);
+        state.counters["partners_host"] = honest.partnersHost ? 1 : 0;
+        state.counters["starts_heard"] = double(honest.starts.size());
+        state.counters["starts_unheard"] = double(honest.unheardStarts);
+        state.counters["start_p99_ms"] = pellload::QuantileMs(honest.starts, 0.99);
         state.counters["crowd_connections"] = double(crowd.Connections());
         state.counters["crowd_taken"] = double(crowd.Taken());
         state.counters["crowd_refused"] = double(crowd.Refused());
@@ -310,12 +411,14 @@ void BM_HonestPlayerUnderACrowd(benchmark::State& state) {
         state.ResumeTiming();
     }
 }
-// 0 quiet, 1 messages to the honest player, 2 tickers, 3 streams that are never read.
+// 0 quiet, 1 messages to the honest player, 2 tickers, 3 streams that are
+// never read, 4 a flood of game changes while her match starts.
 BENCHMARK(BM_HonestPlayerUnderACrowd)
     ->Arg(kQuiet)
     ->Arg(kMessages)
     ->Arg(kTickers)
     ->Arg(kStreams)
+    ->Arg(kGameFlood)
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();

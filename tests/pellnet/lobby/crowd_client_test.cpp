@@ -153,13 +153,7 @@ struct ServerWithAnn {
     std::unique_ptr<HonestPlayer> honest;
 };
 
-std::string CreateForm(const std::string& mail) {
-    char form[256] = "";
-    TagFieldSetNumber(form, sizeof form, "CONTEXT", LOBBYLOGIN_CONTEXT_CREATE);
-    TagFieldSetString(form, sizeof form, "MAIL", mail.c_str());
-    TagFieldSetString(form, sizeof form, "PASS", "pw");
-    return form;
-}
+constexpr auto& CreateForm = pellnet::testing::CreateAccountForm;
 
 // Accounts made in the sign-in dialogue: one at a time per address (others
 // of the address are refused at once while one is made), a few an hour per
@@ -501,9 +495,10 @@ TEST(CrowdClient, ReadingIsBoundedPerSessionAndTurn) {
 }
 
 // Password tries of one account from a hundred sessions over one or four
-// addresses that have failed before, all at once: one waits at a time, the
-// others are refused at once ('rate' with the alert of too many tries). The
-// owner, from an address with no failures, is neither held nor slowed.
+// addresses that have failed before, all at once: one of each address
+// waits, queued behind the others' hashes of the account, and the others
+// are refused at once ('rate' with the alert of too many tries). The owner,
+// from an address with no failures, is neither held nor slowed.
 TEST(CrowdClient, PasswordTriesWaitOneAtATime) {
     struct Case {
         const char* what;
@@ -548,8 +543,9 @@ TEST(CrowdClient, PasswordTriesWaitOneAtATime) {
             EXPECT_TRUE(owner.SignIn("ann", "pw"));
             EXPECT_LT(MsSince(start), kServedWithinMs);
             for (RawSocket* guesser : waiting) wrong += AnswerTo(*guesser, 50).code == FourCC("pass");
-            EXPECT_EQ(wrong, 1);
-            EXPECT_EQ(refused, kGuessers - 1);
+            // One guess per address, each queued behind the one before.
+            EXPECT_EQ(wrong, c.addresses);
+            EXPECT_EQ(refused, kGuessers - c.addresses);
         }
         EXPECT_EQ(server.CountLogged("sign-in of ann from 127.0.0.77"), 0) << "the owner was not slowed";
         EXPECT_EQ(server.CountLogged("logged in as Ann"), 2);

@@ -39,13 +39,8 @@ std::vector<std::string> Board(RawSocket& reader) { return pellnet::testing::Res
 
 int32_t Code(const char* code) { return int32_t(FourCC(code)); }
 
-std::string Value(const std::string& text, const char* key) {
-    char value[256] = {};
-    TagFieldGetString(TagFieldFind(text.c_str(), key), value, sizeof value, "");
-    return value;
-}
-
-int32_t Number(const std::string& text, const char* key) { return TagFieldGetNumber(TagFieldFind(text.c_str(), key), 0); }
+constexpr auto& Value = pellnet::testing::FieldText;
+constexpr auto& Number = pellnet::testing::FieldNumber;
 
 // The loopback address a crowd member connects from: four of them, so that
 // no one address holds the crowd.

@@ -102,17 +102,22 @@ class InvitationTest : public LoginTest {
         TagFieldSetFlags(outer, sizeof outer, "ATTR", 0x01004020);
         TagFieldSetString(outer, sizeof outer, "PRIV", "Alice");
         TagFieldSetString(outer, sizeof outer, "TEXT", inner);
-        bool answered = false;
+        bobSendCode = 0;
+        bobAnswered = false;
         ASSERT_GT(LobbyApiRequestCB(bob.Lobby(), PELL_FOURCC('m', 'e', 's', 'g'), outer,
-                                    [](LobbyApiRefT*, const LobbyMsgT*, void* done) { *static_cast<bool*>(done) = true; },
-                                    &answered),
+                                    [](LobbyApiRefT*, const LobbyMsgT* answer, void* context) {
+                                        auto* test = static_cast<InvitationTest*>(context);
+                                        test->bobSendCode = answer->iCode;
+                                        test->bobAnswered = true;
+                                    },
+                                    this),
                   0);
-        ASSERT_TRUE(PumpUntil([&] { return answered; }));
+        ASSERT_TRUE(PumpUntil([&] { return bobAnswered; }));
         // Alice's frames take the message in.
         for (int i = 0; i < 20; ++i) Frame();
     }
-    // A 'priv' lobby message pushed to everybody, as from `sender`.
-    void PushFrom(const std::string& sender, uint32_t flags, const char* kind) {
+    // A 'priv' lobby message pushed to everybody (or to `to`), as from `sender`.
+    void PushFrom(const std::string& sender, uint32_t flags, const char* kind, const char* to = nullptr) {
         char inner[256] = {};
         TagFieldSetNumber(inner, sizeof inner, "TYPE", int32_t(kInvitationTypeGame));
         TagFieldSetString(inner, sizeof inner, "MESG", kind);
@@ -124,6 +129,7 @@ class InvitationTest : public LoginTest {
         char text[1024] = {};
         TagFieldSetString(text, sizeof text, "PUSH", "priv");
         TagFieldSetString(text, sizeof text, "BODY", body);
+        if (to != nullptr) TagFieldSetString(text, sizeof text, "TO", to);
         Script(text);
         for (int i = 0; i < 20; ++i) Frame();
     }
@@ -133,6 +139,8 @@ class InvitationTest : public LoginTest {
 
     InvitationManagerConcrete* manager = nullptr;
     EventRecorder events;
+    bool bobAnswered = false;
+    int32_t bobSendCode = 0;  // the server's answer to Bob's last message
     pellnet::testing::TestClient bob;
     std::vector<std::string> bobHeard;
     std::string bobSender;
@@ -247,7 +255,9 @@ TEST_F(InvitationTest, FiltersAnswerRefusedInvitationsAtOnce) {
     EXPECT_EQ(manager->FindIncoming(Bob(), kInvitationTypeGame), nullptr);
 }
 
-TEST_F(InvitationTest, ABlockedSenderIsDeclined) {
+// Alice blocks Bob: the server refuses his invitation ('perm'), and one
+// that reaches her anyway (pushed as from him) her client declines.
+TEST_F(InvitationTest, ABlockedSenderIsRefusedAtTheServerAndDeclined) {
     bool answered = false;
     ASSERT_GT(LobbyApiRequestCB(facade->GetLobbyApi(), PELL_FOURCC('f', 'u', 'p', 'd'), "TAG=BLOCK SET=Bob",
                                 [](LobbyApiRefT*, const LobbyMsgT*, void* done) { *static_cast<bool*>(done) = true; },
@@ -255,6 +265,8 @@ TEST_F(InvitationTest, ABlockedSenderIsDeclined) {
               0);
     ASSERT_TRUE(PumpUntil([&] { return answered && Bob()->IsBlocked(); }));
     BobSends(INVITATION_MESSAGE_SEND);
+    EXPECT_EQ(bobSendCode, int32_t(PELL_FOURCC('p', 'e', 'r', 'm')));
+    PushFrom("Bob", 0x01000000, "[SEND]", "Alice");
     ASSERT_TRUE(PumpUntil([&] { return !bobHeard.empty(); }));
     EXPECT_EQ(bobHeard, (std::vector<std::string>{"[DECL]"}));
     EXPECT_TRUE(events.events.empty());
