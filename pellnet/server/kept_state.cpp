@@ -15,7 +15,6 @@ namespace pelld {
 namespace {
 
 static_assert(kMaxKeptListTags == kMaxListTags && kMaxKeptListEntries == kMaxListEntries);
-static_assert(kMaxKeptMatches == kMaxOpenMatches);
 
 std::string KeptFilePath(const std::string& folder) { return folder + "/pelld.data"; }
 
@@ -26,6 +25,9 @@ KeptData KeptBoards(LobbyServer::Impl& impl) {
     AccountStore& accounts = impl.server.Accounts();
     for (const PlayedMatch& match : impl.matchResults.matches) {
         if (match.settled || match.number == 0) continue;
+        // The file holds as many as the default bound of unsettled matches;
+        // a server run with a larger bound keeps the oldest of them.
+        if (data.matches.size() >= kMaxKeptMatches) break;
         KeptMatch kept;
         kept.number = match.number;
         kept.when = match.when;
