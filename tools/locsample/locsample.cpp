@@ -170,6 +170,7 @@ const Entry kEntries[] = {
     {"QUIB_VY_ACCT_EMAIL_SENT_BODY", "An e-mail is on its way: follow it to finish your account."},
     {"QUIB_VY_ACCT_EMAIL_SENT_CONFIRM", "An e-mail was sent to confirm the account."},
     {"QUIB_LOST_CON_TO_VY", "The connection to the online service was lost."},
+    {"QUIB_LOGIN_ANSWER_LEADS_NOWHERE", "The online service answered with a step this game does not know."},
     {"QUIB_CHEATDEV_DETEC", "Cheat device found"},
     {"QUIB_SIGNED_OUT_SAME_ACCT", "This account is signed in somewhere else."},
     {"QUIB_UNDERAGE_ERROR", "You are too young to make an online account."},

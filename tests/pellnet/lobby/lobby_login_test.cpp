@@ -256,6 +256,39 @@ TEST(LobbyLogin, AScriptedAlertReachesTheClientOnceWithTheCallersTableRow) {
     LobbyLoginDestroy(login);
 }
 
+// An answer that leads nowhere (asks again what was just answered, names
+// a context no login has, or none, or no number) ends the login in the
+// alert that says so, described by the library itself, and closes the link:
+// it never leaves the login idle in the context it had.
+TEST(LobbyLogin, AnAnswerThatLeadsNowhereEndsInItsAlert) {
+    TestServer server;
+    ASSERT_TRUE(server.AddAccount("kate@example.com", "pw", "Kate"));
+    for (const char* answer : {"GOTO=3", "GOTO=9", "GOTO=0", "GOTO=1", "GOTO=4096", "GOTO=-1", "GOTO=abc", "GOTO=5x",
+                               "GOTO=", "MAIL=kate@example.com", ""}) {
+        TestClient client;
+        ASSERT_TRUE(client.Connect(server.Port())) << answer;
+        char control[128] = "CMD=auth";
+        ASSERT_GT(TagFieldSetString(control, sizeof(control), "ANSWER", answer), 0);
+        ASSERT_GT(LobbyApiRequestCB(client.Lobby(), PELL_FOURCC('c', 't', 'r', 'l'), control, nullptr, nullptr), 0);
+        EXPECT_EQ(client.SubmitAndWait(Credentials("kate@example.com", "pw").c_str()), LOBBYLOGIN_STATUS_ALERT)
+            << answer;
+        EXPECT_EQ(LobbyLoginGetContext(client.Login()), LOBBYLOGIN_CONTEXT_OFFLINE) << answer;
+        const LobbyLoginAlertT* alert = LobbyLoginAlert(client.Login(), LOBBYLOGIN_CONTEXT_OFFLINE);
+        ASSERT_NE(alert, nullptr) << answer;
+        EXPECT_EQ(alert->iCode, LOBBYLOGIN_ALERT_NOWHERE) << answer;
+        EXPECT_STREQ(alert->pMessage, "QUIB_LOGIN_ANSWER_LEADS_NOWHERE") << answer;
+        EXPECT_EQ(LobbyLoginGetStatus(client.Login(), LOBBYLOGIN_CONTEXT_OFFLINE), LOBBYLOGIN_STATUS_OFFLINE) << answer;
+    }
+    // A known next context is followed, as before.
+    TestClient client;
+    ASSERT_TRUE(client.Connect(server.Port()));
+    ASSERT_GT(LobbyApiRequestCB(client.Lobby(), PELL_FOURCC('c', 't', 'r', 'l'), "CMD=auth ANSWER=GOTO=5", nullptr,
+                                nullptr),
+              0);
+    EXPECT_EQ(client.SubmitAndWait(Credentials("kate@example.com", "pw").c_str()), LOBBYLOGIN_STATUS_GOTO);
+    EXPECT_EQ(LobbyLoginGetContext(client.Login()), LOBBYLOGIN_CONTEXT_TOS);
+}
+
 // An address the link cannot take is a server that cannot be reached: the
 // next status read answers the alert, and the login does not wait for an
 // answer that never comes.

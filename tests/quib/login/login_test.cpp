@@ -178,6 +178,39 @@ TEST_F(LoginTest, AContextNoStageHandlesIsAFailureNotASuccess) {
     EXPECT_EQ(facade->GetQuibState(), QUIB_STATE_DISCONNECTED);
 }
 
+// A server answer that leads nowhere, to the credentials or to a form,
+// ends the login in the alert that says so; its OK ends the login, and the
+// next one signs in.
+TEST_F(LoginTest, AnAnswerThatLeadsNowhereEndsInItsAlertAndTheNextLoginWorks) {
+    struct Case {
+        const char* form;    // a scripted 'auth' answer that opens a form first, or null
+        const char* answer;  // the answer that leads nowhere
+    };
+    for (const Case& c : {Case{nullptr, "CMD=auth ANSWER=\"GOTO=3\""}, Case{nullptr, "CMD=auth ANSWER=\"GOTO=abc\""},
+                          Case{"CMD=auth GOTO=2", "CMD=ctxs ANSWER=\"GOTO=2\""},
+                          Case{"CMD=auth GOTO=2", "CMD=ctxs ANSWER=\"MAIL=x\""}}) {
+        recorder.events.clear();
+        recorder.lastAlert = nullptr;
+        if (c.form != nullptr) Script(c.form);
+        Script(c.answer);
+        StartLogin();
+        if (c.form != nullptr) {
+            ASSERT_TRUE(PumpUntilEvent("AccountCreation")) << c.answer;
+            login->SetAccountEmail("new@example.org");
+            login->SetAccountPassword("pw");
+            login->ContinueKernovaLogin();
+        }
+        ASSERT_TRUE(PumpUntil([&] { return recorder.lastAlert != nullptr; })) << c.answer;
+        EXPECT_STREQ(recorder.lastAlert->GetBody()->GetString(), "QUIB_LOGIN_ANSWER_LEADS_NOWHERE") << c.answer;
+        recorder.lastAlert->GetButtonList()->GetElementAt(0)->PerformAction();
+        ASSERT_TRUE(PumpUntilEvent("Aborted")) << c.answer;
+        EXPECT_EQ(facade->GetQuibState(), QUIB_STATE_DISCONNECTED) << c.answer;
+    }
+    recorder.events.clear();
+    StartLogin();
+    ASSERT_TRUE(PumpUntilEvent("WebOffer1"));
+}
+
 TEST_F(LoginTest, RestartInADialogueStartsAgainWithANewLobbyLogin) {
     Script("CMD=auth GOTO=5");
     StartLogin();
