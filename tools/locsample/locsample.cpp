@@ -131,7 +131,7 @@ const Entry kEntries[] = {
     {"ONLINE_SHARE", "Share"},
     {"ONLINE_DONT_SHARE", "Do not share"},
     {"ONLINE_NEW_ACCOUNT_HEAD", "New account"},
-    {"ONLINE_NEW_ACCOUNT_BODY", "No account has this name yet. Type an e-mail and a password for a new one."},
+    {"ONLINE_NEW_ACCOUNT_BODY", "No account has this name yet. The new one is made with the game's own password."},
     {"ONLINE_DUPLICATE_HEAD", "E-mail in use"},
     {"ONLINE_DUPLICATE_BODY", "An account has this e-mail already: type another, or have its password sent to it."},
     {"ONLINE_GET_PASSWORD", "Get password"},

@@ -153,6 +153,26 @@ TEST_F(LoginTest, AnAccountCreatedInTheDialogueLogsIn) {
     for (const std::string& p : game.debugManager.logLines) EXPECT_EQ(p.find("another-s3cret"), std::string::npos) << p;
 }
 
+// A form that gives no password makes the account with the one the game
+// signs in with: the game's own credentials sign in to it afterwards.
+TEST_F(LoginTest, AnAccountFormWithoutAPasswordTakesTheGamesOwn) {
+    Script("CMD=auth GOTO=2");
+    StartLogin();
+    ASSERT_TRUE(PumpUntilEvent("AccountCreation"));
+    login->SetAccountEmail("new@example.org");
+    login->SetAccountPassword("");
+    login->ContinueKernovaLogin();
+    ASSERT_TRUE(PumpUntilEvent("WebOffer1"));
+    login->Cancel();
+    login = nullptr;
+    // Once the server has seen the game's session go, the game's own
+    // password signs in to the new account.
+    EXPECT_TRUE(PumpUntil([&] {
+        pellnet::testing::TestClient later;
+        return later.ConnectAndLogin(server.Port(), "new@example.org", kPassword);
+    }));
+}
+
 TEST_F(LoginTest, AnInvalidEmailInTheCreateFormIsANonFatalAlertThatReturnsToTheForm) {
     Script("CMD=auth GOTO=2");
     StartLogin();
