@@ -1109,13 +1109,13 @@ struct LobbyServer::Impl {
 
     // The bound of a session that has not signed in, from its connection
     // whatever it says (server files, the ticker, pings): the sign-in bound;
-    // a session in the login dialogue (it said 'conn') may sit in one of
-    // its forms, such as a new account's, as long as a silent session may
-    // stay. A try whose password hashes is the server's to answer first.
-    // -1: no bound.
+    // a session in the login dialogue (it said 'conn') has the dialogue's
+    // longer one, so that a player filling a form, such as a new account's,
+    // keeps the link. A try whose password hashes is the server's to answer
+    // first. -1: no bound.
     int32_t SignInBound(const Session& s) const {
         if (!Unsigned(s) || s.hashing) return -1;
-        return s.connected ? server.m_Options.idleTimeoutMs : server.m_Options.signInTimeoutMs;
+        return s.connected ? server.m_Options.dialogueTimeoutMs : server.m_Options.signInTimeoutMs;
     }
 
     // Descriptors kept apart from sessions: the server's own (listener,

@@ -414,6 +414,27 @@ TEST(LobbyLogin, OnePersonaIsOnlineOnceAndKeepAlivesHoldAQuietSession) {
     EXPECT_EQ(LobbyLoginGetStatus(second.Login(), LOBBYLOGIN_CONTEXT_LOGIN), LOBBYLOGIN_STATUS_OFFLINE);
 }
 
+// A player filling a form of the sign-in (a new account's) sends nothing
+// until OK: the client's keep-alives hold the link past the server's
+// silence bound, and the form's answer still signs in.
+TEST(LobbyLogin, KeepAlivesHoldTheLinkWhileAFormIsFilled) {
+    pelld::ServerOptions options;
+    options.idleTimeoutMs = 300;
+    TestServer server(options);
+    ASSERT_TRUE(server.AddAccount("ann", "pw", "Ann"));
+    TestClient client;
+    LobbyApiControl(client.Lobby(), PELL_FOURCC('k', 'a', 'l', 'v'), 50, 0, nullptr);
+    ASSERT_TRUE(client.Connect(server.Port()));
+    ASSERT_GT(LobbyApiRequestCB(client.Lobby(), PELL_FOURCC('c', 't', 'r', 'l'), "CMD=auth GOTO=2", nullptr, nullptr), 0);
+    EXPECT_EQ(client.SubmitAndWait(Credentials("new@example.com", "").c_str()), LOBBYLOGIN_STATUS_GOTO);
+    ASSERT_EQ(LobbyLoginGetContext(client.Login()), LOBBYLOGIN_CONTEXT_CREATE);
+    PumpFor(1000);
+    EXPECT_EQ(LobbyLoginGetStatus(client.Login(), LOBBYLOGIN_CONTEXT_CREATE), LOBBYLOGIN_STATUS_IDLE);
+    EXPECT_EQ(server.CountLogged("silent too long"), 0);
+    EXPECT_EQ(client.SubmitAndWait("MAIL=new@example.com PASS=fresh PERS=Newbie"), LOBBYLOGIN_STATUS_GOTO);
+    EXPECT_EQ(LobbyApiStatus(client.Lobby(), kLogn, nullptr, 0), 1);
+}
+
 // The keep-alive's answer carries the server population. A client that
 // sends requests all the time still sends it on its interval, so it learns
 // that a second user has arrived.
