@@ -32,6 +32,12 @@ std::string Credentials(const char* name, const char* password) {
     return text;
 }
 
+// Scripts the server's answer to the client's next request of a command
+// ("CMD=auth GOTO=2").
+void Script(TestClient& client, const char* control) {
+    ASSERT_GT(LobbyApiRequestCB(client.Lobby(), PELL_FOURCC('c', 't', 'r', 'l'), control, nullptr, nullptr), 0);
+}
+
 // The caller's alert table: the library answers its rows by alert number.
 const LobbyLoginAlertT* AlertTable() {
     static LobbyLoginAlertT table[LOBBYLOGIN_NUMALERTS];
@@ -269,7 +275,7 @@ TEST(LobbyLogin, AnAnswerThatLeadsNowhereEndsInItsAlert) {
         ASSERT_TRUE(client.Connect(server.Port())) << answer;
         char control[128] = "CMD=auth";
         ASSERT_GT(TagFieldSetString(control, sizeof(control), "ANSWER", answer), 0);
-        ASSERT_GT(LobbyApiRequestCB(client.Lobby(), PELL_FOURCC('c', 't', 'r', 'l'), control, nullptr, nullptr), 0);
+        Script(client, control);
         EXPECT_EQ(client.SubmitAndWait(Credentials("kate@example.com", "pw").c_str()), LOBBYLOGIN_STATUS_ALERT)
             << answer;
         EXPECT_EQ(LobbyLoginGetContext(client.Login()), LOBBYLOGIN_CONTEXT_OFFLINE) << answer;
@@ -282,9 +288,7 @@ TEST(LobbyLogin, AnAnswerThatLeadsNowhereEndsInItsAlert) {
     // A known next context is followed, as before.
     TestClient client;
     ASSERT_TRUE(client.Connect(server.Port()));
-    ASSERT_GT(LobbyApiRequestCB(client.Lobby(), PELL_FOURCC('c', 't', 'r', 'l'), "CMD=auth ANSWER=GOTO=5", nullptr,
-                                nullptr),
-              0);
+    Script(client, "CMD=auth ANSWER=GOTO=5");
     EXPECT_EQ(client.SubmitAndWait(Credentials("kate@example.com", "pw").c_str()), LOBBYLOGIN_STATUS_GOTO);
     EXPECT_EQ(LobbyLoginGetContext(client.Login()), LOBBYLOGIN_CONTEXT_TOS);
 }
@@ -425,7 +429,7 @@ TEST(LobbyLogin, KeepAlivesHoldTheLinkWhileAFormIsFilled) {
     TestClient client;
     LobbyApiControl(client.Lobby(), PELL_FOURCC('k', 'a', 'l', 'v'), 50, 0, nullptr);
     ASSERT_TRUE(client.Connect(server.Port()));
-    ASSERT_GT(LobbyApiRequestCB(client.Lobby(), PELL_FOURCC('c', 't', 'r', 'l'), "CMD=auth GOTO=2", nullptr, nullptr), 0);
+    Script(client, "CMD=auth GOTO=2");
     EXPECT_EQ(client.SubmitAndWait(Credentials("new@example.com", "").c_str()), LOBBYLOGIN_STATUS_GOTO);
     ASSERT_EQ(LobbyLoginGetContext(client.Login()), LOBBYLOGIN_CONTEXT_CREATE);
     PumpFor(1000);
