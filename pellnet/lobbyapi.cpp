@@ -111,6 +111,10 @@ struct LobbyApiRefT {
     int32_t iPopulation = 0;
     uint32_t uKeepAliveAnswers = 0;  // keep-alives the server answered on this link
     bool bLoggedIn = false;
+    // The server answered the connect and the sign-in's dialogue runs: the
+    // keep-alives go out already, so that a player slow to fill a form keeps
+    // the link.
+    bool bInDialogue = false;
     bool bSuspended = false;
     bool bInUpdate = false;
     bool bDestroyPending = false;
@@ -143,6 +147,7 @@ void LinkLost(LobbyApiRefT* pLobby, uint32_t uReason) {
     }
     pLobby->link.Close();
     pLobby->bLoggedIn = false;
+    pLobby->bInDialogue = false;
     ForgetUsers(pLobby);
     if (!pLobby->uDisconnectReason) pLobby->uDisconnectReason = uReason;
     for (int32_t i = 0; i < pLobby->pending.Size(); ++i) pLobby->pending[i].bFailed = true;
@@ -306,7 +311,7 @@ void Update(LobbyApiRefT* pLobby) {
     // refreshes the server population, and a busy client must see it too.
     // It waits for that answer like any request, so a link that carries
     // nothing is given up within KeepAliveInterval and one time-out.
-    if (pLobby->bLoggedIn && pLobby->link.State() == pellnet::LinkState::Open &&
+    if ((pLobby->bLoggedIn || pLobby->bInDialogue) && pLobby->link.State() == pellnet::LinkState::Open &&
         NetConnElapsed() - pLobby->iLastKeepAlive >= KeepAliveInterval(pLobby)) {
         pLobby->iLastKeepAlive = NetConnElapsed();
         pellnet::LobbySend(pLobby, kPing, "", IgnoreReply, nullptr, nullptr, nullptr);
@@ -361,6 +366,8 @@ const char* LobbyCreateParams(const LobbyApiRefT* pLobby) { return pLobby->strPa
 void LobbySetConfig(LobbyApiRefT* pLobby, const char* pText) {
     CopyText(pLobby->strConfig, sizeof(pLobby->strConfig), pText);
     TagFieldGetString(TagFieldFind(pText, "PART"), pLobby->strPart, sizeof(pLobby->strPart), "");
+    pLobby->bInDialogue = true;
+    pLobby->iLastKeepAlive = NetConnElapsed();
 }
 
 void LobbySetLoggedIn(LobbyApiRefT* pLobby, const char* pText) {

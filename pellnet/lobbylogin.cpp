@@ -26,10 +26,26 @@ bool KnownContext(int32_t iContext) {
     return iContext >= LOBBYLOGIN_CONTEXT_OFFLINE && iContext <= LOBBYLOGIN_CONTEXT_DONE && iContext != 9;
 }
 
-// An answer to the connect goes on to a dialogue context.
-bool FollowableConnect(const char* pText) {
-    const int32_t next = TagFieldGetNumber(TagFieldFind(pText, "GOTO"), LOBBYLOGIN_CONTEXT_INVALID);
-    return KnownContext(next) && next != LOBBYLOGIN_CONTEXT_OFFLINE && next != LOBBYLOGIN_CONTEXT_CONNECT;
+// The context an answer names with GOTO, when it is a whole number; else
+// LOBBYLOGIN_CONTEXT_INVALID.
+int32_t NamedContext(const char* pText) {
+    const char* field = TagFieldFind(pText, "GOTO");
+    if (!field) return LOBBYLOGIN_CONTEXT_INVALID;
+    char digits[12];
+    if (TagFieldGetString(field, digits, int32_t(sizeof(digits)), "") <= 0) return LOBBYLOGIN_CONTEXT_INVALID;
+    for (const char* c = digits; *c; ++c)
+        if (*c < '0' || *c > '9') return LOBBYLOGIN_CONTEXT_INVALID;
+    return TagFieldGetNumber(field, LOBBYLOGIN_CONTEXT_INVALID);
+}
+
+// Every answer that is no alert and no end must lead on: to a known
+// dialogue context other than the one just answered (the offline and
+// connect contexts are no next step). Anything else would leave the login
+// waiting in the context it has for good, with nothing to ask.
+bool LeadsOn(const char* pText, int32_t iAnswered) {
+    const int32_t next = NamedContext(pText);
+    return KnownContext(next) && next != LOBBYLOGIN_CONTEXT_OFFLINE && next != LOBBYLOGIN_CONTEXT_CONNECT &&
+           next != iAnswered;
 }
 
 // The persona a sign-in answer names, when a session can go on as it:
@@ -104,11 +120,17 @@ void OnReply(LobbyApiRefT*, const LobbyMsgT* pMsg, pellnet::AnyFunction, void* p
         // A success that names nobody to be is no sign-in.
         pellnet::LobbyCloseLink(login->pLobby);
         FailConnect(login, LOBBYLOGIN_ALERT_LOSTCONN);
-    } else if (pMsg->uKind == kConnect && !FollowableConnect(text)) {
-        // An answer to the connect that names no next step would leave the
-        // login waiting in the connect context for good.
+    } else if (pMsg->uKind == kConnect && !LeadsOn(text, previous)) {
+        // A connect answered so is no lobby server this login can use.
         pellnet::LobbyCloseLink(login->pLobby);
         FailConnect(login, LOBBYLOGIN_ALERT_NOSERVER);
+    } else if (pMsg->uKind != kPersona && !LeadsOn(text, previous)) {
+        // The server asked again what was just answered, or named no step
+        // this login knows: the sign-in ends in the alert that says so.
+        pellnet::LobbyCloseLink(login->pLobby);
+        FailConnect(login, LOBBYLOGIN_ALERT_NOWHERE);
+        login->alert.pCategory = "QUIB_WARNING";
+        login->alert.pMessage = "QUIB_LOGIN_ANSWER_LEADS_NOWHERE";
     } else if (pMsg->uKind == kPersona) {
         pellnet::LobbySetLoggedIn(login->pLobby, text);
         login->iPrevContext = login->iContext;
@@ -118,11 +140,8 @@ void OnReply(LobbyApiRefT*, const LobbyMsgT* pMsg, pellnet::AnyFunction, void* p
             pellnet::LobbySetConfig(login->pLobby, text);
             login->bConnected = true;
         }
-        const int32_t next = TagFieldGetNumber(TagFieldFind(text, "GOTO"), login->iContext);
-        if (KnownContext(next) && next != login->iContext) {
-            login->iPrevContext = login->iContext;
-            login->iContext = next;
-        }
+        login->iPrevContext = login->iContext;
+        login->iContext = NamedContext(text);
         snprintf(login->strParams, sizeof(login->strParams), "%s", text);
         TagFieldDelete(login->strParams, "GOTO");
     }

@@ -44,6 +44,10 @@
 #define LOBBYLOGIN_NUMALERTS 27
 #define LOBBYLOGIN_ALERT_NOSERVER 1
 #define LOBBYLOGIN_ALERT_LOSTCONN 13
+// Past the caller's table: an answer that leads nowhere (asks again what
+// was just answered, or names no known next step). The library describes it
+// itself ("QUIB_WARNING", "QUIB_LOGIN_ANSWER_LEADS_NOWHERE").
+#define LOBBYLOGIN_ALERT_NOWHERE 1000
 
 PELLNET_EXTERN_C_BEGIN
 

@@ -39,6 +39,10 @@ struct ServerOptions {
     // A session not signed in this long after it connected is closed, however
     // much it says: a connection that never signs in holds no place for ever.
     int32_t signInTimeoutMs = 60000;
+    // A session in the sign-in's dialogue (it said 'conn') is closed this
+    // long after it connected: a player filling a form keeps the link while
+    // the client's keep-alives come (silence still ends it at idleTimeoutMs).
+    int32_t dialogueTimeoutMs = 600000;
     // The server's files ('news', name and text) from the start: its public
     // configuration, which clients load before they sign in.
     std::vector<std::pair<std::string, std::string>> files;

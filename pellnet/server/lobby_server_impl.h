@@ -160,6 +160,8 @@ struct Script {
     int32_t delayMs = 0;
     bool drop = false;
     int32_t gotoContext = -1;
+    bool verbatim = false;  // answer `body` as it stands (a login answer of any shape)
+    std::string body;
 };
 
 // A login whose password hashes on the hashing threads: what its answer
@@ -799,7 +801,12 @@ struct LobbyServer::Impl {
                 return RefuseCreation(s, command, mail, "persona", fault);
             // A taken name or persona is refused before hashing; AddHashed checks again.
             if (server.m_Accounts.Find(mail, nullptr)) {
-                if (questions.CreatesAccounts()) return ToForm(s, command, LOBBYLOGIN_CONTEXT_DUPACCT, mail);
+                // The e-mail-in-use form answered with another e-mail in use
+                // stays where it is, by its non-fatal alert: no answer asks
+                // the question just answered again.
+                if (questions.CreatesAccounts() && context != LOBBYLOGIN_CONTEXT_DUPACCT)
+                    return ToForm(s, command, LOBBYLOGIN_CONTEXT_DUPACCT, mail);
+                if (questions.CreatesAccounts()) return RefuseCreation(s, command, mail, "name", "taken");
                 return RefuseCreation(s, command, mail, "name", "taken", Code("dupl"));
             }
             if (server.m_Accounts.PersonaTaken(persona))
@@ -1001,6 +1008,10 @@ struct LobbyServer::Impl {
         script.delayMs = TagFieldGetNumber(TagFieldFind(body, "DELAY"), 0);
         script.drop = TagFieldGetNumber(TagFieldFind(body, "DROP"), 0) != 0;
         script.gotoContext = TagFieldGetNumber(TagFieldFind(body, "GOTO"), -1);
+        if (TagFieldFind(body, "ANSWER") != nullptr) {
+            script.verbatim = true;
+            script.body = Field(body, "ANSWER", kMaxText);
+        }
         scripts.push_back(script);
         return Answer{Code("ctrl"), 0, ""};
     }
@@ -1144,6 +1155,8 @@ struct LobbyServer::Impl {
         Answer answer;
         if (scripted && (script.code || script.alert >= 0)) {
             answer = Alert(frame.uCommand, script.code ? script.code : Code("alrt"), script.alert >= 0 ? script.alert : 0);
+        } else if (scripted && script.verbatim) {
+            answer = Answer{frame.uCommand, 0, script.body};
         } else if (scripted && script.gotoContext >= 0) {
             if (frame.uCommand == Code("auth")) s.account = Field(body.c_str(), "NAME");
             Text t;
@@ -1264,13 +1277,13 @@ struct LobbyServer::Impl {
 
     // The bound of a session that has not signed in, from its connection
     // whatever it says (server files, the ticker, pings): the sign-in bound;
-    // a session in the login dialogue (it said 'conn') may sit in one of
-    // its forms, such as a new account's, as long as a silent session may
-    // stay. A try whose password hashes is the server's to answer first.
-    // -1: no bound.
+    // a session in the login dialogue (it said 'conn') has the dialogue's
+    // longer one, so that a player filling a form, such as a new account's,
+    // keeps the link. A try whose password hashes is the server's to answer
+    // first. -1: no bound.
     int32_t SignInBound(const Session& s) const {
         if (!Unsigned(s) || (s.hashing && s.hashing->submitted)) return -1;
-        return s.connected ? server.m_Options.idleTimeoutMs : server.m_Options.signInTimeoutMs;
+        return s.connected ? server.m_Options.dialogueTimeoutMs : server.m_Options.signInTimeoutMs;
     }
 
     // Descriptors kept apart from sessions: the server's own (listener,

@@ -10,6 +10,7 @@
 #include "quib/core/base/game_facade.h"
 #include "quib/core/base/telemetry_event.h"
 #include "quib/core/dictionary/dictionary_concrete.h"
+#include "quib/core/facade/facade.h"
 #include "quib/core/util/safe_memory.h"
 #include "quib/core/util/safe_string.h"
 #include "quib/login/login_stages.h"
@@ -53,6 +54,17 @@ void SendCancelTelemetry(const char* format, int32_t state) {
 void ReadParameters(LoginStrategyInfo& info, char (&buffer)[kSubmissionSize]) {
     const char* parameters = info.GetLobbyLogin() != nullptr ? LobbyLoginParams(info.GetLobbyLogin(), info.GetCurrentContext()) : "";
     snprintf(buffer, sizeof buffer, "%s", parameters != nullptr ? parameters : "");
+}
+
+// The password a new account is made with: the one the form gave, else the
+// one the game signs in with, so that the account a form makes without a
+// password is the game's own.
+const char* NewAccountPassword(const LoginStrategyInfo& info) {
+    const char* typed = info.GetAccountPassword();
+    if (typed[0] != '\0') return typed;
+    Facade* facade = Facade::GetInstance();
+    const char* own = facade != nullptr ? facade->GetUserPassword() : nullptr;
+    return own != nullptr ? own : "";
 }
 
 }  // namespace
@@ -118,7 +130,8 @@ int32_t LoginStageLobbyForm::Process() {
                                         submission.GetData());
             } else {
                 submission.SetString("MAIL", Info().GetAccountEmail());
-                submission.SetString("PASS", Info().GetAccountPassword());
+                submission.SetString("PASS", m_iType == LOGINSTAGE_LOBBYCREATE ? NewAccountPassword(Info())
+                                                                                 : Info().GetAccountPassword());
                 m_DebugClient.Print(0, "%s::Process: Submitting the form to the lobby.", form.className);
             }
             Submit(submission.GetData());
@@ -194,7 +207,7 @@ int32_t LoginStageLobbyDupAcct::Process() {
                                 LoginStrategyInfo::GetContextString(Info().GetCurrentContext()));
             DictionaryConcrete submission(kSubmissionSize, LoginMemoryStrategy());
             submission.SetString("MAIL", Info().GetAccountEmail());
-            submission.SetString("PASS", Info().GetAccountPassword());
+            submission.SetString("PASS", NewAccountPassword(Info()));
             m_DebugClient.Print(0, "LoginStageLobbyDupAcct::Process: Submitting the new account to the lobby.");
             Submit(submission.GetData());
             MemClear(const_cast<char*>(submission.GetData()), submission.GetSize());

@@ -503,11 +503,11 @@ std::vector<SignInQuestion> Questions() {
          ask + Click("askNo") + declined, "the sign-in of alice from 127.0.0.1:", 4},
         {"Sharing", {"--ask-sharing"}, "bob", "SHARING", "Sharing", "", "key Left\n", lobby, ToTheLobbyAgain(), lobby,
          "asks sharing", 2},
-        // The form takes the e-mail the game signed in with and the password
-        // typed (the game's own, so that it signs in as the new account
-        // later), then the service welcomes the new account.
+        // The form takes the e-mail the game signed in with and the game's
+        // own password (it has no password field), so that the game signs
+        // in as the new account later; then the service welcomes it.
         {"NewAccount", {"--create-accounts", "--welcome"}, "newbie", "NEW ACCOUNT", "NewAccount",
-         "key Down\ntype sunlit\nwait 600 _level0.Rows ask.askField = \"E-MAIL: newbie,> PASSWORD: ******\"\n",
+         Fields("> E-MAIL: newbie"),
          "key Right\nwait 600 _level0.Read ask.head = WELCOME\n" + ask +
              "expect _level0.Read ask.body = \"YOUR ONLINE ACCOUNT IS MADE. WELCOME!\"\n" + Click("askYes"),
          lobby, ToTheLobbyAgain(), lobby, "newbie logged in as newbie", 2},
@@ -529,13 +529,11 @@ std::vector<SignInQuestion> Questions() {
         // An e-mail in use: its password is "sent" (the alert says so), then
         // another e-mail makes the account.
         {"EmailInUse", {"--create-accounts"}, "newbie", "NEW ACCOUNT", "EmailInUse",
-         Backspaces(6) + "type alice\n" + Fields("> E-MAIL: alice,PASSWORD: ") + "key Down\ntype sunlit\n" +
-             Fields("E-MAIL: alice,> PASSWORD: ******") + "key Right\nwait 600 _level0.Read ask.head = \"E-MAIL IN USE\"\n" +
-             ask + "wait 600 _level0.Rows ask.askField = \"> E-MAIL: alice,PASSWORD: \"\n",
+         Backspaces(6) + "type alice\n" + Fields("> E-MAIL: alice") +
+             "key Right\nwait 600 _level0.Read ask.head = \"E-MAIL IN USE\"\n" + ask + Fields("> E-MAIL: alice"),
          Click("askOther") + PopUp("alert") + "expect _level0.Read alert.head = \"E-MAIL SENT\"\n" + "key Return\n" +
              "wait 600 _level0.Read ask.head = \"E-MAIL IN USE\"\n" + ask +
-             Backspaces(5) + "type newbie\n" + Fields("> E-MAIL: newbie,PASSWORD: ") + "key Down\ntype sunlit\n" +
-             Fields("E-MAIL: newbie,> PASSWORD: ******") + "key Right\n",
+             Backspaces(5) + "type newbie\n" + Fields("> E-MAIL: newbie") + "key Right\n",
          lobby, ToTheLobbyAgain(), lobby, "the password of alice would be sent", 1},
     };
 }
@@ -581,6 +579,148 @@ TEST_P(SignInQuestions, ThePopUpAsksAndTheAnswerEndsTheSignInAsItShould) {
 
 INSTANTIATE_TEST_SUITE_P(OnlineScreens, SignInQuestions, ::testing::ValuesIn(Questions()),
                          [](const ::testing::TestParamInfo<SignInQuestion>& info) { return info.param.name; });
+
+// The start of a sign-in, from the splash to the sign-in screen.
+std::string ToTheSignIn() {
+    return Shows("splash", 600) + "click 640 553\n" + Shows("menu", 600) + Click("goOnline") + Shows("signin", 600);
+}
+
+// A form the sign-in raises: what reaches it from the first pop-up, and the
+// answer that signs in.
+struct SignInForm {
+    const char* name;
+    std::vector<std::string> pelld;  // the options that raise the form
+    const char* user;
+    std::string prelude;  // a game started before, from its sign-in screen: what makes pelld raise the form
+    const char* head;     // the form's head as it reads
+    std::string toForm;   // from the first pop-up to the form
+    std::string answer;   // the answer on the form that signs in
+};
+
+void PrintTo(const SignInForm& f, std::ostream* out) { *out << f.name; }
+
+std::vector<SignInForm> Forms() {
+    const std::string ask = PopUp("ask", 3000);
+    const std::string parent = "type mum@example.com\n" + Fields("> PARENT'S E-MAIL: mum@example.com");
+    return {
+        {"NewAccount", {"--create-accounts"}, "newbie", "", "NEW ACCOUNT", "", "key Right\n"},
+        {"EmailInUse", {"--create-accounts"}, "newbie", "", "E-MAIL IN USE",
+         Backspaces(6) + "type alice\n" + Fields("> E-MAIL: alice") + "key Right\n" +
+             "wait 600 _level0.Read ask.head = \"E-MAIL IN USE\"\n" + ask,
+         Backspaces(5) + "type newbie\n" + Fields("> E-MAIL: newbie") + "key Right\n"},
+        {"ClosedAccount", {"--deactivated", "alice"}, "alice", "", "ACCOUNT CLOSED", "",
+         "type @example.com\n" + Fields("> E-MAIL: alice@example.com") + "key Right\n"},
+        {"ParentsEmail", {"--parental", "bob"}, "bob", "", "A PARENT'S CONSENT", "", parent + Click("askYes")},
+        // The resend, offered from the next start of the game on.
+        {"ParentsEmailResend", {"--parental", "bob"}, "bob",
+         Click("signIn") + ask + parent + Click("askYes") + Shows("lobby") + Click("signOut") + Shows("menu", 600),
+         "A PARENT'S CONSENT", "", "key Right\n"},
+    };
+}
+
+class SignInForms : public OnlineScreens, public ::testing::WithParamInterface<SignInForm> {
+  protected:
+    void SetUp() override {
+        m_ServerOptions = GetParam().pelld;
+        OnlineScreens::SetUp();
+        WriteWhole("newbie.pw", "sunlit\n");
+    }
+};
+
+// CANCEL on each form, by its key and by a click, ends the sign-in in the
+// sign-in screen's words and leaves the host going; a sign-in right after,
+// in the same game, meets the form again, and the form's answer signs in.
+TEST_P(SignInForms, CancelByKeyAndByClickEndsTheSignInAndTheNextOneSignsIn) {
+    const SignInForm& f = GetParam();
+    const std::string form = Click("signIn") + PopUp("ask", 3000) + f.toForm + "expect _level0.Read ask.head = \"" +
+                             f.head + "\"\n";
+    const std::string ended = std::string("wait 600 _level0.Read modal = \"\"\n") +
+                              "wait 600 _level0.Read message = \"SIGN IN TO PLAY ONLINE.\"\n" + Shows("signin", 10);
+    if (!f.prelude.empty()) {
+        std::unique_ptr<Child> before = Host(f.user, std::string(f.user) + ".pw", ToTheSignIn() + f.prelude + "quit\n");
+        ExpectPassed(*before);
+    }
+    std::unique_ptr<Child> host =
+        Host(f.user, std::string(f.user) + ".pw",
+             ToTheSignIn() + form + "key Left\n" + ended + form + Click("askNo") + ended + form + f.answer +
+                 Shows("lobby") + Click("signOut") + Shows("menu", 600) + "quit\n");
+    ExpectPassed(*host);
+    EXPECT_EQ(Steps(*host).find(": QUIB_"), std::string::npos) << Steps(*host);
+}
+
+INSTANTIATE_TEST_SUITE_P(OnlineScreens, SignInForms, ::testing::ValuesIn(Forms()),
+                         [](const ::testing::TestParamInfo<SignInForm>& info) { return info.param.name; });
+
+// pelld's answer to the credentials rewritten on its way into one that
+// leads nowhere (the question just answered asked again, a context no login
+// has, no number, no next step at all): the alert says so at once, its OK
+// leaves the sign-in screen's words, BACK returns to the main menu, and a
+// sign-in right after, with the answer untouched, reaches the lobby.
+class LeadsNowhere : public OnlineScreens {
+  protected:
+    // Names no account has go to the new-account form, so that the answer
+    // to the credentials is a step (GOTO) for the proxy to rewrite, for
+    // each new name.
+    void SetUp() override {
+        m_ServerOptions = {"--create-accounts"};
+        OnlineScreens::SetUp();
+    }
+};
+
+TEST_F(LeadsNowhere, AnAnswerThatLeadsNowhereEndsInWordsAndBackReturnsToTheMenu) {
+    pellnet::testing::FaultProxy proxy(uint16_t(m_Port), {});
+    ASSERT_TRUE(proxy.Started());
+    m_Port = proxy.Port();
+    WriteOptions();
+    const std::string leadsNowhere =
+        PopUp("alert", 3000) +
+        "expect _level0.Read alert.body = \"THE ONLINE SERVICE ANSWERED WITH A STEP THIS GAME DOES NOT KNOW.\"\n";
+    int row = 0;
+    for (const char* answer : {"GOTO=3", "GOTO=9", "GOTO=abc", "MAIL=someone"}) {
+        const std::string user = "nowhere" + std::to_string(++row);
+        WriteWhole(user + ".pw", "sunlit\n");
+        proxy.PlantFrameFault("auth", pellnet::testing::FrameFault::kBody, answer);
+        std::unique_ptr<Child> host =
+            Host(user, user + ".pw",
+                 ToTheSignIn() + Click("signIn") + leadsNowhere + "key Return\n" + "wait 600 _level0.Read modal = \"\"\n" +
+                     "wait 600 _level0.Read message = \"SIGN IN TO PLAY ONLINE.\"\n" + Click("signIn") +
+                     PopUp("ask", 3000) + "expect _level0.Read ask.head = \"NEW ACCOUNT\"\n" + "key Right\n" +
+                     Shows("lobby") + Click("signOut") + Shows("menu", 600) + "quit\n");
+        ExpectPassed(*host);
+        EXPECT_TRUE(proxy.FrameFaultMet()) << answer;
+        // BACK once the alert of one is answered by its key.
+        const std::string other = "back" + std::to_string(row);
+        WriteWhole(other + ".pw", "sunlit\n");
+        proxy.PlantFrameFault("auth", pellnet::testing::FrameFault::kBody, answer);
+        std::unique_ptr<Child> back = Host(other, other + ".pw",
+                                           ToTheSignIn() + Click("signIn") + leadsNowhere + "key Left\n" +
+                                               "wait 600 _level0.Read modal = \"\"\n" + Click("back") +
+                                               Shows("menu", 600) + "quit\n");
+        ExpectPassed(*back);
+        EXPECT_TRUE(proxy.FrameFaultMet()) << answer;
+    }
+}
+
+// BACK, by its key and by a click, while the sign-in waits on an honest but
+// slow server ("CONNECTING..."): the main menu, and a sign-in right after,
+// in the same game, reaches the lobby.
+TEST_F(OnlineScreens, BackWhileTheSignInWaitsReturnsToTheMenuAndTheNextSignInWorks) {
+    pellnet::testing::NetworkFault slow;
+    slow.kind = pellnet::testing::NetworkFault::kDelay;
+    slow.delayMs = 400;
+    pellnet::testing::FaultProxy proxy(uint16_t(m_Port), slow);
+    ASSERT_TRUE(proxy.Started());
+    m_Port = proxy.Port();
+    WriteOptions();
+    const std::string waiting = Click("signIn") + "wait 600 _level0.Read message = \"CONNECTING...\"\n";
+    std::unique_ptr<Child> host =
+        Host("alice", "alice.pw",
+             ToTheSignIn() + waiting + Click("back") + Shows("menu", 600) + Click("goOnline") + Shows("signin", 600) +
+                 waiting + "key Left\n" + Shows("menu", 600) + Click("goOnline") + Shows("signin", 600) +
+                 Click("signIn") + Shows("lobby", 6000) + Click("signOut") + Shows("menu", 600) + "quit\n");
+    ExpectPassed(*host);
+    EXPECT_EQ(Steps(*host).find(": QUIB_"), std::string::npos) << Steps(*host);
+}
 
 }  // namespace
 namespace {

@@ -196,6 +196,21 @@ TEST_F(ProductUpdateScreens, AnUpdateRefusedByKeyOrByClickSaysSoAndLeavesTheProd
     EXPECT_EQ(Product(m_HostDir), kOldProduct);
 }
 
+// BACK while the update downloads, by a click and then by its key: the main
+// menu each time, the product as it was, and the sign-in right after, in
+// the same game, asks again (refused at the end, by its key).
+TEST_F(ProductUpdateScreens, BackWhileTheUpdateDownloadsReturnsToTheMenuAndTheNextSignInAsksAgain) {
+    const std::string downloading = Click("askYes") + "wait 3000 _level0.Read message = \"DOWNLOADING THE GAME UPDATE...\"\n";
+    const std::string again = Click("goOnline") + Shows("signin", 600) + Click("signIn") +
+                              "wait 3000 _level0.Read modal = ask\n" + "wait 60 _level0.Read modalReady = true\n";
+    std::unique_ptr<Child> host =
+        Player(AsksToUpdate(false) + downloading + Click("back") + Shows("menu", 600) + again + downloading +
+               "key Left\n" + Shows("menu", 600) + again + "key Left\n" + "wait 3000 _level0.Read message = \"" +
+               std::string(kCancelled) + "\"\n" + "quit\n");
+    ExpectPassed(*host);
+    EXPECT_EQ(Product(m_HostDir), kOldProduct);
+}
+
 // ---- Through the release host, killed at each file step --------------------
 
 // A host folder of its own (the programs linked in, its own data), pelld

@@ -693,10 +693,6 @@ Code SignIn() {
 Code SignInQuestions() {
     const Code login = Var("QUIB_LoginAdaptor");
     const Code info = Var("info");
-    const Code accountFields =
-        CallRoot("listOf", {CallRoot("askFieldOf", {Named("ONLINE_EMAIL"), Member(info, "acct_email"), False(), Num(256)}),
-                            CallRoot("askFieldOf", {Named("ONLINE_PASSWORD"), Member(info, "acct_pass"), True(), Num(64)}),
-                            Undef()});
     const Code mailField = CallRoot(
         "listOf", {CallRoot("askFieldOf", {Named("ONLINE_EMAIL"), Member(info, "acct_email"), False(), Num(256)}),
                    Undef(), Undef()});
@@ -723,9 +719,9 @@ Code SignInQuestions() {
                       Ask("ONLINE_SHARE_HEAD", "ONLINE_SHARE_BODY", {"ONLINE_SHARE", "ONLINE_DONT_SHARE"}, Undef(),
                           "answerShare")) +
                    form("EVENT_LOGIN_KERNOVA_ACCOUNT_CREATION", "ONLINE_NEW_ACCOUNT_HEAD", "ONLINE_NEW_ACCOUNT_BODY",
-                        {"QUIB_OK", "CANCEL"}, accountFields, false) +
+                        {"QUIB_OK", "CANCEL"}, mailField, false) +
                    form("EVENT_LOGIN_KERNOVA_DUPLICATE_ACCOUNT", "ONLINE_DUPLICATE_HEAD", "ONLINE_DUPLICATE_BODY",
-                        {"QUIB_OK", "CANCEL", "ONLINE_GET_PASSWORD"}, accountFields, false) +
+                        {"QUIB_OK", "CANCEL", "ONLINE_GET_PASSWORD"}, mailField, false) +
                    form("EVENT_LOGIN_KERNOVA_ACCOUNT_DEACTIVATED", "ONLINE_DEACTIVATED_HEAD",
                         "ONLINE_DEACTIVATED_BODY", {"QUIB_OK", "CANCEL"}, mailField, false) +
                    form("EVENT_LOGIN_KERNOVA_PARENTAL_INFO", "ONLINE_PARENT_HEAD", "ONLINE_PARENT_BODY",
@@ -741,7 +737,10 @@ Code SignInQuestions() {
            RootFunction("answerShare", {"choice", "values"},
                         onward + Drop(Call(login, "SetShareInfo", {yes, yes, yes}))) +
            // OK sends the account's details, the other answer asks for the
-           // password of the e-mail typed, Cancel ends the sign-in.
+           // password of the e-mail typed, Cancel ends the sign-in. A new
+           // account takes the password the game signs in with (the form
+           // has no password field and says so), so that the game signs in
+           // to it later.
            RootFunction("answerAccount", {"choice", "values"},
                         If(Eq(Var("choice"), Num(1)), Drop(Call(login, "CancelLogin")) + ReturnNothing()) + onward +
                             If(Eq(Var("choice"), Num(2)),

@@ -274,6 +274,7 @@ TEST(CrowdClient, SessionsNotSignedInEndAtTheirBoundFromTheConnection) {
     pelld::ServerOptions options;
     options.signInTimeoutMs = 400;
     options.idleTimeoutMs = 1500;
+    options.dialogueTimeoutMs = 1500;
     options.maxUnsignedPerAddress = 20;  // the crowd's sessions all stay until their bound
     TestServer server(options);
     ASSERT_TRUE(server.Started());

@@ -32,6 +32,12 @@ std::string Credentials(const char* name, const char* password) {
     return text;
 }
 
+// Scripts the server's answer to the client's next request of a command
+// ("CMD=auth GOTO=2").
+void Script(TestClient& client, const char* control) {
+    ASSERT_GT(LobbyApiRequestCB(client.Lobby(), PELL_FOURCC('c', 't', 'r', 'l'), control, nullptr, nullptr), 0);
+}
+
 // The caller's alert table: the library answers its rows by alert number.
 const LobbyLoginAlertT* AlertTable() {
     static LobbyLoginAlertT table[LOBBYLOGIN_NUMALERTS];
@@ -256,6 +262,37 @@ TEST(LobbyLogin, AScriptedAlertReachesTheClientOnceWithTheCallersTableRow) {
     LobbyLoginDestroy(login);
 }
 
+// An answer that leads nowhere (asks again what was just answered, names
+// a context no login has, or none, or no number) ends the login in the
+// alert that says so, described by the library itself, and closes the link:
+// it never leaves the login idle in the context it had.
+TEST(LobbyLogin, AnAnswerThatLeadsNowhereEndsInItsAlert) {
+    TestServer server;
+    ASSERT_TRUE(server.AddAccount("kate@example.com", "pw", "Kate"));
+    for (const char* answer : {"GOTO=3", "GOTO=9", "GOTO=0", "GOTO=1", "GOTO=4096", "GOTO=-1", "GOTO=abc", "GOTO=5x",
+                               "GOTO=", "MAIL=kate@example.com", ""}) {
+        TestClient client;
+        ASSERT_TRUE(client.Connect(server.Port())) << answer;
+        char control[128] = "CMD=auth";
+        ASSERT_GT(TagFieldSetString(control, sizeof(control), "ANSWER", answer), 0);
+        Script(client, control);
+        EXPECT_EQ(client.SubmitAndWait(Credentials("kate@example.com", "pw").c_str()), LOBBYLOGIN_STATUS_ALERT)
+            << answer;
+        EXPECT_EQ(LobbyLoginGetContext(client.Login()), LOBBYLOGIN_CONTEXT_OFFLINE) << answer;
+        const LobbyLoginAlertT* alert = LobbyLoginAlert(client.Login(), LOBBYLOGIN_CONTEXT_OFFLINE);
+        ASSERT_NE(alert, nullptr) << answer;
+        EXPECT_EQ(alert->iCode, LOBBYLOGIN_ALERT_NOWHERE) << answer;
+        EXPECT_STREQ(alert->pMessage, "QUIB_LOGIN_ANSWER_LEADS_NOWHERE") << answer;
+        EXPECT_EQ(LobbyLoginGetStatus(client.Login(), LOBBYLOGIN_CONTEXT_OFFLINE), LOBBYLOGIN_STATUS_OFFLINE) << answer;
+    }
+    // A known next context is followed, as before.
+    TestClient client;
+    ASSERT_TRUE(client.Connect(server.Port()));
+    Script(client, "CMD=auth ANSWER=GOTO=5");
+    EXPECT_EQ(client.SubmitAndWait(Credentials("kate@example.com", "pw").c_str()), LOBBYLOGIN_STATUS_GOTO);
+    EXPECT_EQ(LobbyLoginGetContext(client.Login()), LOBBYLOGIN_CONTEXT_TOS);
+}
+
 // An address the link cannot take is a server that cannot be reached: the
 // next status read answers the alert, and the login does not wait for an
 // answer that never comes.
@@ -379,6 +416,27 @@ TEST(LobbyLogin, OnePersonaIsOnlineOnceAndKeepAlivesHoldAQuietSession) {
     PumpFor(700);
     EXPECT_EQ(LobbyApiStatus(first.Lobby(), kLogn, nullptr, 0), 1);
     EXPECT_EQ(LobbyLoginGetStatus(second.Login(), LOBBYLOGIN_CONTEXT_LOGIN), LOBBYLOGIN_STATUS_OFFLINE);
+}
+
+// A player filling a form of the sign-in (a new account's) sends nothing
+// until OK: the client's keep-alives hold the link past the server's
+// silence bound, and the form's answer still signs in.
+TEST(LobbyLogin, KeepAlivesHoldTheLinkWhileAFormIsFilled) {
+    pelld::ServerOptions options;
+    options.idleTimeoutMs = 300;
+    TestServer server(options);
+    ASSERT_TRUE(server.AddAccount("ann", "pw", "Ann"));
+    TestClient client;
+    LobbyApiControl(client.Lobby(), PELL_FOURCC('k', 'a', 'l', 'v'), 50, 0, nullptr);
+    ASSERT_TRUE(client.Connect(server.Port()));
+    Script(client, "CMD=auth GOTO=2");
+    EXPECT_EQ(client.SubmitAndWait(Credentials("new@example.com", "").c_str()), LOBBYLOGIN_STATUS_GOTO);
+    ASSERT_EQ(LobbyLoginGetContext(client.Login()), LOBBYLOGIN_CONTEXT_CREATE);
+    PumpFor(1000);
+    EXPECT_EQ(LobbyLoginGetStatus(client.Login(), LOBBYLOGIN_CONTEXT_CREATE), LOBBYLOGIN_STATUS_IDLE);
+    EXPECT_EQ(server.CountLogged("silent too long"), 0);
+    EXPECT_EQ(client.SubmitAndWait("MAIL=new@example.com PASS=fresh PERS=Newbie"), LOBBYLOGIN_STATUS_GOTO);
+    EXPECT_EQ(LobbyApiStatus(client.Lobby(), kLogn, nullptr, 0), 1);
 }
 
 // The keep-alive's answer carries the server population. A client that

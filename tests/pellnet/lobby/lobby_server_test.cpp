@@ -112,14 +112,15 @@ TEST(LobbyServer, ABodyTooLargeToSendIsRefusedByTheClient) {
 // The sign-in bound counts from a session's connection, whatever it says
 // meanwhile: one that says nothing, only pings, loads server files or
 // follows the ticker is closed once it has passed, and the log says why. A
-// session in the login dialogue may sit in a form (a new account's) as long
-// as a silent session may stay.
+// session in the login dialogue may sit in a form (a new account's) until
+// the dialogue's longer bound.
 TEST(LobbyServer, TheSignInBoundCountsFromTheConnection) {
     pelld::ServerOptions options;
     options.signInTimeoutMs = 300;
     // Well beyond the active phase below, which on a loaded machine takes
     // far longer than its 900 ms of pauses.
     options.idleTimeoutMs = 4000;
+    options.dialogueTimeoutMs = 4000;
     TestServer server(options);
     ASSERT_TRUE(server.Started());
     ASSERT_TRUE(server.AddAccount("ann", "pw", "Ann"));

@@ -180,6 +180,11 @@ TEST(LoginQuestions, TheAccountFormsMakeAnAccountAndWelcomeIt) {
     EXPECT_EQ(client.SubmitAndWait("LOST=1 MAIL=ann"), LOBBYLOGIN_STATUS_ALERT);
     EXPECT_EQ(AlertNumber(client), 23);
     EXPECT_EQ(server.CountLogged("the password of ann would be sent"), 1);
+    // The e-mail in use typed again in its own form: the form's alert, never
+    // the same form asked again.
+    EXPECT_EQ(client.SubmitAndWait("MAIL=ann PASS=secret"), LOBBYLOGIN_STATUS_ALERT);
+    EXPECT_EQ(AlertNumber(client), 20);
+    EXPECT_EQ(LobbyLoginGetContext(client.Login()), LOBBYLOGIN_CONTEXT_DUPACCT);
     // Another e-mail, resubmitted in the new-account context, makes it.
     LobbyLoginSetContextCB(client.Login(), LOBBYLOGIN_CONTEXT_CREATE, nullptr, nullptr);
     EXPECT_EQ(client.SubmitAndWait("MAIL=newbie PASS=secret"), LOBBYLOGIN_STATUS_GOTO);

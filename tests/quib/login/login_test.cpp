@@ -153,6 +153,26 @@ TEST_F(LoginTest, AnAccountCreatedInTheDialogueLogsIn) {
     for (const std::string& p : game.debugManager.logLines) EXPECT_EQ(p.find("another-s3cret"), std::string::npos) << p;
 }
 
+// A form that gives no password makes the account with the one the game
+// signs in with: the game's own credentials sign in to it afterwards.
+TEST_F(LoginTest, AnAccountFormWithoutAPasswordTakesTheGamesOwn) {
+    Script("CMD=auth GOTO=2");
+    StartLogin();
+    ASSERT_TRUE(PumpUntilEvent("AccountCreation"));
+    login->SetAccountEmail("new@example.org");
+    login->SetAccountPassword("");
+    login->ContinueKernovaLogin();
+    ASSERT_TRUE(PumpUntilEvent("WebOffer1"));
+    login->Cancel();
+    login = nullptr;
+    // Once the server has seen the game's session go, the game's own
+    // password signs in to the new account.
+    EXPECT_TRUE(PumpUntil([&] {
+        pellnet::testing::TestClient later;
+        return later.ConnectAndLogin(server.Port(), "new@example.org", kPassword);
+    }));
+}
+
 TEST_F(LoginTest, AnInvalidEmailInTheCreateFormIsANonFatalAlertThatReturnsToTheForm) {
     Script("CMD=auth GOTO=2");
     StartLogin();
@@ -178,6 +198,39 @@ TEST_F(LoginTest, AContextNoStageHandlesIsAFailureNotASuccess) {
     EXPECT_EQ(facade->GetQuibState(), QUIB_STATE_DISCONNECTED);
 }
 
+// A server answer that leads nowhere, to the credentials or to a form,
+// ends the login in the alert that says so; its OK ends the login, and the
+// next one signs in.
+TEST_F(LoginTest, AnAnswerThatLeadsNowhereEndsInItsAlertAndTheNextLoginWorks) {
+    struct Case {
+        const char* form;    // a scripted 'auth' answer that opens a form first, or null
+        const char* answer;  // the answer that leads nowhere
+    };
+    for (const Case& c : {Case{nullptr, "CMD=auth ANSWER=\"GOTO=3\""}, Case{nullptr, "CMD=auth ANSWER=\"GOTO=abc\""},
+                          Case{"CMD=auth GOTO=2", "CMD=ctxs ANSWER=\"GOTO=2\""},
+                          Case{"CMD=auth GOTO=2", "CMD=ctxs ANSWER=\"MAIL=x\""}}) {
+        recorder.events.clear();
+        recorder.lastAlert = nullptr;
+        if (c.form != nullptr) Script(c.form);
+        Script(c.answer);
+        StartLogin();
+        if (c.form != nullptr) {
+            ASSERT_TRUE(PumpUntilEvent("AccountCreation")) << c.answer;
+            login->SetAccountEmail("new@example.org");
+            login->SetAccountPassword("pw");
+            login->ContinueKernovaLogin();
+        }
+        ASSERT_TRUE(PumpUntil([&] { return recorder.lastAlert != nullptr; })) << c.answer;
+        EXPECT_STREQ(recorder.lastAlert->GetBody()->GetString(), "QUIB_LOGIN_ANSWER_LEADS_NOWHERE") << c.answer;
+        recorder.lastAlert->GetButtonList()->GetElementAt(0)->PerformAction();
+        ASSERT_TRUE(PumpUntilEvent("Aborted")) << c.answer;
+        EXPECT_EQ(facade->GetQuibState(), QUIB_STATE_DISCONNECTED) << c.answer;
+    }
+    recorder.events.clear();
+    StartLogin();
+    ASSERT_TRUE(PumpUntilEvent("WebOffer1"));
+}
+
 TEST_F(LoginTest, RestartInADialogueStartsAgainWithANewLobbyLogin) {
     Script("CMD=auth GOTO=5");
     StartLogin();
@@ -199,6 +252,46 @@ TEST_F(LoginTest, CancellingTheLoginPutsTheSdkBackToDisconnected) {
     EXPECT_EQ(facade->GetQuibState(), QUIB_STATE_DISCONNECTED);
     EXPECT_FALSE(facade->IsLoginInProgress());
     EXPECT_TRUE(recorder.events == (std::vector<std::string>{"ConnectedToNetwork", "ConnectingToLobby"}));
+}
+
+// The binding layer cancels a login as the state falls back to
+// Disconnected, and with it drops the last reference to the login's
+// strategy, inside the state change of the strategy's own abort: the abort
+// ends, the strategy is no longer called, and the next login works.
+TEST_F(LoginTest, AnAbortWhoseStateChangeDropsTheLoginEndsItAndTheNextLoginWorks) {
+    class DropsTheLogin final : public QuibStateChangeObserver {
+      public:
+        explicit DropsTheLogin(RefPtr<Login>* held) : m_pHeld(held) {}
+        void StateChanging(int32_t, int32_t newState) override {
+            if (newState != QUIB_STATE_DISCONNECTED || *m_pHeld == nullptr) return;
+            RefPtr<Login> login = *m_pHeld;
+            *m_pHeld = nullptr;
+            login->Cancel();
+        }
+        void StateChanged(int32_t, int32_t) override {}
+
+      private:
+        RefPtr<Login>* m_pHeld;
+    };
+    Script("CMD=auth GOTO=2");
+    StartLogin();
+    ASSERT_TRUE(PumpUntilEvent("AccountCreation"));
+    auto* drops = new DropsTheLogin(&login);
+    facade->AddStateObserver(drops);
+    RefPtr<Login> answering = login;
+    Login* abortable = answering.Get();
+    answering = nullptr;
+    abortable->Abort();
+    EXPECT_EQ(login, nullptr);
+    EXPECT_TRUE(recorder.Saw("Aborted"));
+    EXPECT_FALSE(facade->IsLoginInProgress());
+    EXPECT_EQ(facade->GetQuibState(), QUIB_STATE_DISCONNECTED);
+    for (int i = 0; i < 5; ++i) Frame();
+    delete drops;
+    recorder.events.clear();
+    StartLogin();
+    ASSERT_TRUE(PumpUntilEvent("WebOffer1")) << "after an abort, the next login reaches the lobby";
+    EXPECT_EQ(facade->GetQuibState(), QUIB_STATE_FRONT_END);
 }
 
 TEST_F(LoginTest, AnUpdateOfferedByTheServerCanBeDeclined) {
