@@ -32,6 +32,7 @@ public:
     std::string LastPostBody();
     std::string LastPostHeader();
     int Requests() const { return m_iRequests.load(); }
+    void ResetRequests() { m_iRequests = 0; }
 
 private:
     void Run();
