@@ -48,6 +48,7 @@ void LoginStrategy::FailWithAlert(const LobbyLoginAlertT* record) {
 }
 
 LoginStrategy::~LoginStrategy() {
+    m_bDestroying = true;
     Cleanup();
     m_DebugClient.Print(0, "LoginStrategy::~LoginStrategy");
     m_pSlot = nullptr;
@@ -133,6 +134,10 @@ void LoginStrategy::OperationCancel(Operation*) {
 void LoginStrategy::Cleanup() {
     if (m_bCleanedUp) return;
     m_bCleanedUp = true;
+    // The state change below calls every state observer, and one may drop
+    // the last reference to this strategy (the binding layer cancels its
+    // login as its adaptors go): it stays until the cleanup is done.
+    RefPtr<LoginStrategy> self = m_bDestroying ? nullptr : this;
     m_DebugClient.Print(0, "LoginStrategy::Cleanup");
     DropStage();
     m_Info.DestroyLobbyLogin();
@@ -246,6 +251,7 @@ void LoginStrategy::Abort() {
     // The login is over for its caller, who may start the next one at once:
     // everything it holds of the facade goes now, and the operation ends at
     // its next pass without touching what the next login set up.
+    RefPtr<LoginStrategy> self(this);
     m_bEnded = true;
     Cleanup();
     if (m_pObserver != nullptr) m_pObserver->UserLocalLoginAborted();

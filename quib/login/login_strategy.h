@@ -76,6 +76,7 @@ class LoginStrategy final : public OperationStrategy, public QuibStateChangeObse
     bool m_bFinished = false;
     bool m_bEnded = false;
     bool m_bCleanedUp = false;
+    bool m_bDestroying = false;  // in the destructor: no reference may be taken
     bool m_bWatchingState = false;
     bool m_bInStage = false;         // a stage's own state changes are its own business
     bool m_bConnectionLost = false;  // the state fell below the lobby under the login

@@ -27,7 +27,25 @@ Group* NewGroup(MemoryStrategy* strategy) {
 QuibStateMachine::QuibStateMachine(uint32_t maxExtensionCount)
     : m_Observers(StateChangeObserverCapacity(maxExtensionCount), GetPersistentMemoryStrategy()) {}
 
-QuibStateMachine::~QuibStateMachine() { SetQuibState(QUIB_STATE_NONE); }
+QuibStateMachine::~QuibStateMachine() {
+    SetQuibState(QUIB_STATE_NONE);
+    for (uint32_t i = 0; i < m_Observers.GetCapacity(); ++i)
+        if (QuibStateChangeObserver* observer = m_Observers.GetObserverAt(i)) observer->m_pStateList = nullptr;
+}
+
+void QuibStateMachine::AddStateObserver(QuibStateChangeObserver* observer) {
+    if (!QUIB_CHECK(observer != NULL, kNullObjectMessage)) return;
+    if (!QUIB_CHECK_AS(observer->m_pStateList == nullptr || observer->m_pStateList == this,
+                       "pObserver->m_pStateList == this", "State observer already on another list"))
+        return;
+    if (m_Observers.AddObserver(observer)) observer->m_pStateList = this;
+}
+
+void QuibStateMachine::RemoveStateObserver(QuibStateChangeObserver* observer) {
+    if (observer == nullptr || observer->m_pStateList != this) return;
+    m_Observers.RemoveObserver(observer);
+    observer->m_pStateList = nullptr;
+}
 
 void QuibStateMachine::Collect() {
     if (GarbageCollector* collector = GarbageCollector::GetInstance()) collector->Collect();

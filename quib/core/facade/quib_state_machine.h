@@ -4,6 +4,10 @@
 // runs is never run nested: a lower state is queued (the last one wins) and
 // run when the running change ends, anything else is ignored. Only the
 // facade changes the state. Game's thread only.
+//
+// Observers: each one knows the list it is on and leaves it when it is
+// destroyed; a pass reads each entry when it reaches it, so an observer
+// removed or freed during a pass (by itself or by another) is not called.
 #pragma once
 
 #include <cstdint>
@@ -15,18 +19,21 @@
 
 namespace Quib {
 
-class QuibStateMachine final : public Module {
+class QuibStateMachine final : public Module, private QuibStateObserverList {
   public:
     // The observer list holds 2 x the extension count + 14 observers.
     explicit QuibStateMachine(uint32_t maxExtensionCount);
-    // Changes to None (everything torn down), then frees the list.
+    // Changes to None (everything torn down), then frees the list; the
+    // observers still on it are left on none.
     ~QuibStateMachine() override;
 
     void SetQuibState(int32_t newState);
     int32_t GetQuibState() const { return m_eCurrentState; }
 
-    void AddStateObserver(QuibStateChangeObserver* observer) { m_Observers.AddObserver(observer); }
-    void RemoveStateObserver(QuibStateChangeObserver* observer) { m_Observers.RemoveObserver(observer); }
+    // An observer already on another state machine's list is refused.
+    void AddStateObserver(QuibStateChangeObserver* observer);
+    // An observer not on this list is ignored.
+    void RemoveStateObserver(QuibStateChangeObserver* observer) override;
 
     DisconnectedModules* GetDisconnectedModules() const { return m_pDisconnectedModules; }
     ConnectedToIspModules* GetConnectedToIspModules() const { return m_pConnectedToIspModules; }

@@ -29,17 +29,18 @@ Observable::~Observable() {
     if (m_pItems != nullptr) m_pMemoryStrategy->MemoryDeallocate(m_pItems);
 }
 
-void Observable::AddObserver(void* observer) {
+bool Observable::AddObserver(void* observer) {
     uint32_t freeIndex = m_uCapacity;
     for (uint32_t i = m_uCapacity; i-- > 0;) {
         if (m_pItems[i] == observer) {
             QUIB_WARN("m_pItems[i] != pObserver", "Observer already present");
-            return;
+            return true;
         }
         if (m_pItems[i] == nullptr) freeIndex = i;
     }
-    if (!QUIB_CHECK_AS(freeIndex < m_uCapacity, "bAdded", "Observer list is full")) return;
+    if (!QUIB_CHECK_AS(freeIndex < m_uCapacity, "bAdded", "Observer list is full")) return false;
     m_pItems[freeIndex] = observer;
+    return true;
 }
 
 void Observable::RemoveObserver(void* observer) {

@@ -20,8 +20,9 @@ class Observable {
     ~Observable();
 
     // Into the lowest free entry; an observer already present, or a full
-    // list, is reported and changes nothing.
-    void AddObserver(void* observer);
+    // list, is reported and changes nothing. True when the observer is on
+    // the list after the call.
+    bool AddObserver(void* observer);
     // Clears the entry; an absent observer is ignored.
     void RemoveObserver(void* observer);
 
@@ -48,7 +49,7 @@ class ObserverList : public Observable {
   public:
     ObserverList(uint32_t capacity, MemoryStrategy* strategy) : Observable(capacity, strategy) {}
 
-    void AddObserver(T* observer) { Observable::AddObserver(observer); }
+    bool AddObserver(T* observer) { return Observable::AddObserver(observer); }
     void RemoveObserver(T* observer) { Observable::RemoveObserver(observer); }
     T* GetObserverAt(uint32_t index) const { return static_cast<T*>(GetObservers()[index]); }
 

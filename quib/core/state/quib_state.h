@@ -25,12 +25,39 @@ struct QuibState {
     static const char* GetName(int32_t state);
 };
 
-// Told before and after every state change, in registration order.
+class QuibStateChangeObserver;
+
+// The list a state observer is on. The observer leaves it as it goes.
+class QuibStateObserverList {
+  public:
+    virtual void RemoveStateObserver(QuibStateChangeObserver* observer) = 0;
+
+  protected:
+    ~QuibStateObserverList() = default;
+};
+
+// Told before and after every state change, in registration order. An
+// observer still on the list when it is destroyed takes itself off (an
+// observer may be freed from inside a notification, by a call out that
+// drops the last reference to it), so no notification reaches an observer
+// that has gone, whoever forgot to remove it.
 class QuibStateChangeObserver {
   public:
     virtual void StateChanging(int32_t oldState, int32_t newState) = 0;
     virtual void StateChanged(int32_t oldState, int32_t newState) = 0;
-    virtual ~QuibStateChangeObserver() = default;
+    virtual ~QuibStateChangeObserver() {
+        if (m_pStateList != nullptr) m_pStateList->RemoveStateObserver(this);
+    }
+
+    QuibStateChangeObserver() = default;
+    // A copy is on no list.
+    QuibStateChangeObserver(const QuibStateChangeObserver&) {}
+    QuibStateChangeObserver& operator=(const QuibStateChangeObserver&) { return *this; }
+
+  private:
+    friend class QuibStateMachine;
+    // The list this observer is on, else null; kept by the list alone.
+    QuibStateObserverList* m_pStateList = nullptr;
 };
 
 }  // namespace Quib

@@ -201,6 +201,46 @@ TEST_F(LoginTest, CancellingTheLoginPutsTheSdkBackToDisconnected) {
     EXPECT_TRUE(recorder.events == (std::vector<std::string>{"ConnectedToNetwork", "ConnectingToLobby"}));
 }
 
+// The binding layer cancels a login as the state falls back to
+// Disconnected, and with it drops the last reference to the login's
+// strategy, inside the state change of the strategy's own abort: the abort
+// ends, the strategy is no longer called, and the next login works.
+TEST_F(LoginTest, AnAbortWhoseStateChangeDropsTheLoginEndsItAndTheNextLoginWorks) {
+    class DropsTheLogin final : public QuibStateChangeObserver {
+      public:
+        explicit DropsTheLogin(RefPtr<Login>* held) : m_pHeld(held) {}
+        void StateChanging(int32_t, int32_t newState) override {
+            if (newState != QUIB_STATE_DISCONNECTED || *m_pHeld == nullptr) return;
+            RefPtr<Login> login = *m_pHeld;
+            *m_pHeld = nullptr;
+            login->Cancel();
+        }
+        void StateChanged(int32_t, int32_t) override {}
+
+      private:
+        RefPtr<Login>* m_pHeld;
+    };
+    Script("CMD=auth GOTO=2");
+    StartLogin();
+    ASSERT_TRUE(PumpUntilEvent("AccountCreation"));
+    auto* drops = new DropsTheLogin(&login);
+    facade->AddStateObserver(drops);
+    RefPtr<Login> answering = login;
+    Login* abortable = answering.Get();
+    answering = nullptr;
+    abortable->Abort();
+    EXPECT_EQ(login, nullptr);
+    EXPECT_TRUE(recorder.Saw("Aborted"));
+    EXPECT_FALSE(facade->IsLoginInProgress());
+    EXPECT_EQ(facade->GetQuibState(), QUIB_STATE_DISCONNECTED);
+    for (int i = 0; i < 5; ++i) Frame();
+    delete drops;
+    recorder.events.clear();
+    StartLogin();
+    ASSERT_TRUE(PumpUntilEvent("WebOffer1")) << "after an abort, the next login reaches the lobby";
+    EXPECT_EQ(facade->GetQuibState(), QUIB_STATE_FRONT_END);
+}
+
 TEST_F(LoginTest, AnUpdateOfferedByTheServerCanBeDeclined) {
     class Host final : public ProductUpdateStrategy {
       public:

@@ -1,6 +1,7 @@
 // The state ladder: which module groups a change builds and tears down, in
 // which order, and how changes asked for during a change are handled.
 #include <cstdarg>
+#include <functional>
 
 #include "quib/core/dictionary/dictionary_concrete.h"
 #include "quib/core/state/online_session_reporter.h"
@@ -114,6 +115,44 @@ TEST_F(FacadeTest, ChangesAskedForDuringAChangeAreQueuedWhenLowerAndIgnoredOther
     EXPECT_TRUE(game.debug.Printed("Ignoring recursive state change [Disconnected] -> [Front End] -> [Front End]"));
     EXPECT_TRUE(game.debug.Printed("Performing queued state change"));
     facade->RemoveStateObserver(&observer);
+}
+
+// Observers that come and go during a pass, heap objects so that a call to
+// one that has gone is a use after free: the first frees itself and the
+// second (which never removes itself), and takes the third off the list;
+// the last one stays. No pass reaches the three again, in this change or
+// the next, and an observer left on the list outlives the state machine.
+TEST_F(FacadeTest, AnObserverFreedOrRemovedDuringAPassIsNeverCalledAgain) {
+    struct Observer final : QuibStateChangeObserver {
+        Observer(std::string n, std::vector<std::string>* l) : name(std::move(n)), log(l) {}
+        void StateChanging(int32_t, int32_t) override {
+            log->push_back(name + " changing");
+            if (onChanging) onChanging();
+        }
+        void StateChanged(int32_t, int32_t) override { log->push_back(name + " changed"); }
+        std::string name;
+        std::vector<std::string>* log;
+        std::function<void()> onChanging;
+    };
+    FacadeConcrete* facade = Create();
+    std::vector<std::string> log;
+    auto* freesAll = new Observer("first", &log);
+    auto* freed = new Observer("second", &log);
+    auto* removed = new Observer("third", &log);
+    auto* stays = new Observer("last", &log);
+    for (Observer* o : {freesAll, freed, removed, stays}) facade->AddStateObserver(o);
+    freesAll->onChanging = [&] {
+        delete freed;
+        facade->RemoveStateObserver(removed);
+        delete freesAll;
+    };
+    facade->SetQuibState(QUIB_STATE_CONNECTED_TO_ISP);
+    facade->SetQuibState(QUIB_STATE_CONNECTED_TO_LOBBY);
+    EXPECT_EQ(log, (std::vector<std::string>{"first changing", "last changing", "last changed", "last changing",
+                                             "last changed"}));
+    delete removed;
+    Facade::DestroyFacade();
+    delete stays;
 }
 
 TEST_F(FacadeTest, ChangeToTheCurrentStateOnlyTellsTheObservers) {
