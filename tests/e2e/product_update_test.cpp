@@ -135,6 +135,7 @@ const char kQuitsWithThePicture[] = "pause 50\nquit\n";
 // The sign-in screen's words at each end.
 const char kInstalled[] = "THE GAME UPDATE IS INSTALLED. START THE GAME AGAIN TO PLAY ONLINE.";
 const char kCancelled[] = "THE GAME UPDATE WAS CANCELLED.";
+const char kDownloading[] = "DOWNLOADING THE GAME UPDATE...";
 
 class ProductUpdateScreens : public OnlineEndToEnd {
   protected:
@@ -212,17 +213,20 @@ struct FaultCase {
     bool served;       // false: the file is not there (404)
     const char* retries;
     const char* words;
+    const char* progress;  // what the download shows while it stalls; null: nothing came
 };
 
 const FaultCase kFaultCases[] = {
     {"StalledMidFile", pellnet::testing::StallingHttpServer::kHalfBody, true, "0",
-     "WARNING: THE GAME UPDATE'S DOWNLOAD STOPPED: THE SERVER SENT NOTHING FOR 20 SECONDS. NOTHING WAS CHANGED."},
+     "WARNING: THE GAME UPDATE'S DOWNLOAD STOPPED: THE SERVER SENT NOTHING FOR 20 SECONDS. NOTHING WAS CHANGED.",
+     " 50% (1/1)"},
     {"StalledBeforeTheHeaders", pellnet::testing::StallingHttpServer::kSilent, true, "0",
-     "WARNING: THE GAME UPDATE'S DOWNLOAD STOPPED: THE SERVER SENT NOTHING FOR 20 SECONDS. NOTHING WAS CHANGED."},
+     "WARNING: THE GAME UPDATE'S DOWNLOAD STOPPED: THE SERVER SENT NOTHING FOR 20 SECONDS. NOTHING WAS CHANGED.",
+     nullptr},
     {"CrawlingAtAByteASecond", pellnet::testing::StallingHttpServer::kCrawl, true, "0",
-     "WARNING: THE GAME UPDATE'S DOWNLOAD WAS TOO SLOW TO FINISH. NOTHING WAS CHANGED."},
+     "WARNING: THE GAME UPDATE'S DOWNLOAD WAS TOO SLOW TO FINISH. NOTHING WAS CHANGED.", " 0% (1/1)"},
     {"AHugeRetriesOnAMissingFile", pellnet::testing::StallingHttpServer::kSilent, false, "2000000000",
-     "WARNING: A FILE OF THE GAME UPDATE COULD NOT BE DOWNLOADED. NOTHING WAS CHANGED."},
+     "WARNING: A FILE OF THE GAME UPDATE COULD NOT BE DOWNLOADED. NOTHING WAS CHANGED.", nullptr},
 };
 
 void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
@@ -282,6 +286,35 @@ TEST_P(ProductUpdateFaults, EndsInWordsWithinItsBoundAndLeavesTheProductAsItWas)
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, ProductUpdateFaults, ::testing::ValuesIn(kFaultCases),
+                         [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+
+// BACK while the download stalls: the sign-in ends at once, the menu
+// shows, and the download's connection goes. The download shows how far
+// it got (of the file's bytes, and which file) while it stalls.
+class ProductUpdateFaultsBack : public ProductUpdateFaults {};
+
+TEST_P(ProductUpdateFaultsBack, BackDuringTheStalledDownloadReturnsToTheMenu) {
+    const FaultCase& c = GetParam();
+    // A download that shows nothing: past the two seconds that end the
+    // update's first phase, the download runs (the requests tell below).
+    const std::string stalls = c.progress != nullptr
+                                   ? "wait 3000 _level0.Read message = \"" + std::string(kDownloading) + c.progress + "\"\n"
+                                   : "wait 600 _level0.Read message = \"" + std::string(kDownloading) + "\"\npause 600\n";
+    std::unique_ptr<Child> host =
+        Host("alice", "alice.pw",
+             AsksToUpdate(false) + Click("askYes") + stalls + "expect _level0.Read modal = \"\"\n" + Click("back") +
+                 Shows("menu", 600) +
+                 "print back on the menu\nquit\n",
+             {"--frames", "200000"});
+    ExpectPassed(*host);
+    EXPECT_NE(Steps(*host).find("back on the menu"), std::string::npos) << Steps(*host);
+    EXPECT_GE(m_Files.Requests(), 1);
+    for (int i = 0; i < 200 && m_Files.OpenConnections() > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(m_Files.OpenConnections(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, ProductUpdateFaultsBack, ::testing::ValuesIn(kFaultCases, kFaultCases + 3),
                          [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
 // ---- Through the release host, killed at each file step --------------------
