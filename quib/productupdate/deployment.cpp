@@ -48,13 +48,13 @@ bool AsideName(const char* destination, unsigned n, char* out, size_t size) {
     return length > 0 && size_t(length) < size;
 }
 
-// The highest-numbered aside of `destination`, or -1.
-int LatestAside(const char* destination) {
+// The first aside name of `destination` that nothing has, or -1: the one
+// this deployment records and uses (names taken belong to somebody else).
+int FreeAside(const char* destination) {
     char aside[kPathSize];
-    int latest = -1;
     for (unsigned n = 0; n < kAsideNames; ++n)
-        if (AsideName(destination, n, aside, sizeof aside) && fs::Exists(aside)) latest = int(n);
-    return latest;
+        if (AsideName(destination, n, aside, sizeof aside) && !fs::Exists(aside)) return int(n);
+    return -1;
 }
 
 // The record's text, read whole; false when it is missing or cannot be read.
@@ -75,7 +75,7 @@ bool ReadRecord(const char* path, char* text, size_t size) {
     return read;
 }
 
-// "<type> <existed> <target>"; false for a line that is not one.
+// "<type> <existed> <aside> <target>"; false for a line that is not one.
 bool ParseLine(char* line, DeploymentRecord::Line* out) {
     char* end = nullptr;
     const long type = strtol(line, &end, 10);
@@ -84,12 +84,17 @@ bool ParseLine(char* line, DeploymentRecord::Line* out) {
         return false;
     out->type = int32_t(type);
     out->existed = end[1] == '1';
-    out->target = end + 3;
+    char* asideText = end + 3;
+    const long aside = strtol(asideText, &end, 10);
+    if (end == asideText || *end != ' ' || aside < -1 || aside >= long(kAsideNames) || (aside < 0) == out->existed)
+        return false;
+    out->aside = int32_t(aside);
+    out->target = end + 1;
     return IsContainedRelativePath(out->target);
 }
 
 bool SaveRecord(const char* gameDataDirectory, const char* state, const DeploymentFile* files, uint32_t count,
-                const bool* existed, DebugClient& debug) {
+                const int* asides, DebugClient& debug) {
     static char text[kRecordSize];
     size_t length = size_t(snprintf(text, sizeof text, "%s\n", state));
     for (uint32_t i = 0; i < count; ++i) {
@@ -99,8 +104,8 @@ bool SaveRecord(const char* gameDataDirectory, const char* state, const Deployme
                 return false;
             }
         }
-        const int n = snprintf(text + length, sizeof text - length, "%d %d %s\n", int(files[i].type),
-                               existed[i] ? 1 : 0, files[i].target);
+        const int n = snprintf(text + length, sizeof text - length, "%d %d %d %s\n", int(files[i].type),
+                               asides[i] >= 0 ? 1 : 0, asides[i], files[i].target);
         if (n < 0 || size_t(n) >= sizeof text - length) return false;
         length += size_t(n);
     }
@@ -111,48 +116,41 @@ bool SaveRecord(const char* gameDataDirectory, const char* state, const Deployme
     return saved;
 }
 
-// Puts the installed file back from its aside; a file that did not exist
-// before the deployment goes. True when the destination is as it was.
-bool UndoDestination(const char* destination, bool existed, DebugClient& debug) {
-    const int latest = LatestAside(destination);
-    char aside[kPathSize];
-    if (latest >= 0) {
-        AsideName(destination, unsigned(latest), aside, sizeof aside);
+// Puts the installed file back from its aside (`aside`, -1 for a file that
+// did not exist before the deployment, which goes). True when the
+// destination is as it was.
+bool UndoDestination(const char* destination, int aside, DebugClient& debug) {
+    char asideName[kPathSize];
+    // An installed file not moved aside yet is still in its place.
+    if (aside >= 0 && AsideName(destination, unsigned(aside), asideName, sizeof asideName) && fs::Exists(asideName)) {
         // The rename refuses an existing name: the new file goes first. Cut
         // off between the two, the aside is still there for the next run.
         if (fs::Exists(destination) && !fs::Delete(destination)) {
             debug.Print(1, "ProductUpdateCleanupStrategy: Could not delete the new file [%s]", destination);
             return false;
         }
-        const bool back = fs::Rename(aside, destination);
+        const bool back = fs::Rename(asideName, destination);
         debug.Print(1, "ProductUpdateCleanupStrategy: %s the installed file [%s] back from [%s]",
-                    back ? "Put" : "Could not put", destination, aside);
+                    back ? "Put" : "Could not put", destination, asideName);
         if (!back) return false;
-    } else if (!existed && fs::Exists(destination)) {
+    } else if (aside < 0 && fs::Exists(destination)) {
         const bool deleted = fs::Delete(destination);
         debug.Print(1, "ProductUpdateCleanupStrategy: %s the new file [%s]", deleted ? "Deleted" : "Could not delete",
                     destination);
         if (!deleted) return false;
     }
-    bool clean = true;
-    for (int n = 0; n < latest; ++n) {
-        if (AsideName(destination, unsigned(n), aside, sizeof aside) && fs::Exists(aside)) clean = fs::Delete(aside) && clean;
-    }
-    return clean;
+    return true;
 }
 
-// The new file stays; every aside of the destination goes.
-bool FinishDestination(const char* destination, DebugClient& debug) {
-    bool clean = true;
-    char aside[kPathSize];
-    for (unsigned n = 0; n < kAsideNames; ++n) {
-        if (!AsideName(destination, n, aside, sizeof aside) || !fs::Exists(aside)) continue;
-        const bool deleted = fs::Delete(aside);
-        debug.Print(deleted ? 0 : 1, "ProductUpdateCleanupStrategy: %s the replaced file [%s]",
-                    deleted ? "Deleted" : "Could not delete", aside);
-        clean = deleted && clean;
-    }
-    return clean;
+// The new file stays; the installed one moved aside goes.
+bool FinishDestination(const char* destination, int aside, DebugClient& debug) {
+    char asideName[kPathSize];
+    if (aside < 0 || !AsideName(destination, unsigned(aside), asideName, sizeof asideName) || !fs::Exists(asideName))
+        return true;
+    const bool deleted = fs::Delete(asideName);
+    debug.Print(deleted ? 0 : 1, "ProductUpdateCleanupStrategy: %s the replaced file [%s]",
+                deleted ? "Deleted" : "Could not delete", asideName);
+    return deleted;
 }
 
 // Walks the record's files from the last to the first: undone in the
@@ -166,18 +164,18 @@ bool ApplyRecord(const DeploymentRecord& record, const char* contentDirectory, c
         if (!DestinationOf(entry.type != 0 ? gameDataDirectory : contentDirectory, entry.target, destination,
                            sizeof destination))
             continue;
-        done = (record.installed ? FinishDestination(destination, debug)
-                                 : UndoDestination(destination, entry.existed, debug)) &&
+        done = (record.installed ? FinishDestination(destination, entry.aside, debug)
+                                 : UndoDestination(destination, entry.aside, debug)) &&
                done;
     }
     return done;
 }
 
-void UndoMoves(const DeploymentFile* files, uint32_t moved, const bool* existed, DebugClient& debug, bool* clean) {
+void UndoMoves(const DeploymentFile* files, uint32_t moved, const int* asides, DebugClient& debug, bool* clean) {
     for (uint32_t i = moved; i-- > 0;) {
         char destination[kPathSize];
         if (DestinationOf(files[i].directory, files[i].target, destination, sizeof destination))
-            *clean = UndoDestination(destination, existed[i], debug) && *clean;
+            *clean = UndoDestination(destination, asides[i], debug) && *clean;
     }
 }
 
@@ -225,7 +223,7 @@ bool CreateDirectories(const DeploymentFile& file, DebugClient& debug) {
 
 // Moves the installed file aside (kept until the whole deployment is in)
 // and the new file into its place.
-bool MoveIn(const DeploymentFile& file, DebugClient& debug) {
+bool MoveIn(const DeploymentFile& file, int asideNumber, DebugClient& debug) {
     char destination[kPathSize];
     if (!DestinationOf(file.directory, file.target, destination, sizeof destination)) return false;
     if (!fs::Exists(file.newFile)) {
@@ -239,9 +237,8 @@ bool MoveIn(const DeploymentFile& file, DebugClient& debug) {
     }
     if (fs::Exists(destination)) {
         char aside[kPathSize];
-        unsigned n = 0;
-        while (n < kAsideNames && (!AsideName(destination, n, aside, sizeof aside) || fs::Exists(aside))) ++n;
-        const bool movedAside = n < kAsideNames && fs::Rename(destination, aside);
+        const bool movedAside = asideNumber >= 0 && AsideName(destination, unsigned(asideNumber), aside, sizeof aside) &&
+                                !fs::Exists(aside) && fs::Rename(destination, aside);
         debug.Print(1, "ProductUpdateDeployStrategy: Moving aside %s on file [%s]", movedAside ? "SUCCEEDED" : "FAILED",
                     destination);
         if (!movedAside) return false;
@@ -281,7 +278,8 @@ void ParseDeploymentRecord(char* text, DeploymentRecord* record) {
 bool DeployFiles(const DeploymentFile* files, uint32_t count, const char* contentDirectory,
                  const char* gameDataDirectory, DebugClient& debug) {
     if (count > ProductUpdateInfo::kMaxFiles + 1) return false;
-    bool existed[ProductUpdateInfo::kMaxFiles + 1] = {};
+    // The aside each installed file moves to, recorded before anything moves.
+    int asides[ProductUpdateInfo::kMaxFiles + 1] = {};
     for (uint32_t i = 0; i < count; ++i) {
         char destination[kPathSize];
         if (!IsContainedRelativePath(files[i].target) ||
@@ -295,28 +293,32 @@ bool DeployFiles(const DeploymentFile* files, uint32_t count, const char* conten
                 return false;
             }
         }
-        existed[i] = fs::Exists(destination);
+        asides[i] = -1;
+        if (fs::Exists(destination) && (asides[i] = FreeAside(destination)) < 0) {
+            debug.Print(1, "ProductUpdateDeployStrategy: No name to move [%s] aside", destination);
+            return false;
+        }
     }
-    if (!SaveRecord(gameDataDirectory, kMoving, files, count, existed, debug)) return false;
+    if (!SaveRecord(gameDataDirectory, kMoving, files, count, asides, debug)) return false;
     uint32_t moved = 0;
     bool ok = true;
     for (; moved < count && ok; ++moved) {
-        ok = CreateDirectories(files[moved], debug) && MoveIn(files[moved], debug);
+        ok = CreateDirectories(files[moved], debug) && MoveIn(files[moved], asides[moved], debug);
         debug.Print(1, ok ? "ProductUpdateDeployStrategy: Successful deploy [%s]-->[%s]"
                           : "ProductUpdateDeployStrategy: FAILURE deploying [%s]-->[%s]",
                     files[moved].newFile, files[moved].target);
     }
     // The commit: from here a cut-off deployment is finished, not undone.
-    ok = ok && SaveRecord(gameDataDirectory, kInstalled, files, count, existed, debug);
+    ok = ok && SaveRecord(gameDataDirectory, kInstalled, files, count, asides, debug);
     bool clean = true;
     if (ok) {
         for (uint32_t i = 0; i < count; ++i) {
             char destination[kPathSize];
             if (DestinationOf(files[i].directory, files[i].target, destination, sizeof destination))
-                clean = FinishDestination(destination, debug) && clean;
+                clean = FinishDestination(destination, asides[i], debug) && clean;
         }
     } else {
-        UndoMoves(files, moved, existed, debug, &clean);
+        UndoMoves(files, moved, asides, debug, &clean);
     }
     // A record that could not be carried out whole stays for the next run.
     if (clean) {

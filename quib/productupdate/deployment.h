@@ -3,8 +3,10 @@
 //
 // The deployment saves its record ("_PATCH_DEPLOY" in the game-data
 // directory) before it moves anything: a "MOVING" line, then one line
-// "<type> <existed> <target>" per file. Each installed file is moved aside
-// ("<target>.replacedN") and the new one moved in; the asides stay until
+// "<type> <existed> <N> <target>" per file. Each installed file is moved
+// aside to "<target>.replacedN", N the first name free when the record was
+// saved (recorded, so the undo takes that copy and no other: a name taken
+// belongs to somebody else), and the new one moved in; the asides stay until
 // every file is in and the record says "INSTALLED" (saved by the replacing
 // save, so the record is either line, never half of one). Only then do the
 // asides and the record go.
@@ -42,6 +44,7 @@ struct DeploymentRecord {
     struct Line {
         int32_t type;
         bool existed;        // an installed file was there before
+        int32_t aside;       // the N of its "<target>.replacedN", -1 when none was there
         const char* target;  // relative to its type's directory, checked
     };
     static constexpr uint32_t kMaxLines = 33;

@@ -47,17 +47,23 @@ class ProductDriveTest : public ::testing::Test {
 };
 
 TEST_F(ProductDriveTest, DriveDIsTheDataDirectoryAndTheStartUndoesAnUpdateCutOffWhileItMovedFiles) {
-  // A deployment cut off after it moved the installed readme aside and the
-  // new one in, and the new game data in where there was none.
-  Write("patch/_PATCH_DEPLOY", "MOVING\n1 1 docs/readme.txt\n1 0 game.dat\n");
+  // A deployment cut off after it moved the installed readme aside (to the
+  // name it recorded: the first was somebody else's) and the new one in, and
+  // the new game data in where there was none. The copy the record names
+  // goes back, not simply the highest-numbered one.
+  Write("patch/_PATCH_DEPLOY", "MOVING\n1 1 1 docs/readme.txt\n1 0 -1 game.dat\n");
   Write("patch/docs/readme.txt", "new");
-  Write("patch/docs/readme.txt.replaced0", "old");
+  Write("patch/docs/readme.txt.replaced0", "somebody else's");
+  Write("patch/docs/readme.txt.replaced1", "old");
+  Write("patch/docs/readme.txt.replaced5", "somebody else's too");
   Write("patch/game.dat", "new");
   Write("patch/_PATCH_DL_game.dat", "a download");
   const std::string data = "C:" + data_.string();
   ASSERT_TRUE(voro::MountProductDrive(allocator_, *files_, data.c_str()));
   EXPECT_EQ(Read("patch/docs/readme.txt"), "old");
-  EXPECT_FALSE(stdfs::exists(data_ / "patch/docs/readme.txt.replaced0"));
+  EXPECT_FALSE(stdfs::exists(data_ / "patch/docs/readme.txt.replaced1"));
+  EXPECT_EQ(Read("patch/docs/readme.txt.replaced0"), "somebody else's");
+  EXPECT_EQ(Read("patch/docs/readme.txt.replaced5"), "somebody else's too");
   EXPECT_FALSE(stdfs::exists(data_ / "patch/game.dat"));
   EXPECT_FALSE(stdfs::exists(data_ / "patch/_PATCH_DEPLOY"));
   EXPECT_FALSE(stdfs::exists(data_ / "patch/_PATCH_DL_game.dat"));
@@ -69,7 +75,7 @@ TEST_F(ProductDriveTest, DriveDIsTheDataDirectoryAndTheStartUndoesAnUpdateCutOff
 }
 
 TEST_F(ProductDriveTest, TheStartFinishesAnUpdateCutOffAfterEveryFileWasIn) {
-  Write("patch/_PATCH_DEPLOY", "INSTALLED\n1 1 docs/readme.txt\n1 0 version\n");
+  Write("patch/_PATCH_DEPLOY", "INSTALLED\n1 1 0 docs/readme.txt\n1 0 -1 version\n");
   Write("patch/docs/readme.txt", "new");
   Write("patch/docs/readme.txt.replaced0", "old");
   Write("patch/version", "2.0");
