@@ -13,10 +13,9 @@
 
 namespace pellnet::testing {
 
-HttpTestServer::HttpTestServer() {
-    if (pipe2(m_aWake, O_CLOEXEC) != 0) return;
+int OpenLoopbackListener(uint16_t* port) {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return;
+    if (fd < 0) return -1;
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -24,11 +23,16 @@ HttpTestServer::HttpTestServer() {
     if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 || listen(fd, 16) != 0 ||
         getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length) != 0) {
         close(fd);
-        return;
+        return -1;
     }
-    m_uPort = ntohs(addr.sin_port);
-    m_iListen = fd;
-    m_Thread = std::thread([this] { Run(); });
+    *port = ntohs(addr.sin_port);
+    return fd;
+}
+
+HttpTestServer::HttpTestServer() {
+    if (pipe2(m_aWake, O_CLOEXEC) != 0) return;
+    m_iListen = OpenLoopbackListener(&m_uPort);
+    if (m_iListen >= 0) m_Thread = std::thread([this] { Run(); });
 }
 
 HttpTestServer::~HttpTestServer() {

@@ -14,6 +14,10 @@
 
 namespace pellnet::testing {
 
+// A listening socket on an ephemeral port of 127.0.0.1 (close-on-exec) and
+// its port; -1 when it cannot be opened.
+int OpenLoopbackListener(uint16_t* port);
+
 class HttpTestServer {
 public:
     HttpTestServer();

@@ -1,8 +1,8 @@
 // The tests' stalling HTTP server.
 #include "pellnet/testing/stalling_http.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
+#include "pellnet/testing/http_fixture.h"
+
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -10,20 +10,8 @@
 namespace pellnet::testing {
 
 StallingHttpServer::StallingHttpServer() {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return;
-    sockaddr_in addr{};
-    addr.sin_family = AF_INET;
-    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof(addr);
-    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 || listen(fd, 16) != 0 ||
-        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length) != 0) {
-        close(fd);
-        return;
-    }
-    m_uPort = ntohs(addr.sin_port);
-    m_iListen = fd;
-    m_Thread = std::thread([this] { Run(); });
+    m_iListen = OpenLoopbackListener(&m_uPort);
+    if (m_iListen >= 0) m_Thread = std::thread([this] { Run(); });
 }
 
 StallingHttpServer::~StallingHttpServer() {
