@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 
 #include "engine/filesys/async_op.h"
 #include "engine/filesys/directory_entry.h"
@@ -26,6 +27,10 @@ namespace {
 
 constexpr char kMoving[] = "MOVING";
 constexpr char kInstalled[] = "INSTALLED";
+constexpr char kOnTrial[] = "ON TRIAL";
+constexpr char kTried[] = "TRIED";
+// The archive of the product's main movie, at the top of the game-data directory.
+constexpr char kMainMovieArchive[] = "main.big";
 // Names "<destination>.replacedN" tried for an installed file moved aside.
 constexpr unsigned kAsideNames = 100;
 constexpr size_t kPathSize = ProductUpdateInfo::kDirectorySize + ProductUpdateInfoFile::kPathSize + 24;
@@ -164,8 +169,8 @@ bool ApplyRecord(const DeploymentRecord& record, const char* contentDirectory, c
         if (!DestinationOf(entry.type != 0 ? gameDataDirectory : contentDirectory, entry.target, destination,
                            sizeof destination))
             continue;
-        done = (record.installed ? FinishDestination(destination, entry.aside, debug)
-                                 : UndoDestination(destination, entry.aside, debug)) &&
+        done = (record.state == DeploymentRecord::kInstalled ? FinishDestination(destination, entry.aside, debug)
+                                                             : UndoDestination(destination, entry.aside, debug)) &&
                done;
     }
     return done;
@@ -261,7 +266,10 @@ void ParseDeploymentRecord(char* text, DeploymentRecord* record) {
     char* line = text;
     char* end = strchr(line, '\n');
     if (end != nullptr) *end = '\0';
-    record->installed = strcmp(line, kInstalled) == 0;
+    record->state = strcmp(line, kInstalled) == 0 ? DeploymentRecord::kInstalled
+                    : strcmp(line, kOnTrial) == 0  ? DeploymentRecord::kOnTrial
+                    : strcmp(line, kTried) == 0    ? DeploymentRecord::kTried
+                                                   : DeploymentRecord::kMoving;
     while (end != nullptr) {
         line = end + 1;
         end = strchr(line, '\n');
@@ -308,8 +316,18 @@ bool DeployFiles(const DeploymentFile* files, uint32_t count, const char* conten
                           : "ProductUpdateDeployStrategy: FAILURE deploying [%s]-->[%s]",
                     files[moved].newFile, files[moved].target);
     }
+    // A new main movie is on trial: the installed copies stay until a start
+    // has loaded it (ConfirmMainMovieLoaded), and a start that did not
+    // undoes the update at the next one.
+    bool trial = false;
+    for (uint32_t i = 0; i < count; ++i)
+        trial = trial || (files[i].type != 0 && strcasecmp(files[i].target, kMainMovieArchive) == 0);
     // The commit: from here a cut-off deployment is finished, not undone.
-    ok = ok && SaveRecord(gameDataDirectory, kInstalled, files, count, asides, debug);
+    ok = ok && SaveRecord(gameDataDirectory, trial ? kOnTrial : kInstalled, files, count, asides, debug);
+    if (ok && trial) {
+        debug.Print(1, "ProductUpdateDeployStrategy: The new main movie is on trial until a start loads it");
+        return true;
+    }
     bool clean = true;
     if (ok) {
         for (uint32_t i = 0; i < count; ++i) {
@@ -329,27 +347,70 @@ bool DeployFiles(const DeploymentFile* files, uint32_t count, const char* conten
     return ok;
 }
 
-bool RecoverDeployment(const char* contentDirectory, const char* gameDataDirectory, DebugClient& debug) {
+namespace {
+// The record, read and parsed into `text`; false when there is none or it
+// cannot be read.
+bool LoadRecord(const char* gameDataDirectory, char* path, char* text, DeploymentRecord* parsed, DebugClient& debug) {
+    RecordPath(gameDataDirectory, path, kPathSize);
+    if (!fs::Exists(path)) return false;
+    if (!ReadRecord(path, text, kRecordSize)) {
+        debug.Print(1, "ProductUpdateCleanupStrategy: Could not read the deployment record [%s]", path);
+        return false;
+    }
+    ParseDeploymentRecord(text, parsed);
+    if (parsed->skipped != 0)
+        debug.Print(1, "ProductUpdateCleanupStrategy: Skipped %u unreadable lines of the record [%s]", parsed->skipped,
+                    path);
+    return true;
+}
+}  // namespace
+
+bool RecoverDeployment(const char* contentDirectory, const char* gameDataDirectory, bool atStart, DebugClient& debug) {
     char record[kPathSize];
     RecordPath(gameDataDirectory, record, sizeof record);
     if (!fs::Exists(record)) return true;
     static char text[kRecordSize];
-    if (!ReadRecord(record, text, sizeof text)) {
-        debug.Print(1, "ProductUpdateCleanupStrategy: Could not read the deployment record [%s]", record);
-        return false;
-    }
     DeploymentRecord parsed;
-    ParseDeploymentRecord(text, &parsed);
-    if (parsed.skipped != 0)
-        debug.Print(1, "ProductUpdateCleanupStrategy: Skipped %u unreadable lines of the record [%s]", parsed.skipped,
+    if (!LoadRecord(gameDataDirectory, record, text, &parsed, debug)) return false;
+    if (parsed.state == DeploymentRecord::kOnTrial) {
+        if (!atStart) return true;
+        // This start tries the new main movie: unless it loads, the next
+        // start undoes the update.
+        static char tried[kRecordSize];
+        RecordPath(gameDataDirectory, record, sizeof record);
+        ReadRecord(record, tried, sizeof tried);
+        const char* rest = strchr(tried, '\n');
+        char out[kRecordSize];
+        const int n = snprintf(out, sizeof out, "%s%s", kTried, rest != nullptr ? rest : "\n");
+        const bool saved = n > 0 && size_t(n) < sizeof out && fs::Save(record, out, size_t(n));
+        debug.Print(1, "ProductUpdateCleanupStrategy: %s the new main movie [%s]", saved ? "Trying" : "Could not try",
                     record);
-    debug.Print(1, "ProductUpdateCleanupStrategy: %s the deployment that was cut off [%s]",
-                parsed.installed ? "Finishing" : "Undoing", record);
+        return saved;
+    }
+    if (parsed.state == DeploymentRecord::kTried)
+        debug.Print(1, "ProductUpdateCleanupStrategy: The update's main movie did not load at the last start: undoing "
+                       "the update [%s]",
+                    record);
+    else
+        debug.Print(1, "ProductUpdateCleanupStrategy: %s the deployment that was cut off [%s]",
+                    parsed.state == DeploymentRecord::kInstalled ? "Finishing" : "Undoing", record);
     if (!ApplyRecord(parsed, contentDirectory, gameDataDirectory, debug)) return false;
     return fs::Delete(record);
 }
 
-void DeleteTemporaryFiles(const char* gameDataDirectory, bool keepRecord, DebugClient& debug) {
+bool ConfirmMainMovieLoaded() {
+    DebugClient debug("ProductUpdateModule");
+    const char* directory = GetProductUpdateDirectory();
+    char record[kPathSize];
+    static char text[kRecordSize];
+    DeploymentRecord parsed;
+    if (!LoadRecord(directory, record, text, &parsed, debug) || parsed.state != DeploymentRecord::kTried) return false;
+    debug.Print(1, "ProductUpdateCleanupStrategy: The update's main movie loaded: the update stays [%s]", record);
+    parsed.state = DeploymentRecord::kInstalled;
+    return ApplyRecord(parsed, directory, directory, debug) && fs::Delete(record);
+}
+
+void DeleteTemporaryFiles(const char* gameDataDirectory, DebugClient& debug) {
     char record[kPathSize];
     RecordPath(gameDataDirectory, record, sizeof record);
     char pattern[16];
@@ -363,7 +424,7 @@ void DeleteTemporaryFiles(const char* gameDataDirectory, bool keepRecord, DebugC
         snprintf(names[count++], sizeof names[0], "%s/%s", gameDataDirectory, entry.GetName());
     entry.CloseDirectory();
     for (uint32_t i = 0; i < count; ++i) {
-        if (keepRecord && strcmp(names[i], record) == 0) continue;
+        if (strcmp(names[i], record) == 0) continue;
         debug.Print(0, "ProductUpdateCleanupStrategy: Deleting file [%s]", names[i]);
         fs::Delete(names[i]);
     }
@@ -372,8 +433,8 @@ void DeleteTemporaryFiles(const char* gameDataDirectory, bool keepRecord, DebugC
 bool FinishInterruptedUpdate() {
     DebugClient debug("ProductUpdateModule");
     const char* directory = GetProductUpdateDirectory();
-    const bool recovered = RecoverDeployment(directory, directory, debug);
-    DeleteTemporaryFiles(directory, !recovered, debug);
+    const bool recovered = RecoverDeployment(directory, directory, true, debug);
+    DeleteTemporaryFiles(directory, debug);
     return recovered;
 }
 

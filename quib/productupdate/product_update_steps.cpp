@@ -158,8 +158,9 @@ int32_t ProductUpdateCleanupStrategy::Process() {
     ProductUpdateInfo& info = m_pManager->GetInfo();
     // A deployment cut off (the process ended, a move failed) is undone or
     // finished first; its record goes only once that is done.
-    const bool recovered = RecoverDeployment(info.GetDirectory(0), info.GetDirectory(1), m_DebugClient);
-    DeleteTemporaryFiles(info.GetDirectory(1), !recovered, m_DebugClient);
+    if (!RecoverDeployment(info.GetDirectory(0), info.GetDirectory(1), false, m_DebugClient))
+        m_DebugClient.Print(1, "ProductUpdateCleanupStrategy: What an earlier update left could not all be put right");
+    DeleteTemporaryFiles(info.GetDirectory(1), m_DebugClient);
     m_iState = 2;
     return kRunning;
 }

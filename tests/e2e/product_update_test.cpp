@@ -203,6 +203,50 @@ TEST_F(ProductUpdateScreens, AnUpdateRefusedByKeyOrByClickSaysSoAndLeavesTheProd
     EXPECT_EQ(Product(m_HostDir), kOldProduct);
 }
 
+// An update whose main movie is not a movie installs (the client cannot
+// tell), and the product cannot show its screens at the next start; the
+// start after that, finding that the new main movie never loaded, undoes
+// the update: the old product's screens, and the update offered again.
+class ProductUpdateMainMovie : public OnlineEndToEnd {
+  protected:
+    void SetUp() override {
+        OnlineEndToEnd::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        OwnDataDirectory(m_HostDir);
+        const std::string folder = TestFileName() + ".files";
+        WriteServerFiles(folder);
+        std::ofstream(folder + "/main.big") << "this is not a movie\n";
+        StopServer();
+        m_ServerOptions = {"--files", folder, "--update", "2.0", "--update-file", "main.big"};
+        StartServer();
+    }
+};
+
+TEST_F(ProductUpdateMainMovie, AnUpdateWhoseMainMovieNeverLoadsIsUndoneAtTheNextStart) {
+    const std::string patch = m_HostDir + "/quibdata/patch";
+    std::unique_ptr<Child> installs =
+        Host("alice", "alice.pw",
+             AsksToUpdate(false) + Click("askYes") + "wait 60 _level0.Read modal = \"\"\n" +
+                 "wait 100000 _level0.Read message = \"" + std::string(kInstalled) + "\"\nquit\n",
+             {"--frames", "200000"});
+    ExpectPassed(*installs);
+    EXPECT_EQ(ReadOrNone(patch + "/main.big"), "this is not a movie\n");
+    EXPECT_EQ(ReadOrNone(patch + "/version"), "2.0");
+    // The next start has no screens to show (and so no script to run).
+    {
+        Child broken({m_HostDir + "/host_sample", "--frames", "100"}, TestFileName() + ".broken.log");
+        broken.Wait(120);
+    }
+    EXPECT_EQ(ReadOrNone(patch + "/main.big"), "this is not a movie\n");
+    // The one after: the old product, whose sign-in asks again.
+    ASSERT_TRUE(AwaitOutput(*m_Server, "Alice left", 60)) << m_Server->Output();
+    std::unique_ptr<Child> again =
+        Host("alice", "alice.pw", AsksToUpdate(false) + "print asked again\nquit\n", {"--frames", "200000"});
+    ExpectPassed(*again);
+    EXPECT_NE(Steps(*again).find("asked again"), std::string::npos) << Steps(*again);
+    EXPECT_TRUE(IsOldProduct(Product(m_HostDir))) << Product(m_HostDir);
+}
+
 // ---- A file server that fails mid-download ----------------------------------
 
 // What the file server does with the update's one file, and the words of
