@@ -60,15 +60,7 @@ bool StallingHttpServer::Ended(int client, int ms) {
 
 void StallingHttpServer::Answer(int client) {
     m_iOpen.fetch_add(1);
-    std::string request;
-    char chunk[2048];
-    while (request.find("\r\n\r\n") == std::string::npos && request.size() < 65536 && !m_bStop.load()) {
-        pollfd in = {client, POLLIN, 0};
-        if (poll(&in, 1, 100) <= 0) continue;
-        const ssize_t got = recv(client, chunk, sizeof(chunk), 0);
-        if (got <= 0) break;
-        request.append(chunk, size_t(got));
-    }
+    const std::string request = ReadRequestHeader(client, m_bStop, 60000);
     m_iRequests.fetch_add(1);
     std::string path;
     if (request.compare(0, 4, "GET ") == 0) path = request.substr(4, request.find(' ', 4) - 4);
