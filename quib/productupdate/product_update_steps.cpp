@@ -319,6 +319,9 @@ void ProductUpdateDownloadStrategy::StartFile() {
     ++m_iAttempts;
     m_Streamer.Start(file.url, file.patchFile);
     m_iState = kStarted;
+    // The screen says which file is on its way before its first byte comes.
+    if (ProductUpdateObserver* observer = m_pManager->GetObserver())
+        observer->ProductUpdateProgress(1, m_uFile, info.GetFileCount(), 0);
 }
 
 int32_t ProductUpdateDownloadStrategy::Process() {

@@ -257,7 +257,7 @@ struct FaultCase {
     bool served;       // false: the file is not there (404)
     const char* retries;
     const char* words;
-    const char* progress;  // what the download shows while it stalls; null: nothing came
+    const char* progress;  // what the download shows while it stalls (the BACK cases)
 };
 
 const FaultCase kFaultCases[] = {
@@ -266,7 +266,7 @@ const FaultCase kFaultCases[] = {
      " 50% (1/1)"},
     {"StalledBeforeTheHeaders", pellnet::testing::StallingHttpServer::kSilent, true, "0",
      "WARNING: THE GAME UPDATE'S DOWNLOAD STOPPED: THE SERVER SENT NOTHING FOR 20 SECONDS. NOTHING WAS CHANGED.",
-     nullptr},
+     " 0% (1/1)"},
     {"CrawlingAtAByteASecond", pellnet::testing::StallingHttpServer::kCrawl, true, "0",
      "WARNING: THE GAME UPDATE'S DOWNLOAD WAS TOO SLOW TO FINISH. NOTHING WAS CHANGED.", " 0% (1/1)"},
     {"AHugeRetriesOnAMissingFile", pellnet::testing::StallingHttpServer::kSilent, false, "2000000000",
@@ -339,11 +339,10 @@ class ProductUpdateFaultsBack : public ProductUpdateFaults {};
 
 TEST_P(ProductUpdateFaultsBack, BackDuringTheStalledDownloadReturnsToTheMenu) {
     const FaultCase& c = GetParam();
-    // A download that shows nothing: past the two seconds that end the
-    // update's first phase, the download runs (the requests tell below).
-    const std::string stalls = c.progress != nullptr
-                                   ? "wait 3000 _level0.Read message = \"" + std::string(kDownloading) + c.progress + "\"\n"
-                                   : "wait 600 _level0.Read message = \"" + std::string(kDownloading) + "\"\npause 600\n";
+    // The file's download has begun once its progress shows; a second
+    // later (far inside the 20 s bound) it has reached the server.
+    const std::string stalls =
+        "wait 3000 _level0.Read message = \"" + std::string(kDownloading) + c.progress + "\"\npause 100\n";
     std::unique_ptr<Child> host =
         Host("alice", "alice.pw",
              AsksToUpdate(false) + Click("askYes") + stalls + "expect _level0.Read modal = \"\"\n" + Click("back") +
