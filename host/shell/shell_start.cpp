@@ -130,7 +130,10 @@ int32_t StartGraphicsServices(qv::IResourceAllocator& allocator) {
     std::snprintf(gSearchPath, sizeof gSearchPath, "%s\\quibdata", GetModuleDirectory());
     files->SetSearchPath(gSearchPath);
     ShellNote("file system: search path %s", gSearchPath);
-    MountProductDrive(allocator, *files, gSearchPath);
+    // Without the drive the product runs as installed: no update is read or
+    // can be installed (an update's download then says its folder is missing).
+    if (!MountProductDrive(allocator, *files, gSearchPath))
+      ShellLog("product update: no drive D:, so no update is read or installed");
   }
 
   qv::graphics::Device::Parameters parameters = qv::graphics::Device::GetCurrentParameters();

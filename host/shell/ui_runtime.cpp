@@ -3,6 +3,8 @@
 // whose allocation failed stays null and is skipped at release.
 #include "host/shell/ui_runtime.h"
 
+#include <strings.h>
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -33,6 +35,7 @@
 #include "kivaux/qv45/qv_render_manager.h"
 #include "kivaux/qv45/qv_string.h"
 #include "kivaux/qv45/qv_texture.h"
+#include "quib/productupdate/deployment.h"
 
 namespace voro {
 namespace {
@@ -104,8 +107,21 @@ void LoadAnimationHook(const char* name, const KivFilePtr& file) {
   }
 }
 
+// Whether a placed movie's file is the main movie's ("main", from the
+// product's archive or an update's).
+bool IsMainMovie(const char* fileName) {
+  if (fileName == nullptr) return false;
+  const char* name = fileName;
+  for (const char* p = fileName; *p != '\0'; ++p)
+    if (*p == '/' || *p == '\\' || *p == ':') name = p + 1;
+  return strcasecmp(name, "main") == 0 || strcasecmp(name, "main.big") == 0;
+}
+
 void AnimationLoadedHook(const char* fileName, const char* targetName) {
   --gOutstandingLoads;
+  // The main movie is placed: an update that brought a new one stays.
+  if (IsMainMovie(fileName) && Quib::ConfirmMainMovieLoaded())
+    ShellNote("product update: the update's main movie loaded; the update stays");
   if (gRuntimeAnimationLoaded) gRuntimeAnimationLoaded(fileName, targetName);
 }
 

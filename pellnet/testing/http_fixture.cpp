@@ -13,10 +13,9 @@
 
 namespace pellnet::testing {
 
-HttpTestServer::HttpTestServer() {
-    if (pipe2(m_aWake, O_CLOEXEC) != 0) return;
+int OpenLoopbackListener(uint16_t* port) {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return;
+    if (fd < 0) return -1;
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
@@ -24,11 +23,34 @@ HttpTestServer::HttpTestServer() {
     if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof(addr)) != 0 || listen(fd, 16) != 0 ||
         getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &length) != 0) {
         close(fd);
-        return;
+        return -1;
     }
-    m_uPort = ntohs(addr.sin_port);
-    m_iListen = fd;
-    m_Thread = std::thread([this] { Run(); });
+    *port = ntohs(addr.sin_port);
+    return fd;
+}
+
+std::string ReadRequestHeader(int client, const std::atomic<bool>& stop, int quietMs) {
+    std::string request;
+    char chunk[2048];
+    for (int quiet = 0; request.find("\r\n\r\n") == std::string::npos && request.size() < 65536 && !stop.load() &&
+                        quiet < quietMs;) {
+        pollfd in = {client, POLLIN, 0};
+        if (poll(&in, 1, 100) <= 0) {
+            quiet += 100;
+            continue;
+        }
+        const ssize_t got = recv(client, chunk, sizeof(chunk), 0);
+        if (got <= 0) break;
+        request.append(chunk, size_t(got));
+        quiet = 0;
+    }
+    return request;
+}
+
+HttpTestServer::HttpTestServer() {
+    if (pipe2(m_aWake, O_CLOEXEC) != 0) return;
+    m_iListen = OpenLoopbackListener(&m_uPort);
+    if (m_iListen >= 0) m_Thread = std::thread([this] { Run(); });
 }
 
 HttpTestServer::~HttpTestServer() {
@@ -91,15 +113,8 @@ void HttpTestServer::Run() {
         if (poll(fds, 2, 200) <= 0 || !(fds[0].revents & POLLIN)) continue;
         const int client = accept4(m_iListen, nullptr, nullptr, SOCK_CLOEXEC);
         if (client < 0) continue;
-        std::string request;
+        std::string request = ReadRequestHeader(client, m_bStop, 2000);
         char chunk[2048];
-        while (request.find("\r\n\r\n") == std::string::npos && request.size() < 65536) {
-            pollfd in = {client, POLLIN, 0};
-            if (poll(&in, 1, 2000) <= 0) break;
-            const ssize_t got = recv(client, chunk, sizeof(chunk), 0);
-            if (got <= 0) break;
-            request.append(chunk, size_t(got));
-        }
         m_iRequests.fetch_add(1);
         std::string path;
         if (request.compare(0, 4, "GET ") == 0) path = request.substr(4, request.find(' ', 4) - 4);

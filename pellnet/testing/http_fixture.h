@@ -14,6 +14,14 @@
 
 namespace pellnet::testing {
 
+// A listening socket on an ephemeral port of 127.0.0.1 (close-on-exec) and
+// its port; -1 when it cannot be opened.
+int OpenLoopbackListener(uint16_t* port);
+// A request's bytes up to the end of its header (or 64 KiB), read from
+// `client` until the header ends, the client goes, `stop` is set or nothing
+// came for `quietMs`.
+std::string ReadRequestHeader(int client, const std::atomic<bool>& stop, int quietMs);
+
 class HttpTestServer {
 public:
     HttpTestServer();
@@ -32,6 +40,7 @@ public:
     std::string LastPostBody();
     std::string LastPostHeader();
     int Requests() const { return m_iRequests.load(); }
+    void ResetRequests() { m_iRequests = 0; }
 
 private:
     void Run();

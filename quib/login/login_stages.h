@@ -123,7 +123,9 @@ class LoginStageProductUpdate final : public LoginStage, public ProductUpdateObs
     void AcceptProductUpdate();
     void DeclineProductUpdate();
     void ProductUpdateSuccess() override;
-    void ProductUpdateFailure(int32_t code) override;
+    void ProductUpdateFailure(int32_t code, int32_t cause) override;
+    // The alert whose words say why an update failed.
+    static const LobbyLoginAlertT* FailureAlert(int32_t cause);
     // May come from the patch thread: the values are atomics.
     void ProductUpdateProgress(uint32_t phase, uint32_t fileNumber, uint32_t fileCount, uint32_t percent) override;
 
@@ -133,6 +135,7 @@ class LoginStageProductUpdate final : public LoginStage, public ProductUpdateObs
     ProgressValues m_Progress;
     uint32_t m_uLastPercent = 0;
     uint32_t m_uLastPhase = 0;
+    int32_t m_iCause = PRODUCTUPDATE_CAUSE_NONE;
 };
 
 class LoginStageUnsuspend final : public LoginStage, public UnsuspendObserver {

@@ -73,8 +73,13 @@ int32_t LoginStageProductUpdate::Process() {
             m_iState = kComplete;
             Observer()->UserLocalProductUpdateComplete();
             return STAGE_RUNNING;
-        case kDeclined:
         case kFailed:
+            // A failure the player did not choose: an alert says what
+            // happened, and its OK ends the sign-in.
+            m_DebugClient.Print(0, "LoginStageProductUpdate::Process: The update failed (cause %d).", m_iCause);
+            m_pStrategy->FailWithAlert(FailureAlert(m_iCause));
+            return STAGE_RUNNING;
+        case kDeclined:
             Observer()->UserLocalLoginFailure(LOGIN_FAILURE_PRODUCT_UPDATE, SlotIndex());
             if (TheFacade() != nullptr && TheFacade()->GetQuibState() > QUIB_STATE_DISCONNECTED)
                 TheFacade()->SetQuibState(QUIB_STATE_DISCONNECTED);
@@ -105,9 +110,10 @@ void LoginStageProductUpdate::ProductUpdateSuccess() {
     m_iState = kSucceeded;
 }
 
-void LoginStageProductUpdate::ProductUpdateFailure(int32_t) {
+void LoginStageProductUpdate::ProductUpdateFailure(int32_t code, int32_t cause) {
     m_DebugClient.Print(0, "LoginStageProductUpdate: ProductUpdateFailure.");
     m_pOperation = nullptr;
+    m_iCause = code == PRODUCTUPDATE_CANCELLED ? PRODUCTUPDATE_CAUSE_NONE : cause;
     // A cancel of our own (an alert) goes back to the question instead.
     if (m_iState == kUpdating) m_iState = kFailed;
 }
@@ -118,6 +124,32 @@ void LoginStageProductUpdate::ProductUpdateProgress(uint32_t phase, uint32_t fil
     m_Progress.fileNumber = fileNumber;
     m_Progress.fileCount = fileCount;
     m_Progress.percent = percent;
+}
+
+namespace {
+// One alert per cause: a warning whose body says what happened.
+constexpr int32_t kFirstFailureAlert = 1010;
+const LobbyLoginAlertT kFailureAlerts[] = {
+    {kFirstFailureAlert + 0, "QUIB_WARNING", "QUIB_PRODUCT_UPDATE_FAILED", ""},
+    {kFirstFailureAlert + 1, "QUIB_WARNING", "QUIB_PRODUCT_UPDATE_NO_DESCRIPTION", ""},
+    {kFirstFailureAlert + 2, "QUIB_WARNING", "QUIB_PRODUCT_UPDATE_BAD_DESCRIPTION", ""},
+    {kFirstFailureAlert + 3, "QUIB_WARNING", "QUIB_PRODUCT_UPDATE_NO_FOLDER", ""},
+    {kFirstFailureAlert + 4, "QUIB_WARNING", "QUIB_PRODUCT_UPDATE_STALLED", ""},
+    {kFirstFailureAlert + 5, "QUIB_WARNING", "QUIB_PRODUCT_UPDATE_TOO_SLOW", ""},
+    {kFirstFailureAlert + 6, "QUIB_WARNING", "QUIB_PRODUCT_UPDATE_TOO_LONG", ""},
+    {kFirstFailureAlert + 7, "QUIB_WARNING", "QUIB_PRODUCT_UPDATE_NOT_SERVED", ""},
+    {kFirstFailureAlert + 8, "QUIB_WARNING", "QUIB_PRODUCT_UPDATE_CHECKSUM", ""},
+    {kFirstFailureAlert + 9, "QUIB_WARNING", "QUIB_PRODUCT_UPDATE_NOT_WRITTEN", ""},
+    {kFirstFailureAlert + 10, "QUIB_WARNING", "QUIB_PRODUCT_UPDATE_NOT_APPLIED", ""},
+    {kFirstFailureAlert + 11, "QUIB_WARNING", "QUIB_PRODUCT_UPDATE_NOT_INSTALLED", ""},
+    {kFirstFailureAlert + 12, "QUIB_WARNING", "QUIB_PRODUCT_UPDATE_TIMED_OUT", ""},
+};
+static_assert(sizeof kFailureAlerts / sizeof kFailureAlerts[0] == PRODUCTUPDATE_CAUSE_TIMED_OUT + 1);
+}  // namespace
+
+const LobbyLoginAlertT* LoginStageProductUpdate::FailureAlert(int32_t cause) {
+    const bool known = cause >= 0 && cause <= PRODUCTUPDATE_CAUSE_TIMED_OUT;
+    return &kFailureAlerts[known ? cause : 0];
 }
 
 // ---- Unsuspend ------------------------------------------------------------

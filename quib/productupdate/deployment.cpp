@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <strings.h>
 
 #include "engine/filesys/async_op.h"
 #include "engine/filesys/directory_entry.h"
@@ -26,6 +27,10 @@ namespace {
 
 constexpr char kMoving[] = "MOVING";
 constexpr char kInstalled[] = "INSTALLED";
+constexpr char kOnTrial[] = "ON TRIAL";
+constexpr char kTried[] = "TRIED";
+// The archive of the product's main movie, at the top of the game-data directory.
+constexpr char kMainMovieArchive[] = "main.big";
 // Names "<destination>.replacedN" tried for an installed file moved aside.
 constexpr unsigned kAsideNames = 100;
 constexpr size_t kPathSize = ProductUpdateInfo::kDirectorySize + ProductUpdateInfoFile::kPathSize + 24;
@@ -48,13 +53,13 @@ bool AsideName(const char* destination, unsigned n, char* out, size_t size) {
     return length > 0 && size_t(length) < size;
 }
 
-// The highest-numbered aside of `destination`, or -1.
-int LatestAside(const char* destination) {
+// The first aside name of `destination` that nothing has, or -1: the one
+// this deployment records and uses (names taken belong to somebody else).
+int FreeAside(const char* destination) {
     char aside[kPathSize];
-    int latest = -1;
     for (unsigned n = 0; n < kAsideNames; ++n)
-        if (AsideName(destination, n, aside, sizeof aside) && fs::Exists(aside)) latest = int(n);
-    return latest;
+        if (AsideName(destination, n, aside, sizeof aside) && !fs::Exists(aside)) return int(n);
+    return -1;
 }
 
 // The record's text, read whole; false when it is missing or cannot be read.
@@ -75,7 +80,7 @@ bool ReadRecord(const char* path, char* text, size_t size) {
     return read;
 }
 
-// "<type> <existed> <target>"; false for a line that is not one.
+// "<type> <existed> <aside> <target>"; false for a line that is not one.
 bool ParseLine(char* line, DeploymentRecord::Line* out) {
     char* end = nullptr;
     const long type = strtol(line, &end, 10);
@@ -84,12 +89,17 @@ bool ParseLine(char* line, DeploymentRecord::Line* out) {
         return false;
     out->type = int32_t(type);
     out->existed = end[1] == '1';
-    out->target = end + 3;
+    char* asideText = end + 3;
+    const long aside = strtol(asideText, &end, 10);
+    if (end == asideText || *end != ' ' || aside < -1 || aside >= long(kAsideNames) || (aside < 0) == out->existed)
+        return false;
+    out->aside = int32_t(aside);
+    out->target = end + 1;
     return IsContainedRelativePath(out->target);
 }
 
 bool SaveRecord(const char* gameDataDirectory, const char* state, const DeploymentFile* files, uint32_t count,
-                const bool* existed, DebugClient& debug) {
+                const int* asides, DebugClient& debug) {
     static char text[kRecordSize];
     size_t length = size_t(snprintf(text, sizeof text, "%s\n", state));
     for (uint32_t i = 0; i < count; ++i) {
@@ -99,8 +109,8 @@ bool SaveRecord(const char* gameDataDirectory, const char* state, const Deployme
                 return false;
             }
         }
-        const int n = snprintf(text + length, sizeof text - length, "%d %d %s\n", int(files[i].type),
-                               existed[i] ? 1 : 0, files[i].target);
+        const int n = snprintf(text + length, sizeof text - length, "%d %d %d %s\n", int(files[i].type),
+                               asides[i] >= 0 ? 1 : 0, asides[i], files[i].target);
         if (n < 0 || size_t(n) >= sizeof text - length) return false;
         length += size_t(n);
     }
@@ -111,48 +121,41 @@ bool SaveRecord(const char* gameDataDirectory, const char* state, const Deployme
     return saved;
 }
 
-// Puts the installed file back from its aside; a file that did not exist
-// before the deployment goes. True when the destination is as it was.
-bool UndoDestination(const char* destination, bool existed, DebugClient& debug) {
-    const int latest = LatestAside(destination);
-    char aside[kPathSize];
-    if (latest >= 0) {
-        AsideName(destination, unsigned(latest), aside, sizeof aside);
+// Puts the installed file back from its aside (`aside`, -1 for a file that
+// did not exist before the deployment, which goes). True when the
+// destination is as it was.
+bool UndoDestination(const char* destination, int aside, DebugClient& debug) {
+    char asideName[kPathSize];
+    // An installed file not moved aside yet is still in its place.
+    if (aside >= 0 && AsideName(destination, unsigned(aside), asideName, sizeof asideName) && fs::Exists(asideName)) {
         // The rename refuses an existing name: the new file goes first. Cut
         // off between the two, the aside is still there for the next run.
         if (fs::Exists(destination) && !fs::Delete(destination)) {
             debug.Print(1, "ProductUpdateCleanupStrategy: Could not delete the new file [%s]", destination);
             return false;
         }
-        const bool back = fs::Rename(aside, destination);
+        const bool back = fs::Rename(asideName, destination);
         debug.Print(1, "ProductUpdateCleanupStrategy: %s the installed file [%s] back from [%s]",
-                    back ? "Put" : "Could not put", destination, aside);
+                    back ? "Put" : "Could not put", destination, asideName);
         if (!back) return false;
-    } else if (!existed && fs::Exists(destination)) {
+    } else if (aside < 0 && fs::Exists(destination)) {
         const bool deleted = fs::Delete(destination);
         debug.Print(1, "ProductUpdateCleanupStrategy: %s the new file [%s]", deleted ? "Deleted" : "Could not delete",
                     destination);
         if (!deleted) return false;
     }
-    bool clean = true;
-    for (int n = 0; n < latest; ++n) {
-        if (AsideName(destination, unsigned(n), aside, sizeof aside) && fs::Exists(aside)) clean = fs::Delete(aside) && clean;
-    }
-    return clean;
+    return true;
 }
 
-// The new file stays; every aside of the destination goes.
-bool FinishDestination(const char* destination, DebugClient& debug) {
-    bool clean = true;
-    char aside[kPathSize];
-    for (unsigned n = 0; n < kAsideNames; ++n) {
-        if (!AsideName(destination, n, aside, sizeof aside) || !fs::Exists(aside)) continue;
-        const bool deleted = fs::Delete(aside);
-        debug.Print(deleted ? 0 : 1, "ProductUpdateCleanupStrategy: %s the replaced file [%s]",
-                    deleted ? "Deleted" : "Could not delete", aside);
-        clean = deleted && clean;
-    }
-    return clean;
+// The new file stays; the installed one moved aside goes.
+bool FinishDestination(const char* destination, int aside, DebugClient& debug) {
+    char asideName[kPathSize];
+    if (aside < 0 || !AsideName(destination, unsigned(aside), asideName, sizeof asideName) || !fs::Exists(asideName))
+        return true;
+    const bool deleted = fs::Delete(asideName);
+    debug.Print(deleted ? 0 : 1, "ProductUpdateCleanupStrategy: %s the replaced file [%s]",
+                deleted ? "Deleted" : "Could not delete", asideName);
+    return deleted;
 }
 
 // Walks the record's files from the last to the first: undone in the
@@ -166,18 +169,18 @@ bool ApplyRecord(const DeploymentRecord& record, const char* contentDirectory, c
         if (!DestinationOf(entry.type != 0 ? gameDataDirectory : contentDirectory, entry.target, destination,
                            sizeof destination))
             continue;
-        done = (record.installed ? FinishDestination(destination, debug)
-                                 : UndoDestination(destination, entry.existed, debug)) &&
+        done = (record.state == DeploymentRecord::kInstalled ? FinishDestination(destination, entry.aside, debug)
+                                                             : UndoDestination(destination, entry.aside, debug)) &&
                done;
     }
     return done;
 }
 
-void UndoMoves(const DeploymentFile* files, uint32_t moved, const bool* existed, DebugClient& debug, bool* clean) {
+void UndoMoves(const DeploymentFile* files, uint32_t moved, const int* asides, DebugClient& debug, bool* clean) {
     for (uint32_t i = moved; i-- > 0;) {
         char destination[kPathSize];
         if (DestinationOf(files[i].directory, files[i].target, destination, sizeof destination))
-            *clean = UndoDestination(destination, existed[i], debug) && *clean;
+            *clean = UndoDestination(destination, asides[i], debug) && *clean;
     }
 }
 
@@ -225,7 +228,7 @@ bool CreateDirectories(const DeploymentFile& file, DebugClient& debug) {
 
 // Moves the installed file aside (kept until the whole deployment is in)
 // and the new file into its place.
-bool MoveIn(const DeploymentFile& file, DebugClient& debug) {
+bool MoveIn(const DeploymentFile& file, int asideNumber, DebugClient& debug) {
     char destination[kPathSize];
     if (!DestinationOf(file.directory, file.target, destination, sizeof destination)) return false;
     if (!fs::Exists(file.newFile)) {
@@ -239,9 +242,8 @@ bool MoveIn(const DeploymentFile& file, DebugClient& debug) {
     }
     if (fs::Exists(destination)) {
         char aside[kPathSize];
-        unsigned n = 0;
-        while (n < kAsideNames && (!AsideName(destination, n, aside, sizeof aside) || fs::Exists(aside))) ++n;
-        const bool movedAside = n < kAsideNames && fs::Rename(destination, aside);
+        const bool movedAside = asideNumber >= 0 && AsideName(destination, unsigned(asideNumber), aside, sizeof aside) &&
+                                !fs::Exists(aside) && fs::Rename(destination, aside);
         debug.Print(1, "ProductUpdateDeployStrategy: Moving aside %s on file [%s]", movedAside ? "SUCCEEDED" : "FAILED",
                     destination);
         if (!movedAside) return false;
@@ -264,7 +266,10 @@ void ParseDeploymentRecord(char* text, DeploymentRecord* record) {
     char* line = text;
     char* end = strchr(line, '\n');
     if (end != nullptr) *end = '\0';
-    record->installed = strcmp(line, kInstalled) == 0;
+    record->state = strcmp(line, kInstalled) == 0 ? DeploymentRecord::kInstalled
+                    : strcmp(line, kOnTrial) == 0  ? DeploymentRecord::kOnTrial
+                    : strcmp(line, kTried) == 0    ? DeploymentRecord::kTried
+                                                   : DeploymentRecord::kMoving;
     while (end != nullptr) {
         line = end + 1;
         end = strchr(line, '\n');
@@ -281,7 +286,8 @@ void ParseDeploymentRecord(char* text, DeploymentRecord* record) {
 bool DeployFiles(const DeploymentFile* files, uint32_t count, const char* contentDirectory,
                  const char* gameDataDirectory, DebugClient& debug) {
     if (count > ProductUpdateInfo::kMaxFiles + 1) return false;
-    bool existed[ProductUpdateInfo::kMaxFiles + 1] = {};
+    // The aside each installed file moves to, recorded before anything moves.
+    int asides[ProductUpdateInfo::kMaxFiles + 1] = {};
     for (uint32_t i = 0; i < count; ++i) {
         char destination[kPathSize];
         if (!IsContainedRelativePath(files[i].target) ||
@@ -295,28 +301,42 @@ bool DeployFiles(const DeploymentFile* files, uint32_t count, const char* conten
                 return false;
             }
         }
-        existed[i] = fs::Exists(destination);
+        asides[i] = -1;
+        if (fs::Exists(destination) && (asides[i] = FreeAside(destination)) < 0) {
+            debug.Print(1, "ProductUpdateDeployStrategy: No name to move [%s] aside", destination);
+            return false;
+        }
     }
-    if (!SaveRecord(gameDataDirectory, kMoving, files, count, existed, debug)) return false;
+    if (!SaveRecord(gameDataDirectory, kMoving, files, count, asides, debug)) return false;
     uint32_t moved = 0;
     bool ok = true;
     for (; moved < count && ok; ++moved) {
-        ok = CreateDirectories(files[moved], debug) && MoveIn(files[moved], debug);
+        ok = CreateDirectories(files[moved], debug) && MoveIn(files[moved], asides[moved], debug);
         debug.Print(1, ok ? "ProductUpdateDeployStrategy: Successful deploy [%s]-->[%s]"
                           : "ProductUpdateDeployStrategy: FAILURE deploying [%s]-->[%s]",
                     files[moved].newFile, files[moved].target);
     }
+    // A new main movie is on trial: the installed copies stay until a start
+    // has loaded it (ConfirmMainMovieLoaded), and a start that did not
+    // undoes the update at the next one.
+    bool trial = false;
+    for (uint32_t i = 0; i < count; ++i)
+        trial = trial || (files[i].type != 0 && strcasecmp(files[i].target, kMainMovieArchive) == 0);
     // The commit: from here a cut-off deployment is finished, not undone.
-    ok = ok && SaveRecord(gameDataDirectory, kInstalled, files, count, existed, debug);
+    ok = ok && SaveRecord(gameDataDirectory, trial ? kOnTrial : kInstalled, files, count, asides, debug);
+    if (ok && trial) {
+        debug.Print(1, "ProductUpdateDeployStrategy: The new main movie is on trial until a start loads it");
+        return true;
+    }
     bool clean = true;
     if (ok) {
         for (uint32_t i = 0; i < count; ++i) {
             char destination[kPathSize];
             if (DestinationOf(files[i].directory, files[i].target, destination, sizeof destination))
-                clean = FinishDestination(destination, debug) && clean;
+                clean = FinishDestination(destination, asides[i], debug) && clean;
         }
     } else {
-        UndoMoves(files, moved, existed, debug, &clean);
+        UndoMoves(files, moved, asides, debug, &clean);
     }
     // A record that could not be carried out whole stays for the next run.
     if (clean) {
@@ -327,27 +347,70 @@ bool DeployFiles(const DeploymentFile* files, uint32_t count, const char* conten
     return ok;
 }
 
-bool RecoverDeployment(const char* contentDirectory, const char* gameDataDirectory, DebugClient& debug) {
+namespace {
+// The record, read and parsed into `text`; false when there is none or it
+// cannot be read.
+bool LoadRecord(const char* gameDataDirectory, char* path, char* text, DeploymentRecord* parsed, DebugClient& debug) {
+    RecordPath(gameDataDirectory, path, kPathSize);
+    if (!fs::Exists(path)) return false;
+    if (!ReadRecord(path, text, kRecordSize)) {
+        debug.Print(1, "ProductUpdateCleanupStrategy: Could not read the deployment record [%s]", path);
+        return false;
+    }
+    ParseDeploymentRecord(text, parsed);
+    if (parsed->skipped != 0)
+        debug.Print(1, "ProductUpdateCleanupStrategy: Skipped %u unreadable lines of the record [%s]", parsed->skipped,
+                    path);
+    return true;
+}
+}  // namespace
+
+bool RecoverDeployment(const char* contentDirectory, const char* gameDataDirectory, bool atStart, DebugClient& debug) {
     char record[kPathSize];
     RecordPath(gameDataDirectory, record, sizeof record);
     if (!fs::Exists(record)) return true;
     static char text[kRecordSize];
-    if (!ReadRecord(record, text, sizeof text)) {
-        debug.Print(1, "ProductUpdateCleanupStrategy: Could not read the deployment record [%s]", record);
-        return false;
-    }
     DeploymentRecord parsed;
-    ParseDeploymentRecord(text, &parsed);
-    if (parsed.skipped != 0)
-        debug.Print(1, "ProductUpdateCleanupStrategy: Skipped %u unreadable lines of the record [%s]", parsed.skipped,
+    if (!LoadRecord(gameDataDirectory, record, text, &parsed, debug)) return false;
+    if (parsed.state == DeploymentRecord::kOnTrial) {
+        if (!atStart) return true;
+        // This start tries the new main movie: unless it loads, the next
+        // start undoes the update.
+        static char tried[kRecordSize];
+        RecordPath(gameDataDirectory, record, sizeof record);
+        ReadRecord(record, tried, sizeof tried);
+        const char* rest = strchr(tried, '\n');
+        char out[kRecordSize];
+        const int n = snprintf(out, sizeof out, "%s%s", kTried, rest != nullptr ? rest : "\n");
+        const bool saved = n > 0 && size_t(n) < sizeof out && fs::Save(record, out, size_t(n));
+        debug.Print(1, "ProductUpdateCleanupStrategy: %s the new main movie [%s]", saved ? "Trying" : "Could not try",
                     record);
-    debug.Print(1, "ProductUpdateCleanupStrategy: %s the deployment that was cut off [%s]",
-                parsed.installed ? "Finishing" : "Undoing", record);
+        return saved;
+    }
+    if (parsed.state == DeploymentRecord::kTried)
+        debug.Print(1, "ProductUpdateCleanupStrategy: The update's main movie did not load at the last start: undoing "
+                       "the update [%s]",
+                    record);
+    else
+        debug.Print(1, "ProductUpdateCleanupStrategy: %s the deployment that was cut off [%s]",
+                    parsed.state == DeploymentRecord::kInstalled ? "Finishing" : "Undoing", record);
     if (!ApplyRecord(parsed, contentDirectory, gameDataDirectory, debug)) return false;
     return fs::Delete(record);
 }
 
-void DeleteTemporaryFiles(const char* gameDataDirectory, bool keepRecord, DebugClient& debug) {
+bool ConfirmMainMovieLoaded() {
+    DebugClient debug("ProductUpdateModule");
+    const char* directory = GetProductUpdateDirectory();
+    char record[kPathSize];
+    static char text[kRecordSize];
+    DeploymentRecord parsed;
+    if (!LoadRecord(directory, record, text, &parsed, debug) || parsed.state != DeploymentRecord::kTried) return false;
+    debug.Print(1, "ProductUpdateCleanupStrategy: The update's main movie loaded: the update stays [%s]", record);
+    parsed.state = DeploymentRecord::kInstalled;
+    return ApplyRecord(parsed, directory, directory, debug) && fs::Delete(record);
+}
+
+void DeleteTemporaryFiles(const char* gameDataDirectory, DebugClient& debug) {
     char record[kPathSize];
     RecordPath(gameDataDirectory, record, sizeof record);
     char pattern[16];
@@ -361,7 +424,7 @@ void DeleteTemporaryFiles(const char* gameDataDirectory, bool keepRecord, DebugC
         snprintf(names[count++], sizeof names[0], "%s/%s", gameDataDirectory, entry.GetName());
     entry.CloseDirectory();
     for (uint32_t i = 0; i < count; ++i) {
-        if (keepRecord && strcmp(names[i], record) == 0) continue;
+        if (strcmp(names[i], record) == 0) continue;
         debug.Print(0, "ProductUpdateCleanupStrategy: Deleting file [%s]", names[i]);
         fs::Delete(names[i]);
     }
@@ -370,8 +433,8 @@ void DeleteTemporaryFiles(const char* gameDataDirectory, bool keepRecord, DebugC
 bool FinishInterruptedUpdate() {
     DebugClient debug("ProductUpdateModule");
     const char* directory = GetProductUpdateDirectory();
-    const bool recovered = RecoverDeployment(directory, directory, debug);
-    DeleteTemporaryFiles(directory, !recovered, debug);
+    const bool recovered = RecoverDeployment(directory, directory, true, debug);
+    DeleteTemporaryFiles(directory, debug);
     return recovered;
 }
 

@@ -3,8 +3,10 @@
 //
 // The deployment saves its record ("_PATCH_DEPLOY" in the game-data
 // directory) before it moves anything: a "MOVING" line, then one line
-// "<type> <existed> <target>" per file. Each installed file is moved aside
-// ("<target>.replacedN") and the new one moved in; the asides stay until
+// "<type> <existed> <N> <target>" per file. Each installed file is moved
+// aside to "<target>.replacedN", N the first name free when the record was
+// saved (recorded, so the undo takes that copy and no other: a name taken
+// belongs to somebody else), and the new one moved in; the asides stay until
 // every file is in and the record says "INSTALLED" (saved by the replacing
 // save, so the record is either line, never half of one). Only then do the
 // asides and the record go.
@@ -42,10 +44,15 @@ struct DeploymentRecord {
     struct Line {
         int32_t type;
         bool existed;        // an installed file was there before
+        int32_t aside;       // the N of its "<target>.replacedN", -1 when none was there
         const char* target;  // relative to its type's directory, checked
     };
     static constexpr uint32_t kMaxLines = 33;
-    bool installed = false;  // "INSTALLED": every file is in
+    // "MOVING"; "INSTALLED": every file is in; "ON TRIAL": every file is in
+    // with a new main movie that no start has loaded yet; "TRIED": a start
+    // began with it and has not loaded it (yet).
+    enum State : int32_t { kMoving, kInstalled, kOnTrial, kTried };
+    int32_t state = kMoving;
     uint32_t count = 0;
     Line lines[kMaxLines];
     uint32_t skipped = 0;    // lines that were not a file's, or past the most
@@ -62,12 +69,19 @@ void ParseDeploymentRecord(char* text, DeploymentRecord* record);
                                const char* gameDataDirectory, DebugClient& debug);
 
 // Undoes or finishes what a deployment cut off left, by its record; true
-// when nothing is left to do (the record is gone or never was).
-[[nodiscard]] bool RecoverDeployment(const char* contentDirectory, const char* gameDataDirectory, DebugClient& debug);
+// when nothing is left to do (the record is gone or never was, or a new
+// main movie is on trial). A start (`atStart`) marks a main movie on trial
+// as tried; a record of one tried and never loaded is undone.
+[[nodiscard]] bool RecoverDeployment(const char* contentDirectory, const char* gameDataDirectory, bool atStart,
+                                     DebugClient& debug);
+
+// The main movie has loaded: an update on trial stays, its old copies go.
+// True when it finished one.
+bool ConfirmMainMovieLoaded();
 
 // Deletes the update's temporary files ("_PATCH_*") of the game-data
-// directory; the record only when `keepRecord` is false.
-void DeleteTemporaryFiles(const char* gameDataDirectory, bool keepRecord, DebugClient& debug);
+// directory, all but the record, which only the recovery removes.
+void DeleteTemporaryFiles(const char* gameDataDirectory, DebugClient& debug);
 
 // The product's start: what an update cut off by the end of the process
 // left in the update directory is undone or finished, and its temporary

@@ -6,6 +6,7 @@
 #include "engine/filesys/filesys_types.h"
 #include "engine/thread/thread.h"
 #include "pellnet/memgroup.h"
+#include "pellnet/nettick.h"
 #include "quib/core/base/debug_report.h"
 #include "quib/core/base/memory_strategy.h"
 #include "quib/core/facade/facade.h"
@@ -33,8 +34,12 @@ class Locked {
 }  // namespace
 
 DownloadStreamer::DownloadStreamer(MemoryStrategy* memory, uint32_t streamBufferSize, uint32_t chunkSize)
+    : DownloadStreamer(memory, streamBufferSize, chunkSize, Bounds()) {}
+
+DownloadStreamer::DownloadStreamer(MemoryStrategy* memory, uint32_t streamBufferSize, uint32_t chunkSize,
+                                   Bounds bounds)
     : m_pMemoryStrategy(memory), m_uHash(kFnvOffsetBasis), m_uChunkSize(chunkSize),
-      m_uStreamBufferSize(streamBufferSize) {
+      m_uStreamBufferSize(streamBufferSize), m_Bounds(bounds) {
     Clear();
     if (memory != nullptr)
         m_pChunk = static_cast<uint8_t*>(memory->MemoryAllocate(chunkSize, __FILE__, __LINE__, 0));
@@ -117,6 +122,8 @@ void DownloadStreamer::Clear() {
         m_uHash = kFnvOffsetBasis;
         m_uTotalSize = 0;
         m_uTotalDownloaded = 0;
+        m_bSizeKnown = false;
+        m_eFailure = kNoFailure;
     }
     // Outside the mutex: a request cancelled while still queued calls back
     // on this thread.
@@ -147,7 +154,7 @@ void DownloadStreamer::Start(const char* url, const char* file) {
     const char* pDestinationFilename = file;
     if (!QUIB_CHECK(pSourceURL != NULL, kNullObjectMessage) ||
         !QUIB_CHECK(pDestinationFilename != NULL, kNullObjectMessage) || m_pChunk == nullptr) {
-        m_eState = kBadArguments;
+        Fail(kBadArguments, kNotServed);
         return;
     }
     StringnCopyTerminated(m_strURL, url, kTextSize);
@@ -182,8 +189,49 @@ uint32_t DownloadStreamer::GetProgress() {
     Locked lock(m_Mutex);
     if (m_eState == kStreamComplete || m_eState == kClosing) return 100;
     // An announced length of 0 has no percentage.
-    if (m_eState != kReceiving || m_uTotalSize == 0) return 0;
+    if (m_eState != kReceiving || !m_bSizeKnown || m_uTotalSize == 0) return 0;
     return static_cast<uint32_t>(uint64_t(m_uBytesWritten) * 100 / m_uTotalSize);
+}
+
+int32_t DownloadStreamer::GetFailure() {
+    Locked lock(m_Mutex);
+    return m_eFailure;
+}
+
+void DownloadStreamer::Fail(int32_t state, int32_t failure) {
+    m_eState = state;
+    if (m_eFailure == kNoFailure) m_eFailure = failure;
+}
+
+void DownloadStreamer::CheckBounds() {
+    if (m_pStream == nullptr || (m_eState != kStreamOpened && m_eState != kReceiving)) return;
+    const uint32_t now = NetTick();
+    const int32_t status = ProtoStreamStatus(m_pStream, PELL_FOURCC('r', 'c', 'v', 'd'), nullptr, 0);
+    const uint32_t received = status > 0 ? static_cast<uint32_t>(status) : 0;
+    // Bytes written count too: while the file is slow the stream waits.
+    const uint32_t progress = received + m_uBytesWritten;
+    if (progress != m_uProgressCount) {
+        m_uProgressCount = progress;
+        m_uProgressTick = now;
+    }
+    if (now - m_uOpenTick >= m_Bounds.wholeMs) {
+        m_DebugClient.Print(1, "DownloadStreamer: [%s] took longer than %u ms: aborting download.", m_strURL,
+                            m_Bounds.wholeMs);
+        Fail(kStreamError, kTooLong);
+    } else if (now - m_uProgressTick >= m_Bounds.stallMs) {
+        m_DebugClient.Print(1, "DownloadStreamer: [%s] sent nothing for %u ms: aborting download.", m_strURL,
+                            m_Bounds.stallMs);
+        Fail(kStreamError, kStalled);
+    } else if (now - m_uWindowTick >= m_Bounds.slowWindowMs) {
+        if (received - m_uWindowCount < m_Bounds.slowWindowBytes) {
+            m_DebugClient.Print(1, "DownloadStreamer: [%s] sent %u bytes in %u ms, less than %u: aborting download.",
+                                m_strURL, received - m_uWindowCount, m_Bounds.slowWindowMs, m_Bounds.slowWindowBytes);
+            Fail(kStreamError, kTooSlow);
+        } else {
+            m_uWindowTick = now;
+            m_uWindowCount = received;
+        }
+    }
 }
 
 uint32_t DownloadStreamer::GetHash() {
@@ -199,6 +247,10 @@ void DownloadStreamer::ProcessComplete() {
         stream = m_pStream;
     }
     if (stream != nullptr) ProtoStreamUpdate(stream);
+    {
+        Locked lock(m_Mutex);
+        CheckBounds();
+    }
     // A file that a clear left open goes before anything else is asked.
     CloseOrphan();
 
@@ -224,12 +276,14 @@ void DownloadStreamer::ProcessComplete() {
                 m_pStream = ProtoStreamCreate(static_cast<int32_t>(m_uStreamBufferSize));
                 PellMemGroupLeave();
                 if (m_pStream == nullptr) {
-                    m_eState = kStreamError;
+                    Fail(kStreamError, kNotServed);
                     break;
                 }
                 ProtoStreamSetCallback(m_pStream, kCallbackRate, &StreamCallback, this);
                 ProtoStreamOpen(m_pStream, m_strURL, -1);
                 m_eState = kStreamOpened;
+                m_uOpenTick = m_uProgressTick = m_uWindowTick = NetTick();
+                m_uProgressCount = m_uWindowCount = 0;
                 break;
             case kReceiving:
             case kStreamComplete:
@@ -247,7 +301,7 @@ void DownloadStreamer::ProcessComplete() {
                 if (!m_bOperationInFlight && m_pFileHandle != nullptr && operationFree) {
                     m_DebugClient.Print(2, "DownloadStreamer: Closing File");
                     m_bOperationInFlight = true;
-                    QUIB_CHECK_AS(m_uTotalSize == m_uTotalDownloaded, "m_uTotalSize == m_uTotalDownloaded",
+                    QUIB_CHECK_AS(!m_bSizeKnown || m_uTotalSize == m_uTotalDownloaded, "m_uTotalSize == m_uTotalDownloaded",
                                   "DownloadStreamer: Got incorrect number of bytes downloaded.  Got [%u] expected [%u]",
                                   m_uBytesWritten, m_uTotalDownloaded);
                     step = FileStep::kClose;
@@ -298,7 +352,7 @@ void DownloadStreamer::OpenCompleted(AsyncOp* op) {
         m_eState = kFileOpen;
     } else {
         m_DebugClient.Print(2, "DownloadStreamer: FileOpenCallback: Failed to open file [%s]", m_strFile);
-        m_eState = kOpenFailed;
+        Fail(kOpenFailed, kFileFailed);
     }
     m_bOpenIssued = false;
 }
@@ -310,8 +364,10 @@ int32_t DownloadStreamer::StreamCallback(ProtoStreamRefT* stream, int32_t status
     switch (status) {
         case PROTOSTREAM_STATUS_BEGIN: {
             self->m_eState = kReceiving;
+            // A body without a length ends with its connection (HTTP/1.1 allows it).
             const int32_t announced = ProtoStreamStatus(stream, PELL_FOURCC('b', 'o', 'd', 'y'), nullptr, 0);
-            self->m_uTotalSize = static_cast<uint32_t>(announced);
+            self->m_bSizeKnown = announced >= 0;
+            self->m_uTotalSize = self->m_bSizeKnown ? static_cast<uint32_t>(announced) : 0;
             self->m_uTotalDownloaded = 0;
             self->m_DebugClient.Print(2, "DownloadStreamer: Beginning stream of [%u] bytes", self->m_uTotalSize);
             return self->OnStreamData(data, size);
@@ -321,26 +377,31 @@ int32_t DownloadStreamer::StreamCallback(ProtoStreamRefT* stream, int32_t status
             QUIB_FAIL("iStatus != PROTOSTREAM_STATUS_SYNC",
                       "DownloadStreamer: ProtoStreamCallback: File download got out of sync!  Forcing error state and "
                       "aborting download.");
-            self->m_eState = kStreamError;
+            self->Fail(kStreamError, kNotServed);
             return 0;
-        case PROTOSTREAM_STATUS_DONE:
+        case PROTOSTREAM_STATUS_DONE: {
             self->m_DebugClient.Print(
                 2, "DownloadStreamer: Stream Complete, downloaded [%u] bytes (stream said we'd get [%u] bytes)",
                 self->m_uTotalDownloaded, self->m_uTotalSize);
-            if (self->m_uTotalDownloaded != 0 && self->m_uTotalDownloaded == self->m_uTotalSize &&
-                self->m_eState == kReceiving) {
+            // Whole: the fetch ended well (an empty file too) with every byte
+            // announced, or, unannounced, with the connection's end.
+            const bool fetched = ProtoStreamStatus(stream, PELL_FOURCC('f', 'a', 'i', 'l'), nullptr, 0) == 0;
+            const bool whole = !self->m_bSizeKnown || self->m_uTotalDownloaded == self->m_uTotalSize;
+            if (fetched && whole && self->m_eState == kReceiving) {
                 // With the last write already done nothing would move it on.
                 self->m_eState = self->m_uBytesWaiting == 0 && !self->m_bOperationInFlight ? kClosing : kStreamComplete;
             } else if (self->m_eState == kReceiving || self->m_eState == kStreamOpened) {
-                QUIB_FAIL("m_uTotalDownloaded == m_uTotalSize",
-                          "DownloadStreamer: ProtoStreamCallback: File download didn't receive any data!  Forcing "
-                          "error state and aborting download.");
-                self->m_eState = kStreamError;
+                // The server's fault, not ours: refused, or cut off short.
+                self->m_DebugClient.Print(1, "DownloadStreamer: [%s] was not served whole (HTTP %d): aborting download.",
+                                          self->m_strURL,
+                                          ProtoStreamStatus(stream, PELL_FOURCC('c', 'o', 'd', 'e'), nullptr, 0));
+                self->Fail(kStreamError, kNotServed);
             }
             return 0;
+        }
         default:
             QUIB_FAIL("iStatus", "DownloadStreamer: ProtoStreamCallback: Unhandled status [%d]", status);
-            self->m_eState = kStreamError;
+            self->Fail(kStreamError, kNotServed);
             return 0;
     }
 }
@@ -377,7 +438,7 @@ void DownloadStreamer::WriteCompleted(AsyncOp* op) {
         m_uBytesWaiting = 0;
     } else {
         m_DebugClient.Print(2, "DownloadStreamer: FileWriteCallback: Operation failed.");
-        m_eState = kWriteFailed;
+        Fail(kWriteFailed, kFileFailed);
     }
     m_bOperationInFlight = false;
     if (m_eState == kStreamComplete) {
@@ -408,7 +469,7 @@ void DownloadStreamer::CloseCompleted(AsyncOp* op) {
         m_pFileHandle = nullptr;
     } else {
         m_DebugClient.Print(1, "DownloadStreamer: [%s][%u] failed.", m_strFile, m_uTotalSize);
-        m_eState = kWriteFailed;
+        Fail(kWriteFailed, kFileFailed);
         // A close cancelled before it ran leaves the file open: the handle
         // stays for the clear to close.
     }

@@ -45,6 +45,23 @@ class DownloadStreamer final : public ProcessObserver {
         kStreamError = 10,
         kWriteFailed = 11,
     };
+    // Why a transfer failed, for the words the player reads.
+    enum Failure : int32_t {
+        kNoFailure = 0,
+        kStalled = 1,      // nothing arrived for the stall bound (headers included)
+        kTooSlow = 2,      // less than the least rate over a window
+        kTooLong = 3,      // the whole transfer took longer than its bound
+        kNotServed = 4,    // refused, cut off or never answered
+        kFileFailed = 5,   // the local file could not be written
+    };
+    // Every transfer ends: bounds on the time without progress, on the
+    // rate, and on the whole transfer (milliseconds of NetTick).
+    struct Bounds {
+        uint32_t stallMs = 20000;
+        uint32_t slowWindowMs = 20000;
+        uint32_t slowWindowBytes = 1024;
+        uint32_t wholeMs = 30u * 60u * 1000u;
+    };
     static constexpr uint32_t kTextSize = 256;
     static constexpr int32_t kCallbackRate = 100;
     // How long a clear waits for the close of an open file: the game's
@@ -53,14 +70,17 @@ class DownloadStreamer final : public ProcessObserver {
     static constexpr uint32_t kClosePollMs = 10;
 
     DownloadStreamer(MemoryStrategy* memory, uint32_t streamBufferSize, uint32_t chunkSize);
+    DownloadStreamer(MemoryStrategy* memory, uint32_t streamBufferSize, uint32_t chunkSize, Bounds bounds);
     ~DownloadStreamer() override;
 
     // Clears the previous transfer and starts this one.
     void Start(const char* url, const char* file);
     int32_t GetStatus();
     // Percent of the announced size while receiving, 100 until the file is
-    // closed, else 0.
+    // closed, else 0 (also for a body of unannounced length).
     uint32_t GetProgress();
+    // Why the last transfer failed; kNoFailure while it has not.
+    int32_t GetFailure();
     uint32_t GetHash();
     int32_t GetState();
     // Ends the transfer: the stream goes, a file request still out is
@@ -97,6 +117,9 @@ class DownloadStreamer final : public ProcessObserver {
                                   void* user);
     int32_t OnStreamData(const uint8_t* data, int32_t size);
     void DestroyStream();
+    // Under the mutex, each frame of a stream: ends a transfer past a bound.
+    void CheckBounds();
+    void Fail(int32_t state, int32_t failure);
     // The operation takes a new request only once its last callback has
     // returned; that callback clears the in-flight flags a moment earlier.
     bool IsOperationUnfinished();
@@ -130,6 +153,15 @@ class DownloadStreamer final : public ProcessObserver {
     uint32_t m_uTotalDownloaded = 0;
     uint32_t m_uStreamBufferSize;
     bool m_bRegistered = false;
+    bool m_bSizeKnown = false;  // the server announced the body's length
+    int32_t m_eFailure = kNoFailure;
+    Bounds m_Bounds;
+    // The bounds' clocks: the stream's open, the last progress, the rate's window.
+    uint32_t m_uOpenTick = 0;
+    uint32_t m_uProgressTick = 0;
+    uint32_t m_uProgressCount = 0;
+    uint32_t m_uWindowTick = 0;
+    uint32_t m_uWindowCount = 0;
 };
 
 }  // namespace Quib

@@ -34,11 +34,26 @@ class ProductUpdateInfo {
     static constexpr uint32_t kMaxFiles = 32;
     static constexpr uint32_t kDirectorySize = 256;
     static constexpr uint32_t kVersionSize = 64;
+    // The installed version's file, at the top of the game-data directory.
+    static constexpr char kVersionFileName[] = "version";
 
-    // Reads "RETRIES" and the consecutive file entries; false when a file
-    // has no URL (the file is still counted, so the update fails on it).
+    // The most retries of one file, whatever the description asks.
+    static constexpr int32_t kMaxRetries = 5;
+
+    // Reads "RETRIES" and the consecutive file entries, and checks the
+    // description whole before anything is downloaded: false, with no file
+    // taken and the reason in GetRefusal, for more files than kMaxFiles, a
+    // file without a URL, of an unknown format, a raw file without a target
+    // inside its directory, a target named like one of the update's own
+    // files, or two files with one target.
     bool Parse(Dictionary* description);
+    const char* GetRefusal() const { return m_strRefusal; }
+    // Whether `target` (a path below its directory) names one of the files
+    // the update keeps beside the product: its temporary files and record
+    // ("_PATCH_*") and the installed version ("version" at the top).
+    static bool IsUpdateOwnName(const char* target);
 
+    // "RETRIES", at most kMaxRetries (a negative count is none).
     int32_t GetRetries() const { return m_iRetries; }
     uint32_t GetFileCount() const { return m_uFileCount; }
     ProductUpdateInfoFile& GetFile(uint32_t index) { return m_aFiles[index]; }
@@ -61,6 +76,7 @@ class ProductUpdateInfo {
     char m_strContentInfoDirectory[kDirectorySize] = {};
     char m_strGameDataDirectory[kDirectorySize] = {};
     char m_strVersion[kVersionSize] = {};
+    char m_strRefusal[128] = {};
 };
 
 }  // namespace Quib

@@ -57,7 +57,7 @@ Operation* ProductUpdateManagerConcrete::StartUpdate(ProductUpdateObserver* obse
     ReadServerVersion(version, sizeof version);
     strategy->GetInfo().SetVersion(version);
     OperationManager* manager = Quib::GetOperationManager();
-    return manager != nullptr ? manager->CreateOperation(0, strategy, persistent) : nullptr;
+    return manager != nullptr ? manager->CreateOperation(ProductUpdateManagerStrategy::kTimeoutMs, strategy, persistent) : nullptr;
 }
 
 namespace {

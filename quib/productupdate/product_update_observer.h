@@ -14,10 +14,28 @@ enum ProductUpdateFailureCode : int32_t {
     PRODUCTUPDATE_FAILED = 4,
 };
 
+// Why an update failed, for the words the player reads.
+enum ProductUpdateCause : int32_t {
+    PRODUCTUPDATE_CAUSE_NONE = 0,
+    PRODUCTUPDATE_CAUSE_NO_DESCRIPTION,   // the server describes no update
+    PRODUCTUPDATE_CAUSE_BAD_DESCRIPTION,  // refused whole before any download
+    PRODUCTUPDATE_CAUSE_NO_FOLDER,        // the update's folder could not be made
+    PRODUCTUPDATE_CAUSE_STALLED,          // a download sent nothing for its bound
+    PRODUCTUPDATE_CAUSE_TOO_SLOW,         // a download crawled below the least rate
+    PRODUCTUPDATE_CAUSE_TOO_LONG,         // a download took longer than its bound
+    PRODUCTUPDATE_CAUSE_NOT_SERVED,       // a file was refused or cut off
+    PRODUCTUPDATE_CAUSE_CHECKSUM,         // a file did not match its checksum
+    PRODUCTUPDATE_CAUSE_NOT_WRITTEN,      // a downloaded file could not be written
+    PRODUCTUPDATE_CAUSE_NOT_APPLIED,      // a patch could not be applied
+    PRODUCTUPDATE_CAUSE_NOT_INSTALLED,    // the files could not be put in place
+    PRODUCTUPDATE_CAUSE_TIMED_OUT,        // the whole update took longer than its bound
+};
+
 class ProductUpdateObserver {
   public:
     virtual void ProductUpdateSuccess() = 0;
-    virtual void ProductUpdateFailure(int32_t code) = 0;
+    // `cause` says why when `code` is PRODUCTUPDATE_FAILED or _TIMEOUT.
+    virtual void ProductUpdateFailure(int32_t code, int32_t cause) = 0;
     virtual void ProductUpdateProgress(uint32_t phase, uint32_t fileNumber, uint32_t fileCount, uint32_t percent) = 0;
     virtual ~ProductUpdateObserver() = default;
 };

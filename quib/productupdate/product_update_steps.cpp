@@ -29,7 +29,7 @@ namespace fs = qv::core::filesys;
 namespace {
 
 // The installed version, written by the update that installed it.
-constexpr char kVersionFile[] = "version";
+constexpr auto& kVersionFile = ProductUpdateInfo::kVersionFileName;
 constexpr char kVersionTemporary[] = "_PATCH_VERSION";
 
 // The directory the update works in, and the system-info step that waits
@@ -158,8 +158,9 @@ int32_t ProductUpdateCleanupStrategy::Process() {
     ProductUpdateInfo& info = m_pManager->GetInfo();
     // A deployment cut off (the process ended, a move failed) is undone or
     // finished first; its record goes only once that is done.
-    const bool recovered = RecoverDeployment(info.GetDirectory(0), info.GetDirectory(1), m_DebugClient);
-    DeleteTemporaryFiles(info.GetDirectory(1), !recovered, m_DebugClient);
+    if (!RecoverDeployment(info.GetDirectory(0), info.GetDirectory(1), false, m_DebugClient))
+        m_DebugClient.Print(1, "ProductUpdateCleanupStrategy: What an earlier update left could not all be put right");
+    DeleteTemporaryFiles(info.GetDirectory(1), m_DebugClient);
     m_iState = 2;
     return kRunning;
 }
@@ -177,7 +178,10 @@ ProductUpdateGetServerInfoStrategy::~ProductUpdateGetServerInfoStrategy() {
 void ProductUpdateGetServerInfoStrategy::Request(const char* text) {
     LobbyApiRefT* lobby = GetLobbyHandle();
     m_iRequest = lobby != nullptr ? LobbyApiRequestCB(lobby, PELL_FOURCC('n', 'e', 'w', 's'), text, &Reply, this) : -1;
-    if (m_iRequest <= 0) m_iState = 4;
+    if (m_iRequest <= 0) {
+        m_pManager->SetFailureCause(PRODUCTUPDATE_CAUSE_NO_DESCRIPTION);
+        m_iState = 4;
+    }
 }
 
 int32_t ProductUpdateGetServerInfoStrategy::Process() {
@@ -206,7 +210,15 @@ void ProductUpdateGetServerInfoStrategy::Reply(LobbyApiRefT*, const LobbyMsgT* m
     if (message->iCode == 0) {
         const char* text = message->pData != nullptr ? message->pData : "";
         DictionaryConcrete description(static_cast<uint32_t>(strlen(text)) + 1, text, GetPersistentMemoryStrategy());
-        step->m_iState = step->m_pManager->GetInfo().Parse(&description) ? 3 : 4;
+        ProductUpdateInfo& info = step->m_pManager->GetInfo();
+        if (info.Parse(&description)) {
+            step->m_iState = 3;
+            return;
+        }
+        step->m_DebugClient.Print(1, "ProductUpdateGetServerInfoStrategy: The description is refused whole: %s.",
+                                  info.GetRefusal());
+        step->m_pManager->SetFailureCause(PRODUCTUPDATE_CAUSE_BAD_DESCRIPTION);
+        step->m_iState = 4;
         return;
     }
     if (message->iCode == PELL_FOURCC('n', 'f', 'n', 'd')) {
@@ -215,6 +227,7 @@ void ProductUpdateGetServerInfoStrategy::Reply(LobbyApiRefT*, const LobbyMsgT* m
             step->Request("NAME=quib_patch.cfg");
         } else {
             step->m_DebugClient.Print(2, "ProductUpdateGetServerInfoStrategy: News file not found.");
+            step->m_pManager->SetFailureCause(PRODUCTUPDATE_CAUSE_NO_DESCRIPTION);
             step->m_iState = 4;
         }
         return;
@@ -227,6 +240,7 @@ void ProductUpdateGetServerInfoStrategy::Reply(LobbyApiRefT*, const LobbyMsgT* m
     }
     code[4] = '\0';
     QUIB_FAIL("false", "Error code %s unexpected.", code);
+    step->m_pManager->SetFailureCause(PRODUCTUPDATE_CAUSE_NO_DESCRIPTION);
     step->m_iState = 4;
 }
 
@@ -250,23 +264,77 @@ ProductUpdateDownloadStrategy::ProductUpdateDownloadStrategy(ProductUpdateManage
 
 ProductUpdateDownloadStrategy::~ProductUpdateDownloadStrategy() { EndNetworkActivity(); }
 
+namespace {
+// Whether an earlier file of the update already has `path` as one of its
+// temporary files.
+bool TemporaryNameTaken(ProductUpdateInfo& info, uint32_t index, const char* path) {
+    for (uint32_t i = 0; i < index; ++i) {
+        const ProductUpdateInfoFile& other = info.GetFile(i);
+        if (strcmp(other.patchFile, path) == 0 || strcmp(other.unpackedFile, path) == 0) return true;
+    }
+    return false;
+}
+}  // namespace
+
+void TemporaryFileName(ProductUpdateInfo& info, uint32_t index, const char* kind, const char* name, char* path,
+                       uint32_t size) {
+    snprintf(path, size, "%s/%s%s%s", info.GetDirectory(1), kTemporaryFilePrefix, kind, name);
+    // Two files of one name (two URLs ending alike, two targets of one base
+    // name) each get a file of their own: the later one is numbered.
+    if (TemporaryNameTaken(info, index, path))
+        snprintf(path, size, "%s/%s%s%u_%s", info.GetDirectory(1), kTemporaryFilePrefix, kind, index + 1, name);
+}
+
+namespace {
+// Whether `path` names a directory: an entry of its parent listed as one.
+bool IsDirectory(const char* path) {
+    char parent[ProductUpdateInfo::kDirectorySize];
+    char name[ProductUpdateInfo::kDirectorySize];
+    ProductUpdateInfo::GetPath(path, parent, sizeof parent);
+    ProductUpdateInfo::GetFileName(path, name, sizeof name);
+    if (name[0] == '\0') return false;
+    fs::DirectoryEntry entry;
+    for (bool more = entry.OpenDirectory(parent, name); more; more = entry.Next())
+        if ((entry.GetAttributes() & fs::DeviceDriver::FindData::kAttributeDirectory) != 0) return true;
+    return false;
+}
+}  // namespace
+
+bool MakeUpdateDirectory(const char* directory, DebugClient& debug) {
+    if (IsDirectory(directory)) return true;
+    const bool made = fs::CreateDirectory(directory) && IsDirectory(directory);
+    debug.Print(made ? 0 : 1, "ProductUpdateDownloadStrategy: %s the update's folder [%s]",
+                made ? "Made" : "Could not make", directory);
+    return made;
+}
+
 void ProductUpdateDownloadStrategy::StartFile() {
     ProductUpdateInfo& info = m_pManager->GetInfo();
     ProductUpdateInfoFile& file = info.GetFile(m_uFile - 1);
     if (file.patchFile[0] == '\0') {
         char name[ProductUpdateInfoFile::kPathSize];
         ProductUpdateInfo::GetFileName(file.url, name, sizeof name);
-        snprintf(file.patchFile, sizeof file.patchFile, "%s/%s%s%s", info.GetDirectory(1), kTemporaryFilePrefix, "DL_", name);
+        TemporaryFileName(info, m_uFile - 1, "DL_", name, file.patchFile, sizeof file.patchFile);
     }
     ++m_iAttempts;
     m_Streamer.Start(file.url, file.patchFile);
     m_iState = kStarted;
+    // The screen says which file is on its way before its first byte comes.
+    if (ProductUpdateObserver* observer = m_pManager->GetObserver())
+        observer->ProductUpdateProgress(1, m_uFile, info.GetFileCount(), 0);
 }
 
 int32_t ProductUpdateDownloadStrategy::Process() {
     ProductUpdateInfo& info = m_pManager->GetInfo();
     switch (m_iState) {
         case kNextFile:
+            // The product as first installed has no update folder yet.
+            if (m_uFile == 0 && (!MakeUpdateDirectory(info.GetDirectory(1), m_DebugClient) ||
+                                 !MakeUpdateDirectory(info.GetDirectory(0), m_DebugClient))) {
+                m_pManager->SetFailureCause(PRODUCTUPDATE_CAUSE_NO_FOLDER);
+                m_iState = kFailed;
+                return kRunning;
+            }
             if (m_uFile < info.GetFileCount()) {
                 m_iAttempts = 0;
                 ++m_uFile;
@@ -278,7 +346,7 @@ int32_t ProductUpdateDownloadStrategy::Process() {
         case kStarted: {
             const int32_t status = m_Streamer.GetStatus();
             if (status == DownloadStreamer::kTransferring || status == DownloadStreamer::kDone) m_iState = kStreaming;
-            if (status == DownloadStreamer::kFailed) m_iState = kRetry;
+            if (status == DownloadStreamer::kFailed) NoteFailure(m_Streamer.GetFailure());
             return kRunning;
         }
         case kStreaming: {
@@ -297,18 +365,23 @@ int32_t ProductUpdateDownloadStrategy::Process() {
                     m_iState = kNextFile;
                 } else {
                     LogTelemetryEvent(PELL_FOURCC('U', 'P', 'D', 'T'), PELL_FOURCC('F', 'A', 'I', 'L'), "Retry");
+                    m_iLastFailure = PRODUCTUPDATE_CAUSE_CHECKSUM;
                     m_iState = kRetry;
                 }
             } else {
-                m_iState = kRetry;
+                NoteFailure(m_Streamer.GetFailure());
             }
             return kRunning;
         }
         case kRetry:
-            if (m_iAttempts < info.GetRetries() + 1)
+            if (m_iAttempts < info.GetRetries() + 1) {
+                m_DebugClient.Print(1, "ProductUpdateDownloadStrategy: Retrying [%s], attempt %d of %d", 
+                                    info.GetFile(m_uFile - 1).url, m_iAttempts + 1, info.GetRetries() + 1);
                 StartFile();
-            else
+            } else {
+                m_pManager->SetFailureCause(m_iLastFailure);
                 m_iState = kFailed;
+            }
             return kRunning;
         case kComplete: m_DebugClient.Print(0, "ProductUpdateDownloadStrategy: Stage Complete!"); return kSuccess;
         case kFailed: m_DebugClient.Print(0, "ProductUpdateDownloadStrategy: Stage Failure!"); return kFailure;
@@ -316,6 +389,17 @@ int32_t ProductUpdateDownloadStrategy::Process() {
             QUIB_FAIL("false", "Unknown product update download strategy stage!");
             return kFailure;
     }
+}
+
+void ProductUpdateDownloadStrategy::NoteFailure(int32_t failure) {
+    switch (failure) {
+        case DownloadStreamer::kStalled: m_iLastFailure = PRODUCTUPDATE_CAUSE_STALLED; break;
+        case DownloadStreamer::kTooSlow: m_iLastFailure = PRODUCTUPDATE_CAUSE_TOO_SLOW; break;
+        case DownloadStreamer::kTooLong: m_iLastFailure = PRODUCTUPDATE_CAUSE_TOO_LONG; break;
+        case DownloadStreamer::kFileFailed: m_iLastFailure = PRODUCTUPDATE_CAUSE_NOT_WRITTEN; break;
+        default: m_iLastFailure = PRODUCTUPDATE_CAUSE_NOT_SERVED; break;
+    }
+    m_iState = kRetry;
 }
 
 // ---- Patch application ----------------------------------------------------
@@ -383,6 +467,7 @@ int32_t ProductUpdateApplyStrategy::ThreadMain(void* context) {
         }
     }
     allApplied = allApplied && step->m_bContinue.load();
+    if (!allApplied) step->m_pManager->SetFailureCause(PRODUCTUPDATE_CAUSE_NOT_APPLIED);
     step->m_DebugClient.Print(0, allApplied ? "ProductUpdateApplyStrategy: Worker thread applied all patches successfully."
                                             : "ProductUpdateApplyStrategy: Worker thread failed to apply patches.");
     step->m_iWorkerState = allApplied ? kSucceeded : kFailed;
@@ -447,7 +532,7 @@ bool ProductUpdateApplyStrategy::ApplyPatch(ProductUpdateInfoFile& file) {
     }
     // The paths come from outside: each must stay below its directory.
     if (!m_Header.Parse(header, static_cast<uint32_t>(got)) || !IsContainedRelativePath(m_Header.sourcePath) ||
-        !IsContainedRelativePath(m_Header.targetPath)) {
+        !IsContainedRelativePath(m_Header.targetPath) || ProductUpdateInfo::IsUpdateOwnName(m_Header.targetPath)) {
         m_DebugClient.Print(0, "ProductUpdateApplyStrategy: Could not interpret header data from patch file [%s]",
                             file.patchFile);
         m_PatchFile.Close(!m_bContinue.load());
@@ -456,7 +541,8 @@ bool ProductUpdateApplyStrategy::ApplyPatch(ProductUpdateInfoFile& file) {
     m_PatchFile.Seek(m_Header.headerLength, fs::IFileStream::kSeekBegin);
     char name[PatchFileInfo::kPathSize];
     ProductUpdateInfo::GetFileName(m_Header.targetPath, name, sizeof name);
-    snprintf(file.unpackedFile, sizeof file.unpackedFile, "%s/%s%s%s", directory, kTemporaryFilePrefix, "UP_", name);
+    TemporaryFileName(info, static_cast<uint32_t>(&file - &info.GetFile(0)), "UP_", name, file.unpackedFile,
+                      sizeof file.unpackedFile);
     StringnCopyTerminated(file.targetFile, m_Header.targetPath, sizeof file.targetFile);
     file.unpackedChecksum = m_Header.targetHash;
     char sourcePath[ProductUpdateInfo::kDirectorySize + PatchFileInfo::kPathSize];
@@ -519,6 +605,7 @@ int32_t ProductUpdateDeployStrategy::Process() {
         files[count++] = DeploymentFile{info.GetDirectory(1), 1, kVersionFile, versionFile};
     }
     ok = ok && DeployFiles(files, count, info.GetDirectory(0), info.GetDirectory(1), m_DebugClient);
+    if (!ok) m_pManager->SetFailureCause(PRODUCTUPDATE_CAUSE_NOT_INSTALLED);
     m_iState = ok ? 2 : 3;
     return kRunning;
 }

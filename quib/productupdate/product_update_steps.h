@@ -31,6 +31,14 @@ const char* GetProductUpdateDirectory();
 // with an empty text, when no update was installed or it cannot be read.
 bool ReadInstalledVersion(char* version, uint32_t size);
 
+// A temporary file "<game-data directory>/_PATCH_<kind><name>" of the
+// update's file `index`; numbered when an earlier file has that name.
+void TemporaryFileName(ProductUpdateInfo& info, uint32_t index, const char* kind, const char* name, char* path,
+                       uint32_t size);
+
+// Makes the update's folder unless it is there; false when it cannot.
+bool MakeUpdateDirectory(const char* directory, DebugClient& debug);
+
 class ProductUpdateGetSystemInfoStrategy final : public ProductUpdateStage {
   public:
     explicit ProductUpdateGetSystemInfoStrategy(ProductUpdateManagerStrategy* manager);
@@ -74,8 +82,11 @@ class ProductUpdateDownloadStrategy final : public ProductUpdateStage {
 
   private:
     void StartFile();
+    // The attempt failed for the streamer's reason: retried, or the step fails.
+    void NoteFailure(int32_t streamerFailure);
     uint32_t m_uFile = 0;  // 1-based once started
     int32_t m_iAttempts = 0;
+    int32_t m_iLastFailure = 0;  // the last attempt's cause
     DownloadStreamer m_Streamer;
 };
 

@@ -70,7 +70,10 @@ bool ProductUpdateManagerStrategy::OperationProcess(Operation*) {
     }
     if (m_iState == kFailed) {
         m_DebugClient.Print(1, "ProductUpdateManagerStrategy: Failure!");
-        if (m_pObserver != nullptr) m_pObserver->ProductUpdateFailure(PRODUCTUPDATE_FAILED);
+        m_DebugClient.Print(1, "ProductUpdateManagerStrategy: Failure cause [%d]", m_iCause);
+        if (m_pObserver != nullptr)
+            m_pObserver->ProductUpdateFailure(PRODUCTUPDATE_FAILED,
+                                              m_iCause != 0 ? m_iCause : PRODUCTUPDATE_CAUSE_NOT_INSTALLED);
         m_pObserver = nullptr;
         return false;
     }
@@ -84,7 +87,7 @@ void ProductUpdateManagerStrategy::OperationCancel(Operation*) {
     m_pStep = nullptr;
     ProductUpdateObserver* observer = m_pObserver;
     m_pObserver = nullptr;
-    if (observer != nullptr) observer->ProductUpdateFailure(PRODUCTUPDATE_CANCELLED);
+    if (observer != nullptr) observer->ProductUpdateFailure(PRODUCTUPDATE_CANCELLED, PRODUCTUPDATE_CAUSE_NONE);
 }
 
 void ProductUpdateManagerStrategy::OperationTimeout(Operation*) {
@@ -92,7 +95,7 @@ void ProductUpdateManagerStrategy::OperationTimeout(Operation*) {
     m_pStep = nullptr;
     ProductUpdateObserver* observer = m_pObserver;
     m_pObserver = nullptr;
-    if (observer != nullptr) observer->ProductUpdateFailure(PRODUCTUPDATE_TIMEOUT);
+    if (observer != nullptr) observer->ProductUpdateFailure(PRODUCTUPDATE_TIMEOUT, PRODUCTUPDATE_CAUSE_TIMED_OUT);
 }
 
 }  // namespace Quib

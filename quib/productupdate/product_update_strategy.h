@@ -44,6 +44,8 @@ ProductUpdateStage* ProductUpdateStageFactory(ProductUpdateManagerStrategy* mana
 class ProductUpdateManagerStrategy final : public OperationStrategy {
   public:
     static constexpr uint32_t kPhaseDelayMs = 2001;
+    // The whole update's bound, each of its downloads bounded on its own too.
+    static constexpr uint32_t kTimeoutMs = 60u * 60u * 1000u;
     enum State : int32_t { kStart, kRunning, kDelaying, kSucceeded, kFailed };
 
     ProductUpdateManagerStrategy(ProductUpdateObserver* observer, MemoryStrategy* heap);
@@ -56,6 +58,11 @@ class ProductUpdateManagerStrategy final : public OperationStrategy {
     ProductUpdateInfo& GetInfo() { return m_Info; }
     ProductUpdateObserver* GetObserver() { return m_pObserver; }
     MemoryStrategy* GetHeap() { return m_pHeap; }
+    // A failing step says why; the first cause holds.
+    void SetFailureCause(int32_t cause) {
+        if (m_iCause == 0) m_iCause = cause;
+    }
+    int32_t GetFailureCause() const { return m_iCause; }
 
   private:
     DebugClient m_DebugClient{"ProductUpdateModule"};
@@ -65,6 +72,7 @@ class ProductUpdateManagerStrategy final : public OperationStrategy {
     ProductUpdateInfo m_Info;
     MemoryStrategy* m_pHeap;
     uint32_t m_uPhaseStart = 0;
+    int32_t m_iCause = 0;
 };
 
 }  // namespace Quib

@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "pellnet/testing/stalling_http.h"
+#include "quib/productupdate/product_update_info.h"
 #include "tests/e2e/online_harness.h"
 #include "tests/e2e/picture_checks.h"
 #include "tests/e2e/png_image.h"
@@ -36,7 +38,6 @@ using online_e2e::Child;
 using online_e2e::OnlineEndToEnd;
 using online_e2e::ReadWholeFile;
 
-const char kOldNotes[] = "the notes of version 1\n";
 const char kNewNotes[] = "the notes of version 2\n";
 const char kNewExtra[] = "a file version 2 brings\n";
 
@@ -55,15 +56,14 @@ void WriteServerFiles(const std::string& folder) {
     std::ofstream(folder + "/extra.txt") << kNewExtra;
 }
 
-// A data directory of the host's own: the shared sample data linked in
-// entry by entry, and a patch folder with the installed notes.
+// A data directory of the host's own: the shared sample data, as the
+// sample data script writes it (no update folder), linked in entry by entry.
 void OwnDataDirectory(const std::string& hostDir) {
     const std::string data = hostDir + "/quibdata";
     stdfs::remove_all(data);
-    stdfs::create_directories(data + "/patch");
+    stdfs::create_directories(data);
     for (const auto& entry : stdfs::directory_iterator(std::string(ZQ_HOST_DIR) + "/quibdata"))
         stdfs::create_symlink(entry.path(), data + "/" + entry.path().filename().string());
-    std::ofstream(data + "/patch/notes.txt") << kOldNotes;
 }
 
 std::string ReadOrNone(const std::string& path) { return stdfs::exists(path) ? ReadWholeFile(path) : "<none>"; }
@@ -79,6 +79,7 @@ std::string Product(const std::string& hostDir) {
     // host): a file gone between the listing and its name is no error.
     std::set<std::string> others;
     std::error_code error;
+    if (!stdfs::exists(patch)) return text + "; no update folder";
     for (stdfs::recursive_directory_iterator entry(patch, error), end; !error && entry != end; entry.increment(error)) {
         const std::string name = entry->path().lexically_relative(patch).string();
         if (name != "version" && name != "notes.txt" && name != "docs" && name != "docs/extra.txt") others.insert(name);
@@ -87,7 +88,12 @@ std::string Product(const std::string& hostDir) {
     for (const std::string& other : others) text += "; also " + other;
     return text;
 }
-const std::string kOldProduct = std::string("version <none>; notes ") + kOldNotes + "; extra <none>";
+// The product as first installed has no update folder; one cut off may
+// leave the folder (empty) behind.
+const std::string kOldProduct = "version <none>; notes <none>; extra <none>; no update folder";
+bool IsOldProduct(const std::string& product) {
+    return product == kOldProduct || product == "version <none>; notes <none>; extra <none>";
+}
 const std::string kNewProduct = std::string("version 2.0; notes ") + kNewNotes + "; extra " + kNewExtra;
 
 // ---- By input, through the screens -----------------------------------------
@@ -129,6 +135,7 @@ const char kQuitsWithThePicture[] = "pause 50\nquit\n";
 // The sign-in screen's words at each end.
 const char kInstalled[] = "THE GAME UPDATE IS INSTALLED. START THE GAME AGAIN TO PLAY ONLINE.";
 const char kCancelled[] = "THE GAME UPDATE WAS CANCELLED.";
+const char kDownloading[] = "DOWNLOADING THE GAME UPDATE...";
 
 class ProductUpdateScreens : public OnlineEndToEnd {
   protected:
@@ -200,7 +207,9 @@ TEST_F(ProductUpdateScreens, AnUpdateRefusedByKeyOrByClickSaysSoAndLeavesTheProd
 // menu each time, the product as it was, and the sign-in right after, in
 // the same game, asks again (refused at the end, by its key).
 TEST_F(ProductUpdateScreens, BackWhileTheUpdateDownloadsReturnsToTheMenuAndTheNextSignInAsksAgain) {
-    const std::string downloading = Click("askYes") + "wait 3000 _level0.Read message = \"DOWNLOADING THE GAME UPDATE...\"\n";
+    // The answered question has gone: the update runs (its download phase
+    // lasts two seconds at the least).
+    const std::string downloading = Click("askYes") + "wait 60 _level0.Read modal = \"\"\n";
     const std::string again = Click("goOnline") + Shows("signin", 600) + Click("signIn") +
                               "wait 3000 _level0.Read modal = ask\n" + "wait 60 _level0.Read modalReady = true\n";
     std::unique_ptr<Child> host =
@@ -210,6 +219,163 @@ TEST_F(ProductUpdateScreens, BackWhileTheUpdateDownloadsReturnsToTheMenuAndTheNe
     ExpectPassed(*host);
     EXPECT_EQ(Product(m_HostDir), kOldProduct);
 }
+
+// An update whose main movie is not a movie installs (the client cannot
+// tell), and the product cannot show its screens at the next start; the
+// start after that, finding that the new main movie never loaded, undoes
+// the update: the old product's screens, and the update offered again.
+class ProductUpdateMainMovie : public OnlineEndToEnd {
+  protected:
+    void SetUp() override {
+        OnlineEndToEnd::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        OwnDataDirectory(m_HostDir);
+        const std::string folder = TestFileName() + ".files";
+        WriteServerFiles(folder);
+        std::ofstream(folder + "/main.big") << "this is not a movie\n";
+        StopServer();
+        m_ServerOptions = {"--files", folder, "--update", "2.0", "--update-file", "main.big"};
+        StartServer();
+    }
+};
+
+TEST_F(ProductUpdateMainMovie, AnUpdateWhoseMainMovieNeverLoadsIsUndoneAtTheNextStart) {
+    const std::string patch = m_HostDir + "/quibdata/patch";
+    std::unique_ptr<Child> installs =
+        Host("alice", "alice.pw",
+             AsksToUpdate(false) + Click("askYes") + "wait 60 _level0.Read modal = \"\"\n" +
+                 "wait 100000 _level0.Read message = \"" + std::string(kInstalled) + "\"\nquit\n",
+             {"--frames", "200000"});
+    ExpectPassed(*installs);
+    EXPECT_EQ(ReadOrNone(patch + "/main.big"), "this is not a movie\n");
+    EXPECT_EQ(ReadOrNone(patch + "/version"), "2.0");
+    // The next start has no screens to show (and so no script to run).
+    {
+        Child broken({m_HostDir + "/host_sample", "--frames", "100"}, TestFileName() + ".broken.log");
+        broken.Wait(120);
+    }
+    EXPECT_EQ(ReadOrNone(patch + "/main.big"), "this is not a movie\n");
+    // The one after: the old product, whose sign-in asks again.
+    ASSERT_TRUE(AwaitOutput(*m_Server, "Alice left", 60)) << m_Server->Output();
+    std::unique_ptr<Child> again =
+        Host("alice", "alice.pw", AsksToUpdate(false) + "print asked again\nquit\n", {"--frames", "200000"});
+    ExpectPassed(*again);
+    EXPECT_NE(Steps(*again).find("asked again"), std::string::npos) << Steps(*again);
+    EXPECT_TRUE(IsOldProduct(Product(m_HostDir))) << Product(m_HostDir);
+}
+
+// ---- A file server that fails mid-download ----------------------------------
+
+// What the file server does with the update's one file, and the words of
+// the alert that ends the update.
+struct FaultCase {
+    const char* name;
+    pellnet::testing::StallingHttpServer::Stall stall;
+    bool served;       // false: the file is not there (404)
+    const char* retries;
+    const char* words;
+    const char* progress;  // what the download shows while it stalls (the BACK cases)
+};
+
+const FaultCase kFaultCases[] = {
+    {"StalledMidFile", pellnet::testing::StallingHttpServer::kHalfBody, true, "0",
+     "WARNING: THE GAME UPDATE'S DOWNLOAD STOPPED: THE SERVER SENT NOTHING FOR 20 SECONDS. NOTHING WAS CHANGED.",
+     " 50% (1/1)"},
+    {"StalledBeforeTheHeaders", pellnet::testing::StallingHttpServer::kSilent, true, "0",
+     "WARNING: THE GAME UPDATE'S DOWNLOAD STOPPED: THE SERVER SENT NOTHING FOR 20 SECONDS. NOTHING WAS CHANGED.",
+     " 0% (1/1)"},
+    {"CrawlingAtAByteASecond", pellnet::testing::StallingHttpServer::kCrawl, true, "0",
+     "WARNING: THE GAME UPDATE'S DOWNLOAD WAS TOO SLOW TO FINISH. NOTHING WAS CHANGED.", " 0% (1/1)"},
+    {"AHugeRetriesOnAMissingFile", pellnet::testing::StallingHttpServer::kSilent, false, "2000000000",
+     "WARNING: A FILE OF THE GAME UPDATE COULD NOT BE DOWNLOADED. NOTHING WAS CHANGED.", nullptr},
+};
+
+void PrintTo(const FaultCase& c, std::ostream* out) { *out << c.name; }
+
+// pelld offers version 2.0 (its configuration and description written
+// here, as a server's own files); the description's one file comes from a
+// file server of the test's that fails as the case says.
+class ProductUpdateFaults : public OnlineEndToEnd, public ::testing::WithParamInterface<FaultCase> {
+  protected:
+    void SetUp() override {
+        OnlineEndToEnd::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        ASSERT_TRUE(m_Files.Started());
+        const FaultCase& c = GetParam();
+        if (c.served) m_Files.Serve("/notes.txt", c.stall, std::string(4096, 'n'));
+        OwnDataDirectory(m_HostDir);
+        const std::string folder = TestFileName() + ".files";
+        stdfs::remove_all(folder);
+        stdfs::create_directories(folder);
+        stdfs::copy(std::string(ZQ_SOURCE_DIR) + "/tests/e2e/server_files", folder);
+        std::ofstream(folder + "/quib_core.cfg", std::ios::app) << "QUIB_PRODUCTUPDATE_VERSION=2.0\n";
+        std::ofstream(folder + "/quib_patch.cfg") << "RETRIES=" << c.retries << "\nURL1=" << m_Files.Url("/notes.txt")
+                                                  << "\nTYP1=1\nFMT1=0\nTGT1=notes.txt\n";
+        StopServer();
+        m_ServerOptions = {"--files", folder};
+        StartServer();
+    }
+    pellnet::testing::StallingHttpServer m_Files;
+};
+
+// INSTALL, then the file server fails: the update ends within its bound in
+// an alert that says what happened (never the words of NOT NOW), its OK
+// leaves the sign-in screen, and the product is as it was.
+TEST_P(ProductUpdateFaults, EndsInWordsWithinItsBoundAndLeavesTheProductAsItWas) {
+    const FaultCase& c = GetParam();
+    std::unique_ptr<Child> host =
+        Host("alice", "alice.pw",
+             AsksToUpdate(false) + Click("askYes") + "wait 9000 _level0.Read modal = alert\n" + "pause 10\n" +
+                 Click("alertOk") + "wait 600 _level0.Read modal = \"\"\n" + "expect _level0.Read screen = signin\n" +
+                 // Back on the menu, where the next sign-in starts.
+                 Click("back") + Shows("menu", 600) + "print back on the menu\nquit\n",
+             {"--frames", "200000"});
+    ExpectPassed(*host);
+    const std::string steps = Steps(*host);
+    EXPECT_NE(steps.find("stopped at an alert: " + std::string(c.words)), std::string::npos) << steps;
+    EXPECT_EQ(steps.find("CANCELLED"), std::string::npos) << steps;
+    EXPECT_NE(steps.find("back on the menu"), std::string::npos) << steps;
+    if (!c.served) {
+        EXPECT_EQ(m_Files.Requests(), Quib::ProductUpdateInfo::kMaxRetries + 1);
+    }
+    // The failed update's downloads stay for the next clean-up (the next
+    // start's or update's); nothing else changed.
+    std::string product = Product(m_HostDir);
+    for (size_t at; (at = product.find("; also _PATCH_DL_")) != std::string::npos;)
+        product.erase(at, product.find(';', at + 1) == std::string::npos ? std::string::npos : product.find(';', at + 1) - at);
+    EXPECT_TRUE(IsOldProduct(product)) << Product(m_HostDir);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, ProductUpdateFaults, ::testing::ValuesIn(kFaultCases),
+                         [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
+
+// BACK while the download stalls: the sign-in ends at once, the menu
+// shows, and the download's connection goes. The download shows how far
+// it got (of the file's bytes, and which file) while it stalls.
+class ProductUpdateFaultsBack : public ProductUpdateFaults {};
+
+TEST_P(ProductUpdateFaultsBack, BackDuringTheStalledDownloadReturnsToTheMenu) {
+    const FaultCase& c = GetParam();
+    // The file's download has begun once its progress shows; a second
+    // later (far inside the 20 s bound) it has reached the server.
+    const std::string stalls =
+        "wait 3000 _level0.Read message = \"" + std::string(kDownloading) + c.progress + "\"\npause 100\n";
+    std::unique_ptr<Child> host =
+        Host("alice", "alice.pw",
+             AsksToUpdate(false) + Click("askYes") + stalls + "expect _level0.Read modal = \"\"\n" + Click("back") +
+                 Shows("menu", 600) +
+                 "print back on the menu\nquit\n",
+             {"--frames", "200000"});
+    ExpectPassed(*host);
+    EXPECT_NE(Steps(*host).find("back on the menu"), std::string::npos) << Steps(*host);
+    EXPECT_GE(m_Files.Requests(), 1);
+    for (int i = 0; i < 200 && m_Files.OpenConnections() > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(m_Files.OpenConnections(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, ProductUpdateFaultsBack, ::testing::ValuesIn(kFaultCases, kFaultCases + 3),
+                         [](const ::testing::TestParamInfo<FaultCase>& info) { return std::string(info.param.name); });
 
 // ---- Through the release host, killed at each file step --------------------
 
@@ -353,8 +519,8 @@ TEST_F(ProductUpdateKills, TheReleaseHostKilledAtEachFileStepOfTheUpdateStartsAg
         ASSERT_TRUE(AwaitLeft(++signIns)) << m_Server->Output();
         StartsAgain(label);
         const std::string product = Product(m_Dir);
-        EXPECT_TRUE(product == kOldProduct || product == kNewProduct) << product;
-        old += product == kOldProduct;
+        EXPECT_TRUE(IsOldProduct(product) || product == kNewProduct) << product;
+        old += IsOldProduct(product);
         updated += product == kNewProduct;
     }
     // Killed before the deployment's last record the update is undone; after

@@ -765,12 +765,19 @@ Code SignInQuestions() {
 // then waits: the game must start again). Refused or failed, the sign-in
 // ends with its failure's words.
 Code SignInUpdate() {
-    const Code phase = At(Call(Var("p"), "split", {Lit(",")}), Num(0));
+    // The progress: "phase,percent,file,files".
+    const Code progress = Call(Var("p"), "split", {Lit(",")});
+    const Code phase = At(progress, Num(0));
     return RootFunction("signInUpdate", {"e", "p"},
                         If(EventIs("EVENT_LOGIN_PRODUCT_UPDATE_REQUIRED"),
                            SetRoot("message", Lit("")) +
                                Ask("ONLINE_UPDATE_HEAD", "ONLINE_UPDATE_BODY",
                                    {"ONLINE_UPDATE_INSTALL", "ONLINE_UPDATE_REFUSE"}, Undef(), "answerUpdate")) +
+                            // The download says how far it got: of the file's bytes, and which file.
+                            If(And(EventIs("EVENT_LOGIN_PRODUCT_UPDATE_PROGRESS"), Eq(phase, Lit("1"))),
+                               SetRoot("message", Concat({LText("ONLINE_UPDATE_DOWNLOADING"), Lit(" "),
+                                                          At(progress, Num(1)), Lit("% ("), At(progress, Num(2)),
+                                                          Lit("/"), At(progress, Num(3)), Lit(")")}))) +
                             If(And(EventIs("EVENT_LOGIN_PRODUCT_UPDATE_PROGRESS"), Eq(phase, Lit("2"))),
                                Status("ONLINE_UPDATE_INSTALLING")) +
                             If(EventIs("EVENT_LOGIN_PRODUCT_UPDATE_COMPLETE"), Status("ONLINE_UPDATE_DONE"))) +

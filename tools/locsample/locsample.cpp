@@ -182,6 +182,23 @@ const Entry kEntries[] = {
     {"QUIB_SIGNIN_REQUIRED", "Sign in to play online."},
     {"QUIB_ONLINE_DISABLED_PARENTAL", "Online play is switched off by the parental settings."},
     {"QUIB_PRODUCT_UPDATE_CANCELLED", "The game update was cancelled."},
+    // Why an update the player chose to install did not install; the
+    // product is as it was in each.
+    {"QUIB_PRODUCT_UPDATE_FAILED", "The game update failed. Nothing was changed."},
+    {"QUIB_PRODUCT_UPDATE_NO_DESCRIPTION", "The server does not describe the game update. Nothing was changed."},
+    {"QUIB_PRODUCT_UPDATE_BAD_DESCRIPTION",
+     "The server's description of the game update is not valid. Nothing was downloaded or changed."},
+    {"QUIB_PRODUCT_UPDATE_NO_FOLDER", "The game update's folder could not be made. Nothing was changed."},
+    {"QUIB_PRODUCT_UPDATE_STALLED", "The game update's download stopped: the server sent nothing for 20 seconds. "
+                                    "Nothing was changed."},
+    {"QUIB_PRODUCT_UPDATE_TOO_SLOW", "The game update's download was too slow to finish. Nothing was changed."},
+    {"QUIB_PRODUCT_UPDATE_TOO_LONG", "The game update's download took longer than 30 minutes. Nothing was changed."},
+    {"QUIB_PRODUCT_UPDATE_NOT_SERVED", "A file of the game update could not be downloaded. Nothing was changed."},
+    {"QUIB_PRODUCT_UPDATE_CHECKSUM", "A file of the game update came damaged. Nothing was changed."},
+    {"QUIB_PRODUCT_UPDATE_NOT_WRITTEN", "A file of the game update could not be saved. Nothing was changed."},
+    {"QUIB_PRODUCT_UPDATE_NOT_APPLIED", "The game update does not fit the installed game. Nothing was changed."},
+    {"QUIB_PRODUCT_UPDATE_NOT_INSTALLED", "The game update could not be installed. Nothing was changed."},
+    {"QUIB_PRODUCT_UPDATE_TIMED_OUT", "The game update took longer than an hour. Nothing was changed."},
     {"QUIB_HAS_SIGNED_IN", "has signed in"},
     {"QUIB_HAS_SIGNED_OUT", "has signed out"},
     // Games, matchups and invitations

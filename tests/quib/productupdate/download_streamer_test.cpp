@@ -13,6 +13,7 @@
 #include "engine/filesys/manager.h"
 #include "engine/filesys/pc_driver.h"
 #include "pellnet/testing/http_fixture.h"
+#include "pellnet/testing/stalling_http.h"
 #include "quib/core/util/hash.h"
 #include "quib/productupdate/download_streamer.h"
 #include "tests/quib/core/facade/facade_fixture.h"
@@ -103,7 +104,6 @@ TEST_F(DownloadStreamerTest, CopiesAFileChunkByChunkWithItsHash) {
 }
 
 TEST_F(DownloadStreamerTest, EachFailureEndsInTheFailedStatus) {
-    http.Serve("/empty.bin", "");
     http.Serve("/one.bin", "x");
     struct Case {
         std::string url;
@@ -112,8 +112,8 @@ TEST_F(DownloadStreamerTest, EachFailureEndsInTheFailedStatus) {
     };
     const Case cases[] = {
         {http.Url("/one.bin"), "Q:/no/such/device.bin", DownloadStreamer::kOpenFailed},
-        {http.Url("/empty.bin"), "D:/empty.bin", DownloadStreamer::kStreamError},
         {http.Url("/missing.bin"), "D:/missing.bin", DownloadStreamer::kStreamError},
+        {"http://127.0.0.1:1/refused.bin", "D:/refused.bin", DownloadStreamer::kStreamError},
     };
     DownloadStreamer streamer(&game.defaultHeap, 8192, 1024);
     for (const Case& c : cases) {
@@ -121,11 +121,83 @@ TEST_F(DownloadStreamerTest, EachFailureEndsInTheFailedStatus) {
         streamer.Start(c.url.c_str(), c.file);
         EXPECT_EQ(Run(streamer), DownloadStreamer::kFailed);
         EXPECT_EQ(streamer.GetState(), c.state);
+        EXPECT_EQ(streamer.GetFailure(), c.state == DownloadStreamer::kOpenFailed ? DownloadStreamer::kFileFailed
+                                                                                  : DownloadStreamer::kNotServed);
     }
     streamer.Start(nullptr, "D:/x.bin");
     EXPECT_EQ(streamer.GetStatus(), DownloadStreamer::kFailed);
     EXPECT_EQ(streamer.GetState(), DownloadStreamer::kBadArguments);
     EXPECT_EQ(game.debug.Count("pObject should not be NULL"), 2);  // the failed open, the null URL
+}
+
+// A body whose length the server does not announce ends with the
+// connection (HTTP/1.1 allows it), and an empty body is an empty file: each
+// is a whole file, announced or not.
+TEST_F(DownloadStreamerTest, ABodyEndedByItsConnectionAndAnEmptyBodyAreWholeFiles) {
+    const std::string data = Pattern(70000);
+    http.ServeUnsized("/unsized.bin", data);
+    http.Serve("/empty.bin", "");
+    http.ServeUnsized("/unsized-empty.bin", "");
+    struct Case {
+        const char* path;
+        std::string data;
+    };
+    DownloadStreamer streamer(&game.defaultHeap, 8192, 3000);
+    for (const Case& c : {Case{"/unsized.bin", data}, Case{"/empty.bin", ""}, Case{"/unsized-empty.bin", ""}}) {
+        SCOPED_TRACE(c.path);
+        const std::string file = std::string("D:") + c.path;
+        streamer.Start(http.Url(c.path).c_str(), file.c_str());
+        ASSERT_EQ(Run(streamer), DownloadStreamer::kDone) << streamer.GetState();
+        EXPECT_EQ(ReadFile(c.path + 1), c.data);
+        EXPECT_TRUE(stdfs::exists(root / (c.path + 1)));
+        EXPECT_EQ(streamer.GetHash(), HashBuffer(c.data.data(), uint32_t(c.data.size()), kFnvOffsetBasis));
+        EXPECT_EQ(streamer.GetFailure(), DownloadStreamer::kNoFailure);
+    }
+}
+
+// Every transfer ends, whatever the server does: no answer at all, the
+// headers and then nothing, half the body and then nothing (each past the
+// bound on the time without progress), a byte at a time (below the least
+// rate), or a steady trickle that would take too long (past the bound on
+// the whole). The file written so far stays for the next attempt to replace.
+TEST_F(DownloadStreamerTest, AStalledOrCrawlingTransferEndsWithinItsBoundAndSaysWhy) {
+    using pellnet::testing::StallingHttpServer;
+    StallingHttpServer stalling;
+    ASSERT_TRUE(stalling.Started());
+    const std::string data = Pattern(4000);
+    stalling.Serve("/silent.bin", StallingHttpServer::kSilent, data);
+    stalling.Serve("/headers.bin", StallingHttpServer::kHeadersOnly, data);
+    stalling.Serve("/half.bin", StallingHttpServer::kHalfBody, data);
+    stalling.Serve("/crawl.bin", StallingHttpServer::kCrawl, data, 100);
+    stalling.Serve("/trickle.bin", StallingHttpServer::kCrawl, data, 5);
+    struct Case {
+        const char* path;
+        DownloadStreamer::Bounds bounds;
+        int32_t failure;
+    };
+    const Case cases[] = {
+        {"/silent.bin", {400, 60000, 1, 60000}, DownloadStreamer::kStalled},
+        {"/headers.bin", {400, 60000, 1, 60000}, DownloadStreamer::kStalled},
+        {"/half.bin", {400, 60000, 1, 60000}, DownloadStreamer::kStalled},
+        {"/crawl.bin", {5000, 600, 50, 60000}, DownloadStreamer::kTooSlow},
+        {"/trickle.bin", {5000, 60000, 1, 700}, DownloadStreamer::kTooLong},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        DownloadStreamer streamer(&game.defaultHeap, 8192, 1024, c.bounds);
+        const std::string file = std::string("D:") + c.path;
+        streamer.Start(stalling.Url(c.path).c_str(), file.c_str());
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_EQ(Run(streamer, 20000), DownloadStreamer::kFailed);
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+        EXPECT_EQ(streamer.GetState(), DownloadStreamer::kStreamError);
+        EXPECT_EQ(streamer.GetFailure(), c.failure);
+        streamer.Clear();
+    }
+    // The client went from every connection.
+    for (int i = 0; i < 100 && stalling.OpenConnections() > 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(stalling.OpenConnections(), 0);
 }
 
 TEST_F(DownloadStreamerTest, ASecondStartClearsTheFirstTransfer) {

@@ -16,6 +16,7 @@
 #include "pellnet/nettick.h"
 #include "pellnet/tagfield.h"
 #include "pellnet/testing/http_fixture.h"
+#include "pellnet/testing/stalling_http.h"
 #include "platform/file/faults/native_file_crash.h"
 #include "platform/file/faults/native_file_faults.h"
 #include "quib/productupdate/deployment.h"
@@ -50,8 +51,9 @@ class ProductUpdateTest : public LoginTest {
         NetTickSetClock(&FastClock, nullptr);
         static int counter = 0;
         root = stdfs::temp_directory_path() / ("zq_update_" + std::to_string(getpid()) + "_" + std::to_string(counter++));
+        // The product as first installed: its drive, no update folder yet.
         stdfs::remove_all(root);
-        stdfs::create_directories(root / "patch");
+        stdfs::create_directories(root);
         rootText = root.string();
         ASSERT_NE(qv::core::filesys::Manager::CreateInstance(qv::core::filesys::Options()), nullptr);
         // The product's drive, where the update works in d:/patch.
@@ -93,6 +95,20 @@ class ProductUpdateTest : public LoginTest {
         ASSERT_TRUE(PumpUntilEvent("UpdateRequired"));
         login->AcceptProductUpdate();
     }
+    // Until the update has installed or its failure's alert came; the alert's words.
+    std::string AwaitEnd(int ms = 20000) {
+        const bool ended = PumpUntil([&] { return recorder.Saw("UpdateComplete") || recorder.lastAlert != nullptr; }, ms);
+        if (!ended) return "no end";
+        return recorder.lastAlert != nullptr ? recorder.lastAlert->GetBody()->GetString() : "installed";
+    }
+    // The alert's one answer, OK: the sign-in ends, ready for the next.
+    bool EndWithTheAlert() {
+        recorder.lastAlert->GetButtonList()->GetElementAt(0)->PerformAction();
+        const bool aborted = PumpUntilEvent("Aborted");
+        recorder.events.clear();
+        recorder.lastAlert = nullptr;
+        return aborted;
+    }
     bool NoTemporaryFilesLeft() {
         for (const auto& entry : stdfs::directory_iterator(root / "patch"))
             if (entry.path().filename().string().rfind("_PATCH_", 0) == 0) return false;
@@ -131,8 +147,7 @@ TEST_F(ProductUpdateTest, DownloadsPatchesAndDeploysEveryFile) {
     ServeDescription("RETRIES=1 URL1=" + http.Url("/files/game.pat") + " FMT1=1 CRC1=" + checksum +
                      " URL2=" + http.Url("/files/readme.txt") + " FMT2=0 TGT2=docs/readme.txt");
     LoginAndAccept();
-    ASSERT_TRUE(PumpUntil([&] { return recorder.Saw("UpdateComplete") || recorder.Saw("Failure6/0"); }, 20000));
-    EXPECT_TRUE(recorder.Saw("UpdateComplete"));
+    ASSERT_EQ(AwaitEnd(), "installed");
     EXPECT_GT(recorder.progressReports, 0);
     EXPECT_EQ(ReadFile("patch/data/game.dat"), source + " v2");
     EXPECT_EQ(ReadFile("patch/docs/readme.txt"), "read me");
@@ -145,9 +160,14 @@ TEST_F(ProductUpdateTest, ASourceThatDoesNotMatchFailsTheUpdateAndTheLogin) {
     http.Serve("/game.pat", PatchFor("expected", "game.dat", "!", 12345));
     ServeDescription("URL1=" + http.Url("/game.pat") + " FMT1=1");
     LoginAndAccept();
-    ASSERT_TRUE(PumpUntilEvent("Failure6/0"));
+    ASSERT_EQ(AwaitEnd(), "QUIB_PRODUCT_UPDATE_NOT_APPLIED");
+    EXPECT_FALSE(recorder.Saw("Failure6/0"));
     EXPECT_EQ(ReadFile("patch/game.dat"), "not the expected data");
+    // The alert's OK ends the sign-in.
+    ASSERT_EQ(recorder.lastAlert->GetButtonList()->GetNumberOfElements(), 1u);
+    ASSERT_TRUE(EndWithTheAlert());
     EXPECT_EQ(facade->GetQuibState(), QUIB_STATE_DISCONNECTED);
+    EXPECT_FALSE(facade->IsLoginInProgress());
 }
 
 TEST_F(ProductUpdateTest, APatchThatNamesAPathOutsideItsDirectoryIsRefused) {
@@ -155,16 +175,112 @@ TEST_F(ProductUpdateTest, APatchThatNamesAPathOutsideItsDirectoryIsRefused) {
     http.Serve("/evil.pat", PatchFor("data", "../../escaped.dat", "!", 0));
     ServeDescription("URL1=" + http.Url("/evil.pat") + " FMT1=1");
     LoginAndAccept();
-    ASSERT_TRUE(PumpUntilEvent("Failure6/0"));
+    ASSERT_EQ(AwaitEnd(), "QUIB_PRODUCT_UPDATE_NOT_APPLIED");
     EXPECT_FALSE(stdfs::exists(root / "escaped.dat"));
     EXPECT_FALSE(stdfs::exists(root.parent_path() / "escaped.dat"));
 }
 
-TEST_F(ProductUpdateTest, AMissingFileIsRetriedAndThenFails) {
-    ServeDescription("RETRIES=2 URL1=" + http.Url("/missing.bin") + " FMT1=0 TGT1=x.bin");
+// RETRIES asks for the retries of each file, up to the most the client
+// makes: a huge count on a missing file makes a few requests, not millions.
+TEST_F(ProductUpdateTest, AMissingFileIsRetriedUpToTheCapAndThenFailsInWords) {
+    struct Case {
+        const char* retries;
+        int requests;
+    };
+    const int most = ProductUpdateInfo::kMaxRetries + 1;
+    for (const Case& c : {Case{"2", 3}, Case{"2000000000", most}, Case{"-5", 1}}) {
+        SCOPED_TRACE(c.retries);
+        http.ResetRequests();
+        ServeDescription(std::string("RETRIES=") + c.retries + " URL1=" + http.Url("/missing.bin") + " FMT1=0 TGT1=x.bin");
+        LoginAndAccept();
+        ASSERT_EQ(AwaitEnd(), "QUIB_PRODUCT_UPDATE_NOT_SERVED");
+        EXPECT_EQ(http.Requests(), c.requests);
+        EXPECT_FALSE(stdfs::exists(root / "patch/x.bin"));
+        ASSERT_TRUE(EndWithTheAlert());
+    }
+}
+
+// A download that stalls or crawls ends in the words of what happened,
+// within its bound (20 s of the library's clock, which runs five times
+// faster here), and the product is as it was.
+TEST_F(ProductUpdateTest, AStalledOrCrawlingDownloadEndsTheUpdateInWordsWithinItsBound) {
+    using pellnet::testing::StallingHttpServer;
+    StallingHttpServer stalling;
+    ASSERT_TRUE(stalling.Started());
+    stalling.Serve("/silent.bin", StallingHttpServer::kSilent, std::string(5000, 's'));
+    stalling.Serve("/half.bin", StallingHttpServer::kHalfBody, std::string(5000, 'h'));
+    stalling.Serve("/crawl.bin", StallingHttpServer::kCrawl, std::string(5000, 'c'), 200);
+    struct Case {
+        const char* path;
+        const char* words;
+    };
+    for (const Case& c : {Case{"/silent.bin", "QUIB_PRODUCT_UPDATE_STALLED"}, Case{"/half.bin", "QUIB_PRODUCT_UPDATE_STALLED"},
+                          Case{"/crawl.bin", "QUIB_PRODUCT_UPDATE_TOO_SLOW"}}) {
+        SCOPED_TRACE(c.path);
+        ServeDescription("RETRIES=0 URL1=" + stalling.Url(c.path) + " FMT1=0 TGT1=x.bin");
+        LoginAndAccept();
+        const auto start = std::chrono::steady_clock::now();
+        ASSERT_EQ(AwaitEnd(30000), c.words);
+        // 20 s of the fast clock are 4 s; the first phase's delay is before.
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(12));
+        EXPECT_FALSE(stdfs::exists(root / "patch/x.bin"));
+        ASSERT_TRUE(EndWithTheAlert());
+    }
+}
+
+// The description is checked whole before anything downloads: each of
+// these is refused in words, with no request made and nothing changed.
+TEST_F(ProductUpdateTest, ADescriptionTheClientCannotInstallWholeIsRefusedBeforeAnyDownload) {
+    http.Serve("/a.txt", "a");
+    std::string tooMany;
+    for (int i = 1; i <= 33; ++i)
+        tooMany += " URL" + std::to_string(i) + "=" + http.Url("/a.txt") + " FMT" + std::to_string(i) + "=0 TGT" +
+                   std::to_string(i) + "=f" + std::to_string(i) + ".txt";
+    const std::string url = http.Url("/a.txt");
+    const std::string cases[] = {
+        tooMany,
+        "URL1=" + url + " FMT1=0 TGT1=_PATCH_DEPLOY",
+        "URL1=" + url + " FMT1=0 TGT1=docs/_patch_dl_a.txt",
+        "URL1=" + url + " FMT1=0 TGT1=version",
+        "URL1=" + url + " FMT1=0 TGT1=docs/a.txt URL2=" + url + " FMT2=0 TGT2=DOCS\\A.TXT",
+        "URL1=" + url + " FMT1=0",
+        "URL1=" + url + " FMT1=0 TGT1=../a.txt",
+        "URL1=" + url + " FMT1=7 TGT1=a.txt",
+        "URL1=" + url + " FMT1=0 TGT1=a.txt URL2=",
+    };
+    for (const std::string& description : cases) {
+        SCOPED_TRACE(description.substr(0, 120));
+        http.ResetRequests();
+        ServeDescription(description);
+        LoginAndAccept();
+        ASSERT_EQ(AwaitEnd(), "QUIB_PRODUCT_UPDATE_BAD_DESCRIPTION");
+        EXPECT_EQ(http.Requests(), 0);
+        EXPECT_FALSE(stdfs::exists(root / "patch/version"));
+        ASSERT_TRUE(EndWithTheAlert());
+    }
+}
+
+// Files the description may have together: two URLs ending in one name,
+// two targets of one base name, an empty file and one sent without its
+// length, on a product that has no update folder yet.
+TEST_F(ProductUpdateTest, FilesOfOneNameAnEmptyFileAndAnUnsizedOneInstallTogetherOnAFirstUpdate) {
+    http.Serve("/one/notes.txt", "first notes");
+    http.Serve("/two/notes.txt", "second notes");
+    http.Serve("/empty.txt", "");
+    http.ServeUnsized("/unsized.txt", "sent until the connection ends");
+    ServeDescription("URL1=" + http.Url("/one/notes.txt") + " FMT1=0 TGT1=notes.txt URL2=" + http.Url("/two/notes.txt") +
+                     " FMT2=0 TGT2=docs/notes.txt URL3=" + http.Url("/empty.txt") + " FMT3=0 TGT3=empty.txt URL4=" +
+                     http.Url("/unsized.txt") + " FMT4=0 TGT4=unsized.txt");
+    ASSERT_FALSE(stdfs::exists(root / "patch"));
     LoginAndAccept();
-    ASSERT_TRUE(PumpUntilEvent("Failure6/0"));
-    EXPECT_EQ(http.Requests(), 3);
+    ASSERT_EQ(AwaitEnd(), "installed");
+    EXPECT_EQ(ReadFile("patch/notes.txt"), "first notes");
+    EXPECT_EQ(ReadFile("patch/docs/notes.txt"), "second notes");
+    EXPECT_TRUE(stdfs::exists(root / "patch/empty.txt"));
+    EXPECT_EQ(ReadFile("patch/empty.txt"), "");
+    EXPECT_EQ(ReadFile("patch/unsized.txt"), "sent until the connection ends");
+    EXPECT_EQ(ReadFile("patch/version"), "1.1");
+    EXPECT_TRUE(NoTemporaryFilesLeft());
 }
 
 TEST_F(ProductUpdateTest, ARegionWithoutItsOwnDescriptionFallsBackToTheGeneralOne) {
@@ -172,8 +288,7 @@ TEST_F(ProductUpdateTest, ARegionWithoutItsOwnDescriptionFallsBackToTheGeneralOn
     http.Serve("/r.txt", "r");
     ServeDescription("URL1=" + http.Url("/r.txt") + " FMT1=0 TGT1=r.txt");
     LoginAndAccept();
-    ASSERT_TRUE(PumpUntil([&] { return recorder.Saw("UpdateComplete") || recorder.Saw("Failure6/0"); }, 20000));
-    EXPECT_TRUE(recorder.Saw("UpdateComplete"));
+    ASSERT_EQ(AwaitEnd(), "installed");
     EXPECT_EQ(ReadFile("patch/r.txt"), "r");
 }
 
@@ -203,8 +318,7 @@ TEST_P(ProductUpdateDeployTest, TheNewFileReplacesTheInstalledOneOrNothingChange
     // Armed once the update is accepted: the deploy makes the only renames after that.
     std::optional<platform::ScopedNativeFileFault> fault;
     if (c.failingRename != 0) fault.emplace(platform::NativeFileFault::kRenameError, c.failingRename, 1);
-    ASSERT_TRUE(PumpUntil([&] { return recorder.Saw("UpdateComplete") || recorder.Saw("Failure6/0"); }, 20000));
-    EXPECT_EQ(recorder.Saw("UpdateComplete"), c.succeeds);
+    ASSERT_EQ(AwaitEnd(), c.succeeds ? "installed" : "QUIB_PRODUCT_UPDATE_NOT_INSTALLED");
     EXPECT_EQ(ReadFile("patch/docs/readme.txt"), c.installed);
     EXPECT_EQ(ReadFile("patch/docs/readme.txt.old"), "somebody else's");
     EXPECT_EQ(ReadFile("patch/version"), c.succeeds ? "1.1" : "");
@@ -311,7 +425,7 @@ TEST_F(ProductUpdateTest, ADeploymentCutOffAtAnyStepLeavesTheOldOrTheNewProductA
 
 TEST(ProductUpdateDescription, CountsOnlyConsecutiveFiles) {
     QuibTest::FilledGameFacade game;
-    DictionaryConcrete description(512, "RETRIES=3 URL1=http://a/1 URL2=http://a/2 URL4=http://a/4 TYP1=0 FMT2=1",
+    DictionaryConcrete description(512, "RETRIES=3 URL1=http://a/1 TGT1=one URL2=http://a/2 URL4=http://a/4 TYP1=0 FMT2=1",
                                    game.GetDefaultMemoryStrategy());
     ProductUpdateInfo info;
     EXPECT_TRUE(info.Parse(&description));
