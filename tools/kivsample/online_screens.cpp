@@ -93,9 +93,8 @@ const std::vector<OnlinePanel> kPanels = {
      {{"inviteAccept", kSlot[1], kPopUpButtonY, "ONLINE_ACCEPT", {kSampleKeySelect}},
       {"inviteDecline", kSlot[3], kPopUpButtonY, "ONLINE_DECLINE", {kSampleKeyLeft}}}},
     // A question and up to three answers, with fields to type in (askShow);
-    // the labels and keys are the question's. The runtime's hit test takes
-    // hidden buttons too, so none of these lies where the alert's OK does:
-    // the third answer sits beside the fields.
+    // the labels and keys are the question's; the third answer sits beside
+    // the fields.
     {"ask",
      kSampleOnlineColour,
      {{"headField", "head", {kPopUpTextX, kSamplePopUp.y0 + 16, kPopUpTextWidth, 40, 28}, false},
