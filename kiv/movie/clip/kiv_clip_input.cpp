@@ -543,6 +543,27 @@ void FocusHandling(KivAnimationTarget& target, int32_t type, int32_t state, KivC
     MoveFocus(target, focus, next);
 }
 
+// Lists `top` and every button below it, depth first in display order (the
+// hit test takes the last listed first). Without recursion: the sibling
+// links and the parent links lead back up.
+void ListButtonsOf(KivCIH* top) {
+    KivCIH* at = top;
+    while (at != nullptr) {
+        if (at->getIsDefined() && at->GetCharacterInst() != nullptr && at->IsButtonInst()) {
+            const KivMatrix w = at->GetWorldMatrix();
+            const float matrix[6] = {w.a, w.b, w.c, w.d, w.tx, w.ty};
+            KivAnimationTarget::AddButtonInstance(at, matrix);
+        }
+        KivCIH* child = at->HasDisplayList() && !at->IsButtonInst() ? at->GetDisplayList()->GetFirstItem() : nullptr;
+        if (child != nullptr) {
+            at = child;
+            continue;
+        }
+        while (at != nullptr && at != top && at->GetDisplayListNext() == nullptr) at = at->GetDisplayListParent();
+        at = at != nullptr && at != top ? at->GetDisplayListNext() : nullptr;
+    }
+}
+
 }  // namespace
 
 namespace KivClipInput {
@@ -767,25 +788,10 @@ KivCIH* FindGridFocus(KivAnimationTarget& target, int32_t direction, KivCIH* con
     return nullptr;
 }
 
-void RebuildButtonInstances(KivCIH* root) {
+void RebuildButtonInstances(KivDisplayList& levels, uint32_t levelMask) {
     KivAnimationTarget::ClearButtonInstances();
-    if (root == nullptr || !root->HasDisplayList()) return;
-    // Depth-first over the tree, without recursion: the sibling links and
-    // the parent links lead back up.
-    KivCIH* at = root->GetDisplayList()->GetFirstItem();
-    while (at != nullptr) {
-        if (at->getIsDefined() && at->GetCharacterInst() != nullptr && at->IsButtonInst()) {
-            const KivMatrix w = at->GetWorldMatrix();
-            const float matrix[6] = {w.a, w.b, w.c, w.d, w.tx, w.ty};
-            KivAnimationTarget::AddButtonInstance(at, matrix);
-        }
-        KivCIH* child = at->HasDisplayList() && !at->IsButtonInst() ? at->GetDisplayList()->GetFirstItem() : nullptr;
-        if (child != nullptr) {
-            at = child;
-            continue;
-        }
-        while (at != nullptr && at != root && at->GetDisplayListNext() == nullptr) at = at->GetDisplayListParent();
-        at = at != nullptr && at != root ? at->GetDisplayListNext() : nullptr;
+    for (KivCIH* level = levels.GetFirstItem(); level != nullptr; level = level->GetDisplayListNext()) {
+        if ((levelMask & (1u << (static_cast<uint32_t>(level->GetDepth()) & 31u))) != 0) ListButtonsOf(level);
     }
 }
 

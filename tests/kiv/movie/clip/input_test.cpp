@@ -28,7 +28,7 @@ class InputTest : public ClipTest {
         KivSetUpdateTick(++tick);
         root->ProcessFrame();
         KivAnimationTarget::ProcessNewInstances();
-        KivClipInput::RebuildButtonInstances(root);
+        KivClipInput::RebuildButtonInstances(*root->GetDisplayList(), ~0u);
         target->ProcessInput();
         target->RunActions();
     }
