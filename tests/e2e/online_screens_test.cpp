@@ -449,10 +449,9 @@ std::string Backspaces(int count) {
 // frame).
 std::string Fields(const std::string& rows) { return "wait 600 _level0.Rows ask.askField = \"" + rows + "\"\n"; }
 
-// A pop-up up and taking clicks.
+// A pop-up up: it takes the click of the frame it shows in.
 std::string PopUp(const std::string& modal, int frames = 600) {
-    return "wait " + std::to_string(frames) + " _level0.Read modal = " + modal +
-           "\nwait 60 _level0.Read modalReady = true\n";
+    return "wait " + std::to_string(frames) + " _level0.Read modal = " + modal + "\n";
 }
 
 std::vector<SignInQuestion> Questions() {

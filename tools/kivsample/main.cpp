@@ -226,7 +226,8 @@ std::string ActionText() {
         typeControl("matchAd", kSampleMatchAdType) + "push \"ended\", false\nsetvariable\n" +
             kivscript::SetRoot("screen", kivscript::Lit("match")) + kivscript::SetRoot("serverLost", kivscript::False()) +
             kivscript::SetRoot("handle", kivscript::Undef()) + kivscript::SetRoot("tick", kivscript::Undef()) +
-            kivscript::SetRoot("typing", kivscript::Undef()) + kivscript::SetRoot("keymap", kivscript::New("Object")) +
+            kivscript::SetRoot("typing", kivscript::Undef()) + kivscript::SetRoot("screenTypes", kivscript::False()) +
+            kivscript::SetRoot("keymap", kivscript::New("Object")) +
             kivscript::If(kivscript::And(kivscript::Root("online"),
                                          kivscript::Eq(kivscript::Call(kivscript::Var("StateMachineAdaptor"), "GetState"),
                                                        kivscript::Lit(kSampleNetworkMatchState))),
