@@ -239,13 +239,18 @@ Code Keys() {
                // A typed key the screen maps (Tab) presses its name; Return
                // presses select where letters type (the pad's select may be
                // the letter A there); the others go into the field that takes
-               // typing now.
+               // typing now. Each key that makes the pad's select also types
+               // a character (Return 13, A a letter), which comes a frame or
+               // more later: "selectPressed" marks a select already pressed
+               // where letters do not type, whose Return is no second press
+               // even if a field shows by the time it comes.
                If(Less(Var("controller"), Num(0)),
                   Local("typedName", Index(R("keymap"), Add(Lit("c"), Var("ascii")))) +
                       If(Not(IsUndefined(Var("typedName"))),
                          Drop(CallRoot("press", {Var("typedName")})) + ReturnNothing()) +
+                      Local("pressed", R("selectPressed")) + SetRoot("selectPressed", False()) +
                       If(Eq(Var("ascii"), Num(kSampleTypedReturn)),
-                         If(CallRoot("lettersType"),
+                         If(And(Not(Eq(Var("pressed"), True())), CallRoot("lettersType")),
                             Local("selectName", Index(R("keymap"), Lit(KeyMember(kSampleKeySelect)))) +
                                 If(Not(IsUndefined(Var("selectName"))),
                                    Drop(CallRoot("press", {Var("selectName")})))) +
@@ -256,6 +261,7 @@ Code Keys() {
                    If(And(CallRoot("lettersType"),
                           Not(IsUndefined(Index(R("letterKeys"), Add(Lit("k"), Var("code")))))),
                       ReturnNothing()) +
+                   If(Eq(Var("code"), Num(kSampleKeySelect)), SetRoot("selectPressed", True())) +
                    Local("name", Index(R("keymap"), Add(Lit("k"), Var("code")))) +
                    If(Not(IsUndefined(Var("name"))), Drop(CallRoot("press", {Var("name")})))) +
            // Printable characters are added, the backspace takes the last off.
