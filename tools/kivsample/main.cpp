@@ -606,7 +606,7 @@ int main(int argc, char** argv) {
     const int32_t matchTitle = sample.Text("MATCH", 6.0f);
     const int32_t matchAd = adControl(kSampleMatchAd, kSampleMatchColour);
     const int32_t score = b.AddEditText("", "score", 0xFFFFFFFFu, kSampleScore.width, kSampleScore.height,
-                                        kSampleScore.fontHeight);
+                                        kSampleScore.fontHeight, true);
     // The load screen: its start button has the main menu button's face.
     const int32_t loadStart = b.AddButton({buttonFace}, {kLoadStart, kLoadStart}, {},
                                           {0x08, kSampleMatchScreenKey << 9});
