@@ -148,6 +148,13 @@ TEST_F(OnlineScreens, TwoPlayersSignInMeetChatPlayAndReadTheBoard) {
     // match took its heap, on the joining side as on the hosting one.
     for (const Child* host : {alice.get(), bob.get()})
         EXPECT_EQ(host->Output().find("heap is expected to be empty"), std::string::npos) << Steps(*host);
+    // The terminal keeps the host's lines, warnings and errors: the
+    // soundtrack's progress goes to the log file, and the library calls no
+    // entry point that it would have to name as deprecated.
+    for (const Child* host : {alice.get(), bob.get()}) {
+        EXPECT_EQ(host->Output().find("Vy Trax: "), std::string::npos) << host->Output();
+        EXPECT_EQ(host->Output().find("Deprecated function"), std::string::npos) << host->Output();
+    }
     ExpectScreen(Picture("alice"), "online_screens_board");
     ExpectScreen(Picture("bob"), "online_screens_board");
     // No step called the binding layer: the screens did.
@@ -382,6 +389,26 @@ TEST_F(OnlineScreens, AnInvitationFromTheUsersPopUpIsAcceptedAndTheSetUpShowsThe
         EXPECT_EQ(Steps(*host).find(": QUIB_"), std::string::npos) << Steps(*host);
 }
 
+// Declined: the inviter's screen says so, and no longer marks the user
+// invited.
+TEST_F(OnlineScreens, ADeclinedInvitationIsToldToTheInviter) {
+    std::unique_ptr<Child> bob = Player("bob", SignsIn(true) + "print in the lobby\n"
+                                                              "wait 6000 _level0.Read modal = invite\n" +
+                                                   Click("inviteDecline") + "wait 300 _level0.Read modal = \"\"\n" +
+                                                   // Until Alice has gone.
+                                                   "wait 6000 _level0.Rows u = Bob\nquit\n");
+    ASSERT_TRUE(AwaitOutput(*bob, "in the lobby", 120)) << Steps(*bob);
+    std::unique_ptr<Child> alice = Player(
+        "alice", SignsIn(false) + Click("create") + Shows("setup", 1500) + "wait 3000 _level0.Rows u = Bob\n" +
+                     ClickRow(kSampleSetUpFrame, "u", 0) + "wait 300 _level0.Read modal = popup\n" +
+                     "wait 300 _level0.Rows popup.popupAction ~ \"> INVITE\"\n" + ClickRow(0, "popupAction", 0) +
+                     "wait 3000 _level0.Rows u = \"Bob  (INVITED)\"\n" +
+                     "wait 6000 _level0.Read message = \"INVITATION DECLINED BY Bob\"\n" +
+                     "wait 600 _level0.Rows u = Bob\nquit\n");
+    ExpectPassed(*alice);
+    ExpectPassed(*bob);
+}
+
 // A wrong password: the sign-in screen shows the login's alert in the
 // string database's words (its picture), its OK leads back to the form,
 // which signs in again to the same alert.
@@ -483,9 +510,10 @@ std::vector<SignInQuestion> Questions() {
         {"Welcome", {"--welcome"}, "carol", "WELCOME", "Welcome", "", Click("askYes"), lobby, ToTheLobbyAgain(), lobby,
          "asks welcome", 2},
         // The other forms. A closed account takes a new address (typed on
-        // to the one it had) and is open again at the next start.
+        // to the one it had; Return answers a form) and is open again at the
+        // next start.
         {"ClosedAccount", {"--deactivated", "alice"}, "alice", "ACCOUNT CLOSED", "ClosedAccount",
-         "type @example.com\nwait 600 _level0.Rows ask.askField = \"> E-MAIL: alice@example.com\"\n", "key Right\n",
+         "type @example.com\nwait 600 _level0.Rows ask.askField = \"> E-MAIL: alice@example.com\"\n", "key Return\n",
          lobby, ToTheLobbyAgain(), lobby, "asks closed account", 2},
         // A parent's e-mail; the next start offers to send the request again.
         {"ParentsEmail", {"--parental", "bob"}, "bob", "A PARENT'S CONSENT", "ParentsEmail",

@@ -396,8 +396,8 @@ Code PopUps() {
                             If(Or(Or(Eq(Var("id"), Lit("QUIB_VIEW_CAREER")), Eq(Var("id"), Lit("QUIB_OL_VIEWSTATS"))),
                                   Eq(Var("id"), Lit("QUIB_COMPARE_STATS"))),
                                Drop(A("QUIB_ActionPopupAdaptor", "TerminateAdaptor")) +
-                                   Drop(CallRoot("statsShow",
-                                                 {R("popupUser"), Eq(Var("id"), Lit("QUIB_COMPARE_STATS"))})) +
+                                   Drop(CallRoot("statsShow", {R("popupUser"), Eq(Var("id"), Lit("QUIB_COMPARE_STATS")),
+                                                               R("popupLabel")})) +
                                    ReturnNothing()) +
                             Status("ONLINE_WORKING") + Drop(A("QUIB_ActionPopupAdaptor", "ExecuteAction", {Var("id")}))) +
            RootFunction("do_popupClose", {},
@@ -414,18 +414,27 @@ Code PopUps() {
                             If(EventIs("EVENT_USER_INVITE_SUCCESS"),
                                SetRoot("message", Concat({LText("ONLINE_INVITED"), Lit(" "), R("invitee")})) +
                                    SetRoot("noteFrames", Num(kNoteFrames))) +
+                            // The invited user's answer, when it is no.
+                            If(EventIs("EVENT_GAME_INVITE_DECLINED"),
+                               SetRoot("message", Concat({LText("ONLINE_INVITE_DECLINED"), Lit(" "), Var("p")})) +
+                                   SetRoot("noteFrames", Num(kNoteFrames))) +
+                            If(EventIs("EVENT_GAME_INVITE_BUSY"),
+                               SetRoot("message", Concat({LText("ONLINE_INVITEE_BUSY"), Lit(" "), Var("p")})) +
+                                   SetRoot("noteFrames", Num(kNoteFrames))) +
                             If(EventIs("EVENT_USER_INVITE_SEND_FAILURE"),
                                SetRoot("message", Lit("")) + Alert(R("invitee"), LText("ONLINE_INVITEE_GONE"))) +
                             If(EventIs("EVENT_USER_INVITE_FAILURE"),
                                SetRoot("message", Lit("")) + Alert(R("invitee"), LText("ONLINE_INVITE_FAILED"))) +
                             StatsAnswers()) +
            // The player's book of results ("Results": won, lost, drawn) as
-           // the career adaptor loads it; comparing loads the local
-           // player's book after the other's.
-           RootFunction("statsShow", {"user", "compare"},
+           // the career adaptor loads it, under the action's own name (VIEW
+           // CAREER ...); comparing loads the local player's book after the
+           // other's.
+           RootFunction("statsShow", {"user", "compare", "head"},
                         If(IsUndefined(Var("QUIB_CareerAdaptor")),
                            Alert(Var("user"), LText("QUIB_OL_STATS_LOAD_FAILURE")) + ReturnNothing()) +
                             SetRoot("statsUser", Var("user")) + SetRoot("statsCompare", Var("compare")) +
+                            SetRoot("statsHead", Var("head")) +
                             SetRoot("statsLines", New("Array")) + SetRoot("statsOwn", False()) +
                             Status("ONLINE_LOADING") + Drop(CallRoot("statsLoad", {Var("user")}))) +
            RootFunction("statsLoad", {"user"},
@@ -434,7 +443,7 @@ Code PopUps() {
                             Drop(A("QUIB_CareerAdaptor", "LoadStatbook", {Lit(kResultsBook)}))) +
            RootFunction("statsDone", {"text"},
                         Drop(A("QUIB_CareerAdaptor", "TerminateAdaptor")) + SetRoot("statsUser", Undef()) +
-                            SetRoot("message", Lit("")) + Alert(LText("ONLINE_STATISTICS"), Var("text")));
+                            SetRoot("message", Lit("")) + Alert(R("statsHead"), Var("text")));
 }
 
 // The lobby's answers to the friend and block list actions, each in words.
@@ -465,8 +474,9 @@ Code ListAnswers() {
     return code;
 }
 
-// The statistics' answers: a line per book, "Bob: Won 0, Lost 1, Drawn 0",
-// or "Bob: No results yet." for a player the book has no line of.
+// The statistics' answers: a line per book, "Bob: WON 0, LOST 1, DRAWN 0"
+// (the book's own column names in the screens' capitals), or "Bob: NO
+// RESULTS YET." for a player the book has no line of.
 Code StatsAnswers() {
     const Code row = At(Var("rows"), Var("i"));
     const Code noBook = And(EventIs("EVENT_CAREER_STATS_DOWNLOAD_FAILURE"), Eq(Var("p"), Lit("QUIB_OLD_PLAYER_ERR")));
@@ -479,7 +489,8 @@ Code StatsAnswers() {
                          If(Not(IsUndefined(Var("rows"))),
                             For("i", Length(Var("rows")),
                                 If(Less(Num(0), Var("i")), Set("line", Add(Var("line"), Lit(",")))) +
-                                    Set("line", Concat({Var("line"), Lit(" "), Member(row, "description"), Lit(" "),
+                                    Set("line", Concat({Var("line"), Lit(" "),
+                                                        Call(Member(row, "description"), "toUpperCase"), Lit(" "),
                                                         Member(row, "data")})))),
                      Set("line", Concat({Var("line"), Lit(" "), LText("ONLINE_NO_RESULTS")}))) +
                   Push(R("statsLines"), Var("line")) +
