@@ -523,17 +523,21 @@ std::vector<SignInQuestion> Questions() {
              "ANOTHER.\"\n" +
              "expect _level0.Rows ask.askField = \"> PARENT'S E-MAIL: mum@example.com\"\n" + "key Right\n" + lobby,
          "asks parent's e-mail", 3},
-        // An e-mail in use: its password is "sent" (the alert says so), then
-        // another e-mail makes the account.
+        // An e-mail in use: its password cannot be sent (the alert says why,
+        // in the lobby server's words), then another e-mail makes the
+        // account.
         {"EmailInUse", {"--create-accounts"}, "newbie", "NEW ACCOUNT", "EmailInUse",
          Backspaces(6) + "type alice\n" + Fields("> E-MAIL: alice,PASSWORD: ") + "key Down\ntype sunlit\n" +
              Fields("E-MAIL: alice,> PASSWORD: ******") + "key Right\nwait 600 _level0.Read ask.head = \"E-MAIL IN USE\"\n" +
              ask + "wait 600 _level0.Rows ask.askField = \"> E-MAIL: alice,PASSWORD: \"\n",
-         Click("askOther") + PopUp("alert") + "expect _level0.Read alert.head = \"E-MAIL SENT\"\n" + "key Return\n" +
+         Click("askOther") + PopUp("alert") + "expect _level0.Read alert.head = \"ACCOUNT ERROR\"\n" +
+             "expect _level0.Read alert.body = \"THE ACCOUNT DETAILS ARE NOT VALID. THE LOBBY SERVER SAYS: this lobby "
+             "server sends no e-mail.\"\n" +
+             "key Return\n" +
              "wait 600 _level0.Read ask.head = \"E-MAIL IN USE\"\n" + ask +
              Backspaces(5) + "type newbie\n" + Fields("> E-MAIL: newbie,PASSWORD: ") + "key Down\ntype sunlit\n" +
              Fields("E-MAIL: newbie,> PASSWORD: ******") + "key Right\n",
-         lobby, ToTheLobbyAgain(), lobby, "the password of alice would be sent", 1},
+         lobby, ToTheLobbyAgain(), lobby, "the password of alice is not sent", 1},
     };
 }
 

@@ -716,10 +716,15 @@ Code SignIn() {
                If(EventIs("EVENT_LOGIN_WEB_OFFER"), Drop(A("QUIB_LoginAdaptor", "LoginWebOfferContinue"))) +
                    If(EventIs("EVENT_LOGIN_SUCCESS"),
                       SetRoot("online", True()) + SetRoot("signingIn", False()) + Go(kSampleLobbyFrame)) +
+                   // The server's reason of a refusal, when it gave one (the
+                   // alert's footer), follows the alert's own words.
                    If(EventIs("EVENT_LOGIN_ALERT"),
                       Local("alert", A("QUIB_LoginAdaptor", "GetAlert")) + SetRoot("message", Lit("")) +
-                          Alert(L(Member(Var("alert"), "header")), L(Member(Var("alert"), "body")),
-                                "answerLoginAlert")) +
+                          Local("body", L(Member(Var("alert"), "body"))) +
+                          If(Not(Eq(Member(Var("alert"), "footer"), Lit(""))),
+                             Set("body", Concat({Var("body"), Lit(" "), LText("ONLINE_SERVER_SAYS"), Lit(" "),
+                                                 Member(Var("alert"), "footer"), Lit(".")}))) +
+                          Alert(L(Member(Var("alert"), "header")), Var("body"), "answerLoginAlert")) +
                    // The first failure ends the sign-in and says why; a later one
                    // of the same sign-in (a failed stage reports its own cause,
                    // then the login its general one) keeps those words.

@@ -77,6 +77,7 @@ const Entry kEntries[] = {
     {"ONLINE_ACTION_FAILED", "That could not be done: the player has left, or the action is no longer offered."},
     {"ONLINE_INVITED", "Invitation sent to"},
     {"ONLINE_INVITE_DECLINED", "Invitation declined by"},
+    {"ONLINE_SERVER_SAYS", "The lobby server says:"},
     {"ONLINE_INVITEE_BUSY", "Busy with another invitation:"},
     {"ONLINE_INVITE_FAILED", "The invitation could not be sent: the online service refused it."},
     {"ONLINE_INVITE_NO_GAME", "There is no game to invite to: create a game first, then invite from its set-up."},
