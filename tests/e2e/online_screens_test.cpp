@@ -389,6 +389,31 @@ TEST_F(OnlineScreens, AnInvitationFromTheUsersPopUpIsAcceptedAndTheSetUpShowsThe
         EXPECT_EQ(Steps(*host).find(": QUIB_"), std::string::npos) << Steps(*host);
 }
 
+// A game whose seats are taken: the third player's join is refused in
+// words that say it is full.
+TEST_F(OnlineScreens, AJoinOfAFullGameSaysTheGameIsFull) {
+    std::unique_ptr<Child> alice = Player("alice", SignsIn(false) + Click("create") + Shows("setup", 1500) +
+                                                       "wait 6000 _level0.Rows p ~ \"Bob  READY\"\n"
+                                                       "print both in\n"
+                                                       "wait 6000 _level0.Rows u = Carol\n"
+                                                       // Until Carol has gone.
+                                                       "wait 6000 _level0.Rows u = \"\"\nquit\n");
+    std::unique_ptr<Child> bob = Player("bob", SignsIn(true) + "wait 3000 _level0.Rows g ~ \"> Alice  WAITING  3 POINTS TO WIN\"\n" +
+                                                   "key Return\n" + Shows("setup", 1500) + "key Right\n" +
+                                                   // Once he saw Carol in the lobby; she leaves after him.
+                                                   "wait 6000 _level0.Rows u = Carol\nquit\n");
+    ASSERT_TRUE(AwaitOutput(*alice, "both in", 120)) << Steps(*alice);
+    std::unique_ptr<Child> carol =
+        Player("carol", SignsIn(true) + "wait 3000 _level0.Read games.length > 0\n" +
+                            "key Return\nwait 3000 _level0.Read modal = alert\n"
+                            "expect _level0.Read alert.body = \"THE GAME COULD NOT BE JOINED: IT IS FULL.\"\n"
+                            // Until Bob has gone.
+                            "wait 6000 _level0.Read users.length = 2\nquit\n");
+    ExpectPassed(*carol);
+    ExpectPassed(*alice);
+    ExpectPassed(*bob);
+}
+
 // Declined: the inviter's screen says so, and no longer marks the user
 // invited.
 TEST_F(OnlineScreens, ADeclinedInvitationIsToldToTheInviter) {

@@ -946,6 +946,19 @@ Code Lobby() {
                             If(Eq(Length(R("games")), Num(0)), Status("ONLINE_NO_GAME") + ReturnNothing()) +
                             SetRoot("busy", True()) + Status("ONLINE_JOINING") +
                             Drop(A("QUIB_MatchupAdaptor", "JoinSession", {R("gameSelected"), Lit("")}))) +
+           // Why a join failed, as far as the lobby tells: the player's
+           // rights, the game's demands, or a game whose seats are taken.
+           RootFunction("joinFailed", {"e"},
+                        If(EventIs("EVENT_JOIN_GAME_FAILURE_NO_PERMISSIONS"),
+                           AlertText("ONLINE_JOIN_NOT_ALLOWED") + ReturnNothing()) +
+                            If(EventIs("EVENT_JOIN_GAME_FAILURE_NOT_QUALIFY"),
+                               AlertText("ONLINE_JOIN_NOT_QUALIFIED") + ReturnNothing()) +
+                            Local("seats", A("QUIB_MatchupAdaptor", "GetMatchPopulations", {R("gameSelected")})) +
+                            If(And(Not(IsUndefined(Var("seats"))),
+                                   And(Less(Num(0), Member(Var("seats"), "max")),
+                                       Not(Less(Member(Var("seats"), "current"), Member(Var("seats"), "max"))))),
+                               AlertText("ONLINE_GAME_FULL") + ReturnNothing()) +
+                            AlertText("ONLINE_JOIN_FAILED")) +
            RootFunction("do_g", {"i"},
                         If(Less(Var("i"), Length(R("games"))),
                            SetRoot("gameSelected", Var("i")) + Drop(CallRoot("lobbyShow")))) +
@@ -983,7 +996,7 @@ Code Lobby() {
                    If(EventStarts("EVENT_CREATEGAME_FAILURE"),
                       SetRoot("busy", False()) + SetRoot("message", Lit("")) + AlertText("ONLINE_CREATE_FAILED")) +
                    If(EventStarts("EVENT_JOIN_GAME_FAILURE"),
-                      SetRoot("busy", False()) + SetRoot("message", Lit("")) + AlertText("ONLINE_JOIN_FAILED")) +
+                      SetRoot("busy", False()) + SetRoot("message", Lit("")) + Drop(CallRoot("joinFailed", {Var("e")}))) +
                    If(EventIs("EVENT_INVITE_ACCEPT"), Drop(A("QUIB_InviteAdaptor", "JoinGameSession"))) +
                    If(EventIs("EVENT_INVITE_GAME_JOIN_FAILED"), SetRoot("message", Lit("")) + AlertText("ONLINE_JOIN_FAILED")) +
                    // A join through a user's actions ends in the game's set-up.
