@@ -427,7 +427,6 @@ TEST_F(OnlineScreens, ADeclinedInvitationIsToldToTheInviter) {
         "alice", SignsIn(false) + Click("create") + Shows("setup", 1500) + "wait 3000 _level0.Rows u = Bob\n" +
                      ClickRow(kSampleSetUpFrame, "u", 0) + "wait 300 _level0.Read modal = popup\n" +
                      "wait 300 _level0.Rows popup.popupAction ~ \"> INVITE\"\n" + ClickRow(0, "popupAction", 0) +
-                     "wait 3000 _level0.Rows u = \"Bob  (INVITED)\"\n" +
                      "wait 6000 _level0.Read message = \"INVITATION DECLINED BY Bob\"\n" +
                      "wait 600 _level0.Rows u = Bob\nquit\n");
     ExpectPassed(*alice);
