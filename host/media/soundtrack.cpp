@@ -157,7 +157,8 @@ void SoundTrack::Process() {
   const SoundTrackMediaInfo info = mpCurrent->GetMediaInfo();
   char text[512];
   snprintf(text, sizeof text, "Vy Trax: %s %s %s\n", info.pSongTitle, info.pArtist, info.pAlbum);
-  platform::DebugOutput(text);
+  // A trace of progress: the log file's (the terminal's with --verbose).
+  platform::DebugNote(text);
   for (SoundTrackListener* listener : mpListeners)
     if (listener != nullptr) listener->SoundTrackPieceStarted();
 }

@@ -208,7 +208,7 @@ void QvTexture::CreateCompiledState(int32_t primitiveType) {
     if (source != nullptr) {
         void* memory = mpAllocator->AllocWithAlignment(source->GetSize(), 16, "QVTexture::CompiledState");
         mStateResource = qv::Resource(memory);
-        if (memory != nullptr) mpCompiledState = source->Clone(memory);
+        if (memory != nullptr) mpCompiledState = source->Clone(mStateResource);
     }
     QVAUX_CHECK(mpCompiledState != nullptr, "mpCompiledState", "QvTexture::QvTexture: CompiledState init failed");
     if (mpCompiledState == nullptr) return;

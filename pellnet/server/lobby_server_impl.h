@@ -840,6 +840,7 @@ struct LobbyServer::Impl {
     Answer RefuseAnswer(const Session& s, uint32_t command, const std::string& account, int32_t context,
                         const QuestionVerdict& verdict);
     Answer PasswordSent(const Session& s, const char* body);
+    static Answer AlertWithReason(uint32_t command, uint32_t code, int32_t alert, const char* reason);
 
     // The answer of a login whose hash is back.
     Answer HashedLogin(Session& s, PendingHash& pending, const PasswordHasher::Result& result) {

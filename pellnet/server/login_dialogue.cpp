@@ -5,6 +5,10 @@
 
 namespace pelld {
 
+// The client's alert of a form's refused e-mail (its alert table): the
+// reason the answer carries says that no mail goes out.
+constexpr int32_t kAlertNoMailSent = 20;
+
 Answer LobbyServer::Impl::AskOrFinish(Session& s, uint32_t command, const Account& account) {
     std::string params;
     const int32_t context = questions.Next(account.name, &params);
@@ -29,14 +33,22 @@ Answer LobbyServer::Impl::RefuseAnswer(const Session& s, uint32_t command, const
                                        int32_t context, const QuestionVerdict& verdict) {
     Log("pelld: the %s answer of %s from %s refused: %s\n", ContextName(context), account.c_str(), s.peer.c_str(),
         verdict.fault);
-    Answer answer = Alert(command, verdict.fatal ? Code("ctxt") : Code("bpwd"), verdict.alert);
+    return AlertWithReason(command, verdict.fatal ? Code("ctxt") : Code("bpwd"), verdict.alert, verdict.fault);
+}
+
+// The alert of a refused answer and the words of why, which the client
+// shows beside the alert's own.
+Answer LobbyServer::Impl::AlertWithReason(uint32_t command, uint32_t code, int32_t alert, const char* reason) {
+    Answer answer = Alert(command, code, alert);
     Text t;
-    t.Str("REASON", verdict.fault);
+    t.Str("REASON", reason);
     answer.body += std::string(" ") + t.buf;
     return answer;
 }
 
-// pelld sends no e-mail: the request is logged and answered as sent.
+// pelld sends no e-mail: a lost password's request is refused, in words that
+// say so, and the form stays (an answer of "sent" would tell the player to
+// wait for a mail that never comes).
 Answer LobbyServer::Impl::PasswordSent(const Session& s, const char* body) {
     std::string mail;
     const char* fault = nullptr;
@@ -46,8 +58,9 @@ Answer LobbyServer::Impl::PasswordSent(const Session& s, const char* body) {
             fault ? fault : "no account has the name");
         return Alert(Code("ctxs"), Code("bpwd"), 20);
     }
-    Log("pelld: the password of %s would be sent to it (asked from %s)\n", mail.c_str(), s.peer.c_str());
-    return Alert(Code("ctxs"), Code("sent"), 23);
+    Log("pelld: the password of %s is not sent (asked from %s): this lobby server sends no e-mail\n", mail.c_str(),
+        s.peer.c_str());
+    return AlertWithReason(Code("ctxs"), Code("bpwd"), kAlertNoMailSent, "this lobby server sends no e-mail");
 }
 
 }  // namespace pelld

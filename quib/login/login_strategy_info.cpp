@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "pellnet/tagfield.h"
 #include "quib/core/activity/alert.h"
 #include "quib/core/base/debug_report.h"
 #include "quib/core/base/facade_link.h"
@@ -81,6 +82,9 @@ constexpr FormAlert kFormAlerts[] = {
     {25, "LoginStrategyInfo: ALERT: Incorrect Password. (non-fatal)", false, 0, nullptr},
     {26, "LoginStrategyInfo: ALERT: User cannot re-use a deactivated email address. (non-fatal)", false, 0, nullptr},
 };
+
+// The longest reason of the server's that an alert shows.
+constexpr size_t kMaxServerReason = 128;
 
 bool IsFormContext(int32_t context) {
     return context == LOBBYLOGIN_CONTEXT_CREATE || context == LOBBYLOGIN_CONTEXT_DUPACCT ||
@@ -273,10 +277,20 @@ Alert* LoginStrategyInfo::GetAlert(LoginStrategy* strategy) {
     snprintf(codeText, sizeof codeText, "%08X", static_cast<uint32_t>(record->iCode));
     LogTelemetryEvent(PELL_FOURCC('S', 'E', 'R', 'V'), PELL_FOURCC('A', 'L', 'R', 'T'), codeText);
 
+    // The server's reason for a refusal, when it gave one, goes with the
+    // alert as its footer, so that the player reads why (its words are the
+    // server's: the screens show them as outside text). A reason longer than
+    // the footer takes is left out, never cut.
+    char reason[kMaxServerReason] = "";
+    const char* footer = record->pText != nullptr ? record->pText : "";
+    if (footer[0] == '\0' && m_pOwnAlert == nullptr && response != nullptr && response->pData != nullptr) {
+        if (TagFieldGetString(TagFieldFind(response->pData, "REASON"), reason, int32_t(sizeof reason), "") < 0)
+            reason[0] = '\0';
+        footer = reason;
+    }
     auto* alert = new (__FILE__, __LINE__, 0, persistent)
         AlertConcrete(record->pCategory != nullptr ? record->pCategory : "",
-                      record->pMessage != nullptr ? record->pMessage : "", record->pText != nullptr ? record->pText : "",
-                      actions, persistent);
+                      record->pMessage != nullptr ? record->pMessage : "", footer, actions, persistent);
     if (!QUIB_CHECK(alert != NULL, kNullObjectMessage)) return nullptr;
     return AutoRelease(alert);
 }

@@ -1162,7 +1162,9 @@ TEST_F(PaddleKeysEndToEnd, EscapeLeavesAMatchAgainstTheComputerAndASecondEscapeC
     // The window closed on the match screen: its score line and MENU.
     const RgbImage image = Picture(picture);
     ASSERT_EQ(image.width, uint32_t(kSampleStageWidth));
-    EXPECT_EQ(TextLines(image, kSampleScore), 1u) << "the score line";
+    // "Local Player 0  Computer 0  NOBODY WON", whole: the verdict wraps
+    // onto the second line.
+    EXPECT_EQ(TextLines(image, kSampleScore), 2u) << "the score line";
     EXPECT_TRUE(Near(image, uint32_t(kSampleMenuButton.x0) + 8, uint32_t(kSampleMenuButton.y0) + 8,
                      Rgb(kSampleButtonColour), kFlatTolerance))
         << "MENU";

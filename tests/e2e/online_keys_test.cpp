@@ -76,9 +76,9 @@ TEST_F(OnlineKeys, TheLobbysUsersTheBoardAndAUsersActionsTakeKeysAndShowWhatThey
         "bob", toAlice + RunsAction(0, "INVITE", "Alice") +
                    "expect _level0.Read alert.body = \"THERE IS NO GAME TO INVITE TO: CREATE A GAME FIRST, THEN "
                    "INVITE FROM ITS SET-UP.\"\n" +
-                   kAlertOkByKey + RunsAction(2, "VIEW STATISTICS", "STATISTICS") +
+                   kAlertOkByKey + RunsAction(2, "VIEW STATISTICS", "VIEW STATISTICS") +
                    "expect _level0.Read alert.body = \"Alice: NO RESULTS YET.\"\n" + kAlertOkByKey +
-                   RunsAction(4, "COMPARE STATISTICS", "STATISTICS") +
+                   RunsAction(4, "COMPARE STATISTICS", "COMPARE STATISTICS") +
                    // The alert's lines, as the screen kept them.
                    "expect _level0.Read statsLines = \"Alice: NO RESULTS YET.,YOU: NO RESULTS YET.\"\n" +
                    kAlertOkByKey + RunsAction(5, "ADD FRIEND", "Alice") +
@@ -97,7 +97,7 @@ TEST_F(OnlineKeys, TheLobbysUsersTheBoardAndAUsersActionsTakeKeysAndShowWhatThey
     // Again, to the statistics' picture.
     const std::string picture = TestFileName() + ".statistics.png";
     std::unique_ptr<Child> looks =
-        Player("bob", toAlice + RunsAction(2, "VIEW STATISTICS", "STATISTICS") + "pause 50\nquit\n", picture);
+        Player("bob", toAlice + RunsAction(2, "VIEW STATISTICS", "VIEW STATISTICS") + "pause 50\nquit\n", picture);
     ExpectPassed(*looks);
     ExpectPassed(*alice);
     RgbImage image;
@@ -128,6 +128,9 @@ TEST_F(OnlineKeys, TheSetUpsUsersTakeKeysAndTheInvitersScreenShowsTheInvitationW
         SignsInByKeys() + "key Right\n" + Shows("setup", 1500) + "wait 3000 _level0.Rows u = Bob\n" +
             "key Tab\nwait 60 _level0.Rows u = \"> Bob\"\n"
             "type x\npause 20\nexpect _level0.Read chatLine = \"\"\n"
+            // The letter A is the pad's select too: where letters type it
+            // presses nothing (Return, below, opens the chosen user's actions).
+            "key A\npause 20\nexpect _level0.Read modal = \"\"\n"
             "key Return\nwait 300 _level0.Read modal = popup\n"
             "wait 300 _level0.Rows popup.popupAction ~ \"> INVITE\"\n"
             "key Return\n"

@@ -148,6 +148,13 @@ TEST_F(OnlineScreens, TwoPlayersSignInMeetChatPlayAndReadTheBoard) {
     // match took its heap, on the joining side as on the hosting one.
     for (const Child* host : {alice.get(), bob.get()})
         EXPECT_EQ(host->Output().find("heap is expected to be empty"), std::string::npos) << Steps(*host);
+    // The terminal keeps the host's lines, warnings and errors: the
+    // soundtrack's progress goes to the log file, and the library calls no
+    // entry point that it would have to name as deprecated.
+    for (const Child* host : {alice.get(), bob.get()}) {
+        EXPECT_EQ(host->Output().find("Vy Trax: "), std::string::npos) << host->Output();
+        EXPECT_EQ(host->Output().find("Deprecated function"), std::string::npos) << host->Output();
+    }
     ExpectScreen(Picture("alice"), "online_screens_board");
     ExpectScreen(Picture("bob"), "online_screens_board");
     // No step called the binding layer: the screens did.
@@ -412,6 +419,50 @@ TEST_F(OnlineScreens, AnInvitationFromTheUsersPopUpIsAcceptedAndTheSetUpShowsThe
         EXPECT_EQ(Steps(*host).find(": QUIB_"), std::string::npos) << Steps(*host);
 }
 
+// A game whose seats are taken: the third player's join is refused in
+// words that say it is full.
+TEST_F(OnlineScreens, AJoinOfAFullGameSaysTheGameIsFull) {
+    std::unique_ptr<Child> alice = Player("alice", SignsIn(false) + Click("create") + Shows("setup", 1500) +
+                                                       "wait 6000 _level0.Rows p ~ \"Bob  READY\"\n"
+                                                       "print both in\n"
+                                                       "wait 6000 _level0.Rows u = Carol\n"
+                                                       // Until Carol has gone.
+                                                       "wait 6000 _level0.Rows u = \"\"\nquit\n");
+    std::unique_ptr<Child> bob = Player("bob", SignsIn(true) + "wait 3000 _level0.Rows g ~ \"> Alice  WAITING  3 POINTS TO WIN\"\n" +
+                                                   "key Return\n" + Shows("setup", 1500) + "key Right\n" +
+                                                   // Once he saw Carol in the lobby; she leaves after him.
+                                                   "wait 6000 _level0.Rows u = Carol\nquit\n");
+    ASSERT_TRUE(AwaitOutput(*alice, "both in", 120)) << Steps(*alice);
+    std::unique_ptr<Child> carol =
+        Player("carol", SignsIn(true) + "wait 3000 _level0.Read games.length > 0\n" +
+                            "key Return\nwait 3000 _level0.Read modal = alert\n"
+                            "expect _level0.Read alert.body = \"THE GAME COULD NOT BE JOINED: IT IS FULL.\"\n"
+                            // Until Bob has gone.
+                            "wait 6000 _level0.Read users.length = 2\nquit\n");
+    ExpectPassed(*carol);
+    ExpectPassed(*alice);
+    ExpectPassed(*bob);
+}
+
+// Declined: the inviter's screen says so, and no longer marks the user
+// invited.
+TEST_F(OnlineScreens, ADeclinedInvitationIsToldToTheInviter) {
+    std::unique_ptr<Child> bob = Player("bob", SignsIn(true) + "print in the lobby\n"
+                                                              "wait 6000 _level0.Read modal = invite\n" +
+                                                   Click("inviteDecline") + "wait 300 _level0.Read modal = \"\"\n" +
+                                                   // Until Alice has gone.
+                                                   "wait 6000 _level0.Rows u = Bob\nquit\n");
+    ASSERT_TRUE(AwaitOutput(*bob, "in the lobby", 120)) << Steps(*bob);
+    std::unique_ptr<Child> alice = Player(
+        "alice", SignsIn(false) + Click("create") + Shows("setup", 1500) + "wait 3000 _level0.Rows u = Bob\n" +
+                     ClickRow(kSampleSetUpFrame, "u", 0) + "wait 300 _level0.Read modal = popup\n" +
+                     "wait 300 _level0.Rows popup.popupAction ~ \"> INVITE\"\n" + ClickRow(0, "popupAction", 0) +
+                     "wait 6000 _level0.Read message = \"INVITATION DECLINED BY Bob\"\n" +
+                     "wait 600 _level0.Rows u = Bob\nquit\n");
+    ExpectPassed(*alice);
+    ExpectPassed(*bob);
+}
+
 // A wrong password: the sign-in screen shows the login's alert in the
 // string database's words (its picture), its OK leads back to the form,
 // which signs in again to the same alert.
@@ -479,10 +530,9 @@ std::string Backspaces(int count) {
 // frame).
 std::string Fields(const std::string& rows) { return "wait 600 _level0.Rows ask.askField = \"" + rows + "\"\n"; }
 
-// A pop-up up and taking clicks.
+// A pop-up up: it takes the click of the frame it shows in.
 std::string PopUp(const std::string& modal, int frames = 600) {
-    return "wait " + std::to_string(frames) + " _level0.Read modal = " + modal +
-           "\nwait 60 _level0.Read modalReady = true\n";
+    return "wait " + std::to_string(frames) + " _level0.Read modal = " + modal + "\n";
 }
 
 std::vector<SignInQuestion> Questions() {
@@ -514,9 +564,10 @@ std::vector<SignInQuestion> Questions() {
         {"Welcome", {"--welcome"}, "carol", "WELCOME", "Welcome", "", Click("askYes"), lobby, ToTheLobbyAgain(), lobby,
          "asks welcome", 2},
         // The other forms. A closed account takes a new address (typed on
-        // to the one it had) and is open again at the next start.
+        // to the one it had; Return answers a form) and is open again at the
+        // next start.
         {"ClosedAccount", {"--deactivated", "alice"}, "alice", "ACCOUNT CLOSED", "ClosedAccount",
-         "type @example.com\nwait 600 _level0.Rows ask.askField = \"> E-MAIL: alice@example.com\"\n", "key Right\n",
+         "type @example.com\nwait 600 _level0.Rows ask.askField = \"> E-MAIL: alice@example.com\"\n", "key Return\n",
          lobby, ToTheLobbyAgain(), lobby, "asks closed account", 2},
         // A parent's e-mail; the next start offers to send the request again.
         {"ParentsEmail", {"--parental", "bob"}, "bob", "A PARENT'S CONSENT", "ParentsEmail",
@@ -526,15 +577,18 @@ std::vector<SignInQuestion> Questions() {
              "ANOTHER.\"\n" +
              "expect _level0.Rows ask.askField = \"> PARENT'S E-MAIL: mum@example.com\"\n" + "key Right\n" + lobby,
          "asks parent's e-mail", 3},
-        // An e-mail in use: its password is "sent" (the alert says so), then
-        // another e-mail makes the account.
+        // An e-mail in use: its password cannot be sent (the alert says why,
+        // in the lobby server's words), then another e-mail makes the
+        // account.
         {"EmailInUse", {"--create-accounts"}, "newbie", "NEW ACCOUNT", "EmailInUse",
          Backspaces(6) + "type alice\n" + Fields("> E-MAIL: alice") +
              "key Right\nwait 600 _level0.Read ask.head = \"E-MAIL IN USE\"\n" + ask + Fields("> E-MAIL: alice"),
-         Click("askOther") + PopUp("alert") + "expect _level0.Read alert.head = \"E-MAIL SENT\"\n" + "key Return\n" +
+         Click("askOther") + PopUp("alert") + "expect _level0.Read alert.head = \"ACCOUNT ERROR\"\n" +
+             "expect _level0.Read alert.body = \"THE ACCOUNT DETAILS ARE NOT VALID. THE LOBBY SERVER SAYS: this lobby "
+             "server sends no e-mail.\"\n" + "key Return\n" +
              "wait 600 _level0.Read ask.head = \"E-MAIL IN USE\"\n" + ask +
              Backspaces(5) + "type newbie\n" + Fields("> E-MAIL: newbie") + "key Right\n",
-         lobby, ToTheLobbyAgain(), lobby, "the password of alice would be sent", 1},
+         lobby, ToTheLobbyAgain(), lobby, "the password of alice is not sent", 1},
     };
 }
 

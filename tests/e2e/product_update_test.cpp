@@ -211,7 +211,7 @@ TEST_F(ProductUpdateScreens, BackWhileTheUpdateDownloadsReturnsToTheMenuAndTheNe
     // lasts two seconds at the least).
     const std::string downloading = Click("askYes") + "wait 60 _level0.Read modal = \"\"\n";
     const std::string again = Click("goOnline") + Shows("signin", 600) + Click("signIn") +
-                              "wait 3000 _level0.Read modal = ask\n" + "wait 60 _level0.Read modalReady = true\n";
+                              "wait 3000 _level0.Read modal = ask\n";
     std::unique_ptr<Child> host =
         Player(AsksToUpdate(false) + downloading + Click("back") + Shows("menu", 600) + again + downloading +
                "key Left\n" + Shows("menu", 600) + again + "key Left\n" + "wait 3000 _level0.Read message = \"" +

@@ -35,6 +35,11 @@ int Watch(void*, SDL_Event* event) {
   if (event->type == SDL_TEXTINPUT) AddText(event->text.text);
   if (event->type == SDL_KEYDOWN && event->key.keysym.scancode == SDL_SCANCODE_BACKSPACE) gKeys.push_back(8);
   if (event->type == SDL_KEYDOWN && event->key.keysym.scancode == SDL_SCANCODE_TAB) gKeys.push_back(9);
+  // Return as the character it types too: where a field takes the letters,
+  // the movie reads select from it (the pad's select is also the letter A).
+  if (event->type == SDL_KEYDOWN && (event->key.keysym.scancode == SDL_SCANCODE_RETURN ||
+                                     event->key.keysym.scancode == SDL_SCANCODE_KP_ENTER))
+    gKeys.push_back(13);
   return 1;
 }
 

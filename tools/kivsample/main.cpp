@@ -226,7 +226,8 @@ std::string ActionText() {
         typeControl("matchAd", kSampleMatchAdType) + "push \"ended\", false\nsetvariable\n" +
             kivscript::SetRoot("screen", kivscript::Lit("match")) + kivscript::SetRoot("serverLost", kivscript::False()) +
             kivscript::SetRoot("handle", kivscript::Undef()) + kivscript::SetRoot("tick", kivscript::Undef()) +
-            kivscript::SetRoot("typing", kivscript::Undef()) + kivscript::SetRoot("keymap", kivscript::New("Object")) +
+            kivscript::SetRoot("typing", kivscript::Undef()) + kivscript::SetRoot("screenTypes", kivscript::False()) +
+            kivscript::SetRoot("keymap", kivscript::New("Object")) +
             kivscript::If(kivscript::And(kivscript::Root("online"),
                                          kivscript::Eq(kivscript::Call(kivscript::Var("StateMachineAdaptor"), "GetState"),
                                                        kivscript::Lit(kSampleNetworkMatchState))),
@@ -605,7 +606,7 @@ int main(int argc, char** argv) {
     const int32_t matchTitle = sample.Text("MATCH", 6.0f);
     const int32_t matchAd = adControl(kSampleMatchAd, kSampleMatchColour);
     const int32_t score = b.AddEditText("", "score", 0xFFFFFFFFu, kSampleScore.width, kSampleScore.height,
-                                        kSampleScore.fontHeight);
+                                        kSampleScore.fontHeight, true);
     // The load screen: its start button has the main menu button's face.
     const int32_t loadStart = b.AddButton({buttonFace}, {kLoadStart, kLoadStart}, {},
                                           {0x08, kSampleMatchScreenKey << 9});

@@ -12,6 +12,9 @@ namespace {
 const float* kSlot = kSampleOnlineButtonX;
 constexpr float kRowY = kSampleOnlineButtonY;
 
+// The user rows (lobby and set-up) and the lobby's game rows.
+constexpr int kUserRows = 5, kGameRows = 5;
+
 // A line of text in the panel: a label or a status line.
 constexpr SampleField Line(float x, float y, float width) { return {x, y, width, 36, 24}; }
 
@@ -33,7 +36,7 @@ const std::vector<OnlineScreen> kScreens = {
       {"board", kSlot[2], kRowY, "LEADERBOARDS", {kSampleKeyPadB}},
       {"speed", kSlot[3], kRowY, "ONLINE_BALL_0", {kSampleKeyPadX}},
       {"signOut", kSlot[4], kRowY, "LOGOUT", {kSampleKeyLeft}}},
-     {{"u", kSampleListLeftX, kSampleListY, 5}, {"g", kSampleListRightX, kSampleListY, 5}},
+     {{"u", kSampleListLeftX, kSampleListY, kUserRows}, {"g", kSampleListRightX, kSampleListY, kGameRows}},
      {{"usersLabel", "$ONLINE_USERS", Line(kSampleListLeftX, kSampleListLabelY, kSampleRowWidth), false},
       {"gamesLabel", "$ONLINE_GAMES", Line(kSampleListRightX, kSampleListLabelY, kSampleRowWidth), false},
       {"messageField", "message", Line(kSampleTextLeft, 420, 960), false}},
@@ -41,13 +44,13 @@ const std::vector<OnlineScreen> kScreens = {
     {kSampleSetUpFrame,
      "GAME SET-UP",
      "enterSetUp",
-     // Typed letters also press pad buttons (A is select): here only the
-     // arrows are keys.
+     // The chat line takes the letters: only the arrows (and Return, for
+     // select) press here.
      {{"ready", kSlot[0], kRowY, "ONLINE_READY", {kSampleKeyRight}},
       {"start", kSlot[1], kRowY, "ONLINE_START", {kSampleKeyUp}},
       {"send", kSlot[2], kRowY, "ONLINE_SEND", {kSampleKeyDown}},
       {"leave", kSlot[4], kRowY, "ONLINE_LEAVE", {kSampleKeyLeft}}},
-     {{"p", kSampleListLeftX, kSampleListY, 2}, {"u", kSampleListRightX, kSampleListY, 5}},
+     {{"p", kSampleListLeftX, kSampleListY, 2}, {"u", kSampleListRightX, kSampleListY, kUserRows}},
      {{"playersLabel", "$ONLINE_PLAYERS", Line(kSampleListLeftX, kSampleListLabelY, kSampleRowWidth), false},
       {"lobbyLabel", "$ONLINE_LOBBY_USERS", Line(kSampleListRightX, kSampleListLabelY, kSampleRowWidth), false},
       {"chatLabel", "$ONLINE_CHAT", Line(kSampleListLeftX, 284, kSampleRowWidth), false},
@@ -55,7 +58,8 @@ const std::vector<OnlineScreen> kScreens = {
       {"chatLineField", "chatShown", Line(kSampleListLeftX, 468, kSampleRowWidth), false},
       {"speedField", "speedShown", Line(kSampleListRightX, 468, kSampleRowWidth), false},
       {"messageField", "message", Line(kSampleTextLeft, 528, 960), false}},
-     {"alert", "popup"}},
+     {"alert", "popup"},
+     true},
     {kSampleBoardFrame,
      "RESULTS",
      "enterBoard",
@@ -93,9 +97,8 @@ const std::vector<OnlinePanel> kPanels = {
      {{"inviteAccept", kSlot[1], kPopUpButtonY, "ONLINE_ACCEPT", {kSampleKeySelect}},
       {"inviteDecline", kSlot[3], kPopUpButtonY, "ONLINE_DECLINE", {kSampleKeyLeft}}}},
     // A question and up to three answers, with fields to type in (askShow);
-    // the labels and keys are the question's. The runtime's hit test takes
-    // hidden buttons too, so none of these lies where the alert's OK does:
-    // the third answer sits beside the fields.
+    // the labels and keys are the question's; the third answer sits beside
+    // the fields.
     {"ask",
      kSampleOnlineColour,
      {{"headField", "head", {kPopUpTextX, kSamplePopUp.y0 + 16, kPopUpTextWidth, 40, 28}, false},
@@ -157,6 +160,7 @@ Code AlertText(const std::string& key, const std::string& then = "") {
 
 Code ListAnswers();
 Code StatsAnswers();
+Code LetterKeys();
 std::string KeyMember(int key);
 std::string TypedKeyMember(int character);
 // The lobby server's book of reported results.
@@ -213,28 +217,67 @@ Code Keys() {
                                                                     Call(Var("Key"), "getAscii"),
                                                                     Call(Var("Key"), "getController")}))))) +
                   Drop(Call(Var("Key"), "addListener", {listener}))) +
+           // The pad keys a letter also presses (kSampleLetterKeys).
+           SetRoot("letterKeys", New("Object")) + LetterKeys() +
+           // Whether typed letters go into a field of what shows: the question
+           // pop-up's with fields, else the screen's own (the set-up's chat
+           // line) while no pop-up shows.
+           RootFunction("lettersType", {},
+                        If(Eq(R("modal"), Lit("ask")), Return(Less(Num(0), Length(R("askFields"))))) +
+                            Return(And(Eq(R("modal"), Lit("")), Eq(R("screenTypes"), True())))) +
+           // The field typed characters go into: the marked field of the
+           // question pop-up, or the screen's own while no pop-up shows; none
+           // of a pop-up that is hidden or has no fields.
+           RootFunction("typingField", {},
+                        If(Eq(R("modal"), Lit("ask")),
+                           If(Less(R("askSelected"), Length(R("askFields"))),
+                              Return(Add(Lit("askValue"), R("askSelected")))) +
+                               ReturnNothing()) +
+                            If(Not(Eq(R("modal"), Lit(""))), ReturnNothing()) + Return(R("typing"))) +
            RootFunction(
                "onKey", {"code", "ascii", "controller"},
-               // A typed key the screen maps (Tab) presses its name; the
-               // others go into the text field, unless a pop-up other than
-               // a sign-in question (whose fields take them) shows.
+               // A typed key the screen maps (Tab) presses its name; Return
+               // presses select where letters type (the pad's select may be
+               // the letter A there); the others go into the field that takes
+               // typing now. Each key that makes the pad's select also types
+               // a character (Return 13, A a letter), which comes a frame or
+               // more later: "selectPressed" marks a select already pressed
+               // where letters do not type, whose Return is no second press
+               // even if a field shows by the time it comes.
                If(Less(Var("controller"), Num(0)),
                   Local("typedName", Index(R("keymap"), Add(Lit("c"), Var("ascii")))) +
                       If(Not(IsUndefined(Var("typedName"))),
                          Drop(CallRoot("press", {Var("typedName")})) + ReturnNothing()) +
-                      If(And(Not(IsUndefined(R("typing"))), Or(Eq(R("modal"), Lit("")), Eq(R("modal"), Lit("ask")))),
-                         Drop(CallRoot("type", {Var("ascii")}))) +
+                      Local("pressed", R("selectPressed")) + SetRoot("selectPressed", False()) +
+                      If(Eq(Var("ascii"), Num(kSampleTypedReturn)),
+                         If(And(Not(Eq(Var("pressed"), True())), CallRoot("lettersType")),
+                            Local("selectName", Index(R("keymap"), Lit(KeyMember(kSampleKeySelect)))) +
+                                If(Not(IsUndefined(Var("selectName"))),
+                                   Drop(CallRoot("press", {Var("selectName")})))) +
+                             ReturnNothing()) +
+                      Local("field", CallRoot("typingField")) +
+                      If(Not(IsUndefined(Var("field"))), Drop(CallRoot("type", {Var("field"), Var("ascii")}))) +
                       ReturnNothing()) +
+                   If(And(CallRoot("lettersType"),
+                          Not(IsUndefined(Index(R("letterKeys"), Add(Lit("k"), Var("code")))))),
+                      ReturnNothing()) +
+                   If(Eq(Var("code"), Num(kSampleKeySelect)), SetRoot("selectPressed", True())) +
                    Local("name", Index(R("keymap"), Add(Lit("k"), Var("code")))) +
                    If(Not(IsUndefined(Var("name"))), Drop(CallRoot("press", {Var("name")})))) +
            // Printable characters are added, the backspace takes the last off.
-           RootFunction("type", {"ascii"},
-                        Local("text", Index(Var("_root"), R("typing"))) +
+           RootFunction("type", {"field", "ascii"},
+                        Local("text", Index(Var("_root"), Var("field"))) +
                             If(Eq(Var("ascii"), Num(8)),
                                Set("text", Call(Var("text"), "substr", {Num(0), Sub(Length(Var("text")), Num(1))})),
                                If(And(Not(Less(Var("ascii"), Num(32))), Less(Var("ascii"), Num(127))),
                                   Set("text", Add(Var("text"), Call(Var("String"), "fromCharCode", {Var("ascii")}))))) +
-                            SetIndex(Var("_root"), R("typing"), Var("text")) + Drop(CallRoot("typed")));
+                            SetIndex(Var("_root"), Var("field"), Var("text")) + Drop(CallRoot("typed")));
+}
+
+Code LetterKeys() {
+    Code code;
+    for (int key : kSampleLetterKeys) code += SetMember(R("letterKeys"), KeyMember(key), True());
+    return code;
 }
 
 // press(name): a pop-up takes only its own buttons; "do_NAME" handles a
@@ -257,7 +300,7 @@ Code Press() {
 // The pop-ups: shown over the screen with their own keys, hidden again.
 Code PopUps() {
     return RootFunction("modalShow", {"panel"},
-                        SetRoot("modal", Var("panel")) + SetRoot("modalFrames", Num(0)) + SetRoot("modalReady", False()) +
+                        SetRoot("modal", Var("panel")) +
                             SetMember(Index(Var("_root"), Var("panel")), "_visible", True()) +
                             SetRoot("screenKeys", R("keymap")) +
                             SetRoot("keymap", Index(Var("_root"), Add(Var("panel"), Lit("Keys"))))) +
@@ -353,8 +396,8 @@ Code PopUps() {
                             If(Or(Or(Eq(Var("id"), Lit("QUIB_VIEW_CAREER")), Eq(Var("id"), Lit("QUIB_OL_VIEWSTATS"))),
                                   Eq(Var("id"), Lit("QUIB_COMPARE_STATS"))),
                                Drop(A("QUIB_ActionPopupAdaptor", "TerminateAdaptor")) +
-                                   Drop(CallRoot("statsShow",
-                                                 {R("popupUser"), Eq(Var("id"), Lit("QUIB_COMPARE_STATS"))})) +
+                                   Drop(CallRoot("statsShow", {R("popupUser"), Eq(Var("id"), Lit("QUIB_COMPARE_STATS")),
+                                                               R("popupLabel")})) +
                                    ReturnNothing()) +
                             Status("ONLINE_WORKING") + Drop(A("QUIB_ActionPopupAdaptor", "ExecuteAction", {Var("id")}))) +
            RootFunction("do_popupClose", {},
@@ -371,18 +414,27 @@ Code PopUps() {
                             If(EventIs("EVENT_USER_INVITE_SUCCESS"),
                                SetRoot("message", Concat({LText("ONLINE_INVITED"), Lit(" "), R("invitee")})) +
                                    SetRoot("noteFrames", Num(kNoteFrames))) +
+                            // The invited user's answer, when it is no.
+                            If(EventIs("EVENT_GAME_INVITE_DECLINED"),
+                               SetRoot("message", Concat({LText("ONLINE_INVITE_DECLINED"), Lit(" "), Var("p")})) +
+                                   SetRoot("noteFrames", Num(kNoteFrames))) +
+                            If(EventIs("EVENT_GAME_INVITE_BUSY"),
+                               SetRoot("message", Concat({LText("ONLINE_INVITEE_BUSY"), Lit(" "), Var("p")})) +
+                                   SetRoot("noteFrames", Num(kNoteFrames))) +
                             If(EventIs("EVENT_USER_INVITE_SEND_FAILURE"),
                                SetRoot("message", Lit("")) + Alert(R("invitee"), LText("ONLINE_INVITEE_GONE"))) +
                             If(EventIs("EVENT_USER_INVITE_FAILURE"),
                                SetRoot("message", Lit("")) + Alert(R("invitee"), LText("ONLINE_INVITE_FAILED"))) +
                             StatsAnswers()) +
            // The player's book of results ("Results": won, lost, drawn) as
-           // the career adaptor loads it; comparing loads the local
-           // player's book after the other's.
-           RootFunction("statsShow", {"user", "compare"},
+           // the career adaptor loads it, under the action's own name (VIEW
+           // CAREER ...); comparing loads the local player's book after the
+           // other's.
+           RootFunction("statsShow", {"user", "compare", "head"},
                         If(IsUndefined(Var("QUIB_CareerAdaptor")),
                            Alert(Var("user"), LText("QUIB_OL_STATS_LOAD_FAILURE")) + ReturnNothing()) +
                             SetRoot("statsUser", Var("user")) + SetRoot("statsCompare", Var("compare")) +
+                            SetRoot("statsHead", Var("head")) +
                             SetRoot("statsLines", New("Array")) + SetRoot("statsOwn", False()) +
                             Status("ONLINE_LOADING") + Drop(CallRoot("statsLoad", {Var("user")}))) +
            RootFunction("statsLoad", {"user"},
@@ -391,7 +443,7 @@ Code PopUps() {
                             Drop(A("QUIB_CareerAdaptor", "LoadStatbook", {Lit(kResultsBook)}))) +
            RootFunction("statsDone", {"text"},
                         Drop(A("QUIB_CareerAdaptor", "TerminateAdaptor")) + SetRoot("statsUser", Undef()) +
-                            SetRoot("message", Lit("")) + Alert(LText("ONLINE_STATISTICS"), Var("text")));
+                            SetRoot("message", Lit("")) + Alert(R("statsHead"), Var("text")));
 }
 
 // The lobby's answers to the friend and block list actions, each in words.
@@ -422,8 +474,9 @@ Code ListAnswers() {
     return code;
 }
 
-// The statistics' answers: a line per book, "Bob: Won 0, Lost 1, Drawn 0",
-// or "Bob: No results yet." for a player the book has no line of.
+// The statistics' answers: a line per book, "Bob: WON 0, LOST 1, DRAWN 0"
+// (the book's own column names in the screens' capitals), or "Bob: NO
+// RESULTS YET." for a player the book has no line of.
 Code StatsAnswers() {
     const Code row = At(Var("rows"), Var("i"));
     const Code noBook = And(EventIs("EVENT_CAREER_STATS_DOWNLOAD_FAILURE"), Eq(Var("p"), Lit("QUIB_OLD_PLAYER_ERR")));
@@ -436,7 +489,8 @@ Code StatsAnswers() {
                          If(Not(IsUndefined(Var("rows"))),
                             For("i", Length(Var("rows")),
                                 If(Less(Num(0), Var("i")), Set("line", Add(Var("line"), Lit(",")))) +
-                                    Set("line", Concat({Var("line"), Lit(" "), Member(row, "description"), Lit(" "),
+                                    Set("line", Concat({Var("line"), Lit(" "),
+                                                        Call(Member(row, "description"), "toUpperCase"), Lit(" "),
                                                         Member(row, "data")})))),
                      Set("line", Concat({Var("line"), Lit(" "), LText("ONLINE_NO_RESULTS")}))) +
                   Push(R("statsLines"), Var("line")) +
@@ -454,7 +508,10 @@ Code StatsAnswers() {
 Code Lists() {
     const Code row = Index(Var("clip"), Add(Var("prefix"), Var("i")));
     const Code line = At(Var("lines"), Var("i"));
-    return RootFunction("fill", {"clip", "prefix", "count", "lines", "selected"},
+    return // How many of `count` lines `rows` rows show: a row chosen is one of them.
+           RootFunction("rowsShown", {"count", "rows"},
+                        If(Less(Var("rows"), Var("count")), Return(Var("rows"))) + Return(Var("count"))) +
+           RootFunction("fill", {"clip", "prefix", "count", "lines", "selected"},
                         For("i", Var("count"),
                             If(Less(Var("i"), Length(Var("lines"))),
                                SetMember(row, "_visible", True()) +
@@ -474,7 +531,7 @@ Code UserRows() {
            RootFunction("do_nextUser", {},
                         SetRoot("userFocus", Add(R("userFocus"), Num(1))) + Drop(CallRoot("userFocusShow"))) +
            RootFunction("userFocusShow", {},
-                        If(Not(Less(R("userFocus"), Length(R("userNames")))), SetRoot("userFocus", Num(-1))) +
+                        If(Not(Less(R("userFocus"), CallRoot("rowsShown", {Length(R("userNames")), Num(kUserRows)}))), SetRoot("userFocus", Num(-1))) +
                             If(Eq(R("screen"), Lit("lobby")), Drop(CallRoot("lobbyShow"))) +
                             If(Eq(R("screen"), Lit("setup")),
                                If(Less(R("userFocus"), Num(0)), SetRoot("typing", Lit("chatLine")),
@@ -503,10 +560,10 @@ std::string KeyMember(int key);
 // no, the third the other answer), and a row a field (askFieldOf: its
 // label's name, its first value, whether it is secret, its most
 // characters), and calls then(choice, values) with the choice's index and
-// the values typed once a choice is made. Keys: Right (and, without
-// fields, select) the first, Left the second, Up the third, Down the next
-// field; typed characters go into the field marked. Select is not an
-// answer while a field takes typing, since typed letters press pad buttons.
+// the values typed once a choice is made. Keys: Right and select the first
+// (with fields, select is Return: the letter A types), Left the second, Up
+// the third, Down the next field; typed characters go into the field
+// marked.
 Code AskPopUp() {
     const Code ask = R("ask");
     const Code keys = R("askKeys");
@@ -526,7 +583,6 @@ Code AskPopUp() {
     const auto keyTo = [&](int key, const Code& when, const std::string& name) {
         return If(when, SetMember(keys, KeyMember(key), Lit(name)), SetMember(keys, KeyMember(key), Undef()));
     };
-    const Code typed = Less(Num(0), Length(fields));
     return RootFunction("listOf", {"a", "b", "c"},
                         Local("list", New("Array")) + If(Not(IsUndefined(Var("a"))), Push(Var("list"), Var("a"))) +
                             If(Not(IsUndefined(Var("b"))), Push(Var("list"), Var("b"))) +
@@ -546,17 +602,14 @@ Code AskPopUp() {
                        SetIndex(Var("_root"), Add(Lit("askValue"), Var("i")),
                                 If(Less(Var("i"), Length(fields)), Member(field, "value"), Lit("")))) +
                    keyTo(kSampleKeyRight, Less(Num(0), Length(Var("choices"))), "askYes") +
-                   keyTo(kSampleKeySelect, And(Less(Num(0), Length(Var("choices"))), Not(typed)), "askYes") +
+                   keyTo(kSampleKeySelect, Less(Num(0), Length(Var("choices"))), "askYes") +
                    keyTo(kSampleKeyLeft, Less(Num(1), Length(Var("choices"))), "askNo") +
                    keyTo(kSampleKeyUp, Less(Num(2), Length(Var("choices"))), "askOther") +
                    keyTo(kSampleKeyDown, Less(Num(1), Length(fields)), "askNext") +
                    Drop(CallRoot("askSelect", {Num(0)})) + Drop(CallRoot("askTick")) +
                    Drop(CallRoot("modalShow", {Lit("ask")}))) +
            // The field i takes the typing.
-           RootFunction("askSelect", {"i"},
-                        SetRoot("askSelected", Var("i")) +
-                            If(Less(Var("i"), Length(fields)), SetRoot("typing", Add(Lit("askValue"), Var("i"))),
-                               SetRoot("typing", Undef()))) +
+           RootFunction("askSelect", {"i"}, SetRoot("askSelected", Var("i"))) +
            RootFunction("do_askField", {"i"},
                         If(And(Eq(R("modal"), Lit("ask")), Less(Var("i"), Length(fields))),
                            Drop(CallRoot("askSelect", {Var("i")})))) +
@@ -585,7 +638,7 @@ Code AskPopUp() {
                            Local("values", New("Array")) +
                                For("i", Length(fields), Push(Var("values"), value)) +
                                SetRoot("askCall", R("askThen")) + SetRoot("askThen", Undef()) +
-                               SetRoot("typing", Undef()) + Drop(CallRoot("modalHide")) +
+                               Drop(CallRoot("modalHide")) +
                                Drop(CallRoot("askCall", {Var("choice"), Var("values")})))) +
            RootFunction("do_askYes", {}, Drop(CallRoot("askAnswer", {Num(0)}))) +
            RootFunction("do_askNo", {}, Drop(CallRoot("askAnswer", {Num(1)}))) +
@@ -618,11 +671,7 @@ Code Common() {
                         If(Less(Num(0), R("noteFrames")), SetRoot("noteFrames", Sub(R("noteFrames"), Num(1)))) +
                             If(Not(IsUndefined(R("tick"))), Drop(CallRoot("tick"))) +
                             If(Eq(R("modal"), Lit("popup")), Drop(CallRoot("popupTick"))) +
-                            If(Eq(R("modal"), Lit("ask")), Drop(CallRoot("askTick"))) +
-                            // A pop-up's buttons take clicks a frame after it
-                            // shows: modalReady says when (tests wait on it).
-                            SetRoot("modalFrames", Add(R("modalFrames"), Num(1))) +
-                            SetRoot("modalReady", And(Not(Eq(R("modal"), Lit(""))), Less(Num(1), R("modalFrames"))))) +
+                            If(Eq(R("modal"), Lit("ask")), Drop(CallRoot("askTick")))) +
            // What a screen shows, read back: a value by its path from _root,
            // and the texts of the visible rows prefix0, prefix1 ... (a path
            // from _root) joined by ",".
@@ -638,11 +687,12 @@ Code Common() {
            // drawn that the script no longer knows of.
            RootFunction("go", {"frame"},
                         Drop(CallRoot("modalHide")) + SetRoot("modal", Lit("")) + SetRoot("handle", Undef()) + SetRoot("tick", Undef()) +
-                            SetRoot("typing", Undef()) + SetRoot("keymap", New("Object")) + GoFrames()) +
+                            SetRoot("typing", Undef()) + SetRoot("screenTypes", False()) +
+                            SetRoot("keymap", New("Object")) + GoFrames()) +
            // Each screen starts clean: no pop-up, no handlers of the last.
            RootFunction("resetScreen", {},
                         SetRoot("noteFrames", Num(0)) + SetRoot("modal", Lit("")) + SetRoot("handle", Undef()) + SetRoot("tick", Undef()) +
-                            SetRoot("typing", Undef()) + SetRoot("message", Lit("")));
+                            SetRoot("typing", Undef()) + SetRoot("screenTypes", False()) + SetRoot("message", Lit("")));
 }
 
 Code SignIn() {
@@ -666,10 +716,15 @@ Code SignIn() {
                If(EventIs("EVENT_LOGIN_WEB_OFFER"), Drop(A("QUIB_LoginAdaptor", "LoginWebOfferContinue"))) +
                    If(EventIs("EVENT_LOGIN_SUCCESS"),
                       SetRoot("online", True()) + SetRoot("signingIn", False()) + Go(kSampleLobbyFrame)) +
+                   // The server's reason of a refusal, when it gave one (the
+                   // alert's footer), follows the alert's own words.
                    If(EventIs("EVENT_LOGIN_ALERT"),
                       Local("alert", A("QUIB_LoginAdaptor", "GetAlert")) + SetRoot("message", Lit("")) +
-                          Alert(L(Member(Var("alert"), "header")), L(Member(Var("alert"), "body")),
-                                "answerLoginAlert")) +
+                          Local("body", L(Member(Var("alert"), "body"))) +
+                          If(Not(Eq(Member(Var("alert"), "footer"), Lit(""))),
+                             Set("body", Concat({Var("body"), Lit(" "), LText("ONLINE_SERVER_SAYS"), Lit(" "),
+                                                 Member(Var("alert"), "footer"), Lit(".")}))) +
+                          Alert(L(Member(Var("alert"), "header")), Var("body"), "answerLoginAlert")) +
                    // The first failure ends the sign-in and says why; a later one
                    // of the same sign-in (a failed stage reports its own cause,
                    // then the login its general one) keeps those words.
@@ -859,9 +914,10 @@ Code Lobby() {
                                               Drop(CallRoot("modalShow", {Lit("invite")})) + ReturnNothing()),
                                        If(Eq(Var("name"), R("answered")), SetRoot("answered", Undef()))))) +
            RootFunction("lobbyShow", {},
-                        If(Not(Less(R("userFocus"), Length(R("users")))), SetRoot("userFocus", Num(-1))) +
-                            Drop(CallRoot("fill", {Var("_root"), Lit("u"), Num(5), R("users"), R("userFocus")})) +
-                            Drop(CallRoot("fill", {Var("_root"), Lit("g"), Num(5), R("games"), R("gameSelected")}))) +
+                        If(Not(Less(R("userFocus"), CallRoot("rowsShown", {Length(R("users")), Num(kUserRows)}))),
+                           SetRoot("userFocus", Num(-1))) +
+                            Drop(CallRoot("fill", {Var("_root"), Lit("u"), Num(kUserRows), R("users"), R("userFocus")})) +
+                            Drop(CallRoot("fill", {Var("_root"), Lit("g"), Num(kGameRows), R("games"), R("gameSelected")}))) +
            // The open games: who is in it (the host column, else the room's
            // user in that game), its state and the points to win.
            RootFunction("readGames", {},
@@ -874,7 +930,8 @@ Code Lobby() {
                                     Push(R("games"), Concat({Var("who"), Lit("  "), L(At(Var("c"), Num(1))),
                                                              Lit("  "), At(Var("c"), Num(6)), Lit(" "),
                                                              LText("ONLINE_POINTS")}))) +
-                            If(Not(Less(R("gameSelected"), Length(R("games")))), SetRoot("gameSelected", Num(0))) +
+                            If(Not(Less(R("gameSelected"), CallRoot("rowsShown", {Length(R("games")), Num(kGameRows)}))),
+                               SetRoot("gameSelected", Num(0))) +
                             Drop(CallRoot("lobbyShow"))) +
            RootFunction("showSpeed", {},
                         SetMember(R("speed"), "label", L(Add(Lit("ONLINE_BALL_"), R("ballSpeed"))))) +
@@ -895,6 +952,19 @@ Code Lobby() {
                             If(Eq(Length(R("games")), Num(0)), Status("ONLINE_NO_GAME") + ReturnNothing()) +
                             SetRoot("busy", True()) + Status("ONLINE_JOINING") +
                             Drop(A("QUIB_MatchupAdaptor", "JoinSession", {R("gameSelected"), Lit("")}))) +
+           // Why a join failed, as far as the lobby tells: the player's
+           // rights, the game's demands, or a game whose seats are taken.
+           RootFunction("joinFailed", {"e"},
+                        If(EventIs("EVENT_JOIN_GAME_FAILURE_NO_PERMISSIONS"),
+                           AlertText("ONLINE_JOIN_NOT_ALLOWED") + ReturnNothing()) +
+                            If(EventIs("EVENT_JOIN_GAME_FAILURE_NOT_QUALIFY"),
+                               AlertText("ONLINE_JOIN_NOT_QUALIFIED") + ReturnNothing()) +
+                            Local("seats", A("QUIB_MatchupAdaptor", "GetMatchPopulations", {R("gameSelected")})) +
+                            If(And(Not(IsUndefined(Var("seats"))),
+                                   And(Less(Num(0), Member(Var("seats"), "max")),
+                                       Not(Less(Member(Var("seats"), "current"), Member(Var("seats"), "max"))))),
+                               AlertText("ONLINE_GAME_FULL") + ReturnNothing()) +
+                            AlertText("ONLINE_JOIN_FAILED")) +
            RootFunction("do_g", {"i"},
                         If(Less(Var("i"), Length(R("games"))),
                            SetRoot("gameSelected", Var("i")) + Drop(CallRoot("lobbyShow")))) +
@@ -902,7 +972,7 @@ Code Lobby() {
                         If(Less(Num(0), R("gameSelected")),
                            SetRoot("gameSelected", Sub(R("gameSelected"), Num(1))) + Drop(CallRoot("lobbyShow")))) +
            RootFunction("do_down", {},
-                        If(Less(Add(R("gameSelected"), Num(1)), Length(R("games"))),
+                        If(Less(Add(R("gameSelected"), Num(1)), CallRoot("rowsShown", {Length(R("games")), Num(kGameRows)})),
                            SetRoot("gameSelected", Add(R("gameSelected"), Num(1))) + Drop(CallRoot("lobbyShow")))) +
            RootFunction("do_inviteAccept", {},
                         SetRoot("answered", R("inviter")) + Drop(CallRoot("modalHide")) + Status("ONLINE_JOINING") +
@@ -932,7 +1002,7 @@ Code Lobby() {
                    If(EventStarts("EVENT_CREATEGAME_FAILURE"),
                       SetRoot("busy", False()) + SetRoot("message", Lit("")) + AlertText("ONLINE_CREATE_FAILED")) +
                    If(EventStarts("EVENT_JOIN_GAME_FAILURE"),
-                      SetRoot("busy", False()) + SetRoot("message", Lit("")) + AlertText("ONLINE_JOIN_FAILED")) +
+                      SetRoot("busy", False()) + SetRoot("message", Lit("")) + Drop(CallRoot("joinFailed", {Var("e")}))) +
                    If(EventIs("EVENT_INVITE_ACCEPT"), Drop(A("QUIB_InviteAdaptor", "JoinGameSession"))) +
                    If(EventIs("EVENT_INVITE_GAME_JOIN_FAILED"), SetRoot("message", Lit("")) + AlertText("ONLINE_JOIN_FAILED")) +
                    // A join through a user's actions ends in the game's set-up.
@@ -957,7 +1027,7 @@ Code SetUp() {
            // The lobby's other users, each marked while this player's
            // invitation to it waits.
            RootFunction("setUpUsersShow", {},
-                        If(Not(Less(R("userFocus"), Length(R("userNames")))),
+                        If(Not(Less(R("userFocus"), CallRoot("rowsShown", {Length(R("userNames")), Num(kUserRows)}))),
                            SetRoot("userFocus", Num(-1)) + SetRoot("typing", Lit("chatLine"))) +
                             Local("lines", New("Array")) +
                             For("i", Length(R("userNames")),
@@ -966,7 +1036,7 @@ Code SetUp() {
                                        Set("name", Concat({Var("name"), Lit("  ("), LText("ONLINE_INVITED_MARK"),
                                                            Lit(")")}))) +
                                     Push(Var("lines"), Var("name"))) +
-                            Drop(CallRoot("fill", {Var("_root"), Lit("u"), Num(5), Var("lines"), R("userFocus")}))) +
+                            Drop(CallRoot("fill", {Var("_root"), Lit("u"), Num(kUserRows), Var("lines"), R("userFocus")}))) +
            RootFunction("typed", {}, SetRoot("chatShown", Add(Lit("> "), R("chatLine")))) +
            RootFunction("setUpTick", {},
                         If(Less(Num(0), R("starting")),
@@ -1178,11 +1248,13 @@ std::string OnlineScript() {
     return Common() + Events() + Keys() + Press() + PopUps() + AskPopUp() + Lists() + UserRows() + SignIn() +
            SignInQuestions() + SignInUpdate() + Lobby() + SetUp() + Board() +
            SetRoot("modal", Lit("")) + SetRoot("keymap", New("Object")) + SetRoot("handle", Undef()) +
-           SetRoot("tick", Undef()) + SetRoot("typing", Undef()) + SetRoot("screen", Lit("splash"));
+           SetRoot("tick", Undef()) + SetRoot("typing", Undef()) + SetRoot("screenTypes", False()) +
+           SetRoot("screen", Lit("splash"));
 }
 
 std::string OnlineFrameScript(const OnlineScreen& screen) {
-    Code code = CallRoot("resetScreen") + "pop\n" + Labels(Var("_root"), screen.buttons) +
+    Code code = CallRoot("resetScreen") + "pop\n" + SetRoot("screenTypes", screen.typed ? True() : False()) +
+                Labels(Var("_root"), screen.buttons) +
                 KeyMap("keymap", screen.buttons, !screen.rows.empty()) + LocalizeFields(Var("_root"), screen.texts);
     for (const char* name : screen.panels) {
         const OnlinePanel& panel = Panel(name);
@@ -1194,8 +1266,8 @@ std::string OnlineFrameScript(const OnlineScreen& screen) {
 
 std::string MenuFrameScript() {
     return SetRoot("screen", Lit("menu")) + SetMember(R(kMenuButton.name), "label", LText(kMenuButton.label)) + SetRoot("handle", Undef()) +
-           SetRoot("tick", Undef()) + SetRoot("typing", Undef()) + SetRoot("modal", Lit("")) +
-           KeyMap("keymap", {kMenuButton}, false) + RootFunction("do_goOnline", {}, Go(kSampleSignInFrame)) +
+           SetRoot("tick", Undef()) + SetRoot("typing", Undef()) + SetRoot("screenTypes", False()) +
+           SetRoot("modal", Lit("")) + KeyMap("keymap", {kMenuButton}, false) + RootFunction("do_goOnline", {}, Go(kSampleSignInFrame)) +
            LocalizeFields(Var("_root"), kMenuFields);
 }
 

@@ -23,8 +23,14 @@
 // key (Return, or the pad's A).
 constexpr int kSampleKeyLeft = 37, kSampleKeyUp = 38, kSampleKeyRight = 39, kSampleKeyDown = 40;
 constexpr int kSampleKeySelect = 302;
-// The pad's B and X buttons, which the keyboard's B and X press too.
-constexpr int kSampleKeyPadB = 304, kSampleKeyPadX = 303;
+// The pad's B, X and Y buttons, which the keyboard's B, X and Y press too.
+constexpr int kSampleKeyPadB = 304, kSampleKeyPadX = 303, kSampleKeyPadY = 305;
+// The pad keys a letter of the keyboard also presses (A is select, as Return
+// is). Where a field takes the letters, these keys press nothing: a letter
+// types and never presses, and Return, which the host also hands on as the
+// typed character 13, stands for select there.
+constexpr int kSampleLetterKeys[] = {kSampleKeySelect, kSampleKeyPadX, kSampleKeyPadB, kSampleKeyPadY};
+constexpr int kSampleTypedReturn = 13;
 // A typed key's entry in a screen's key map ("c" and its character code):
 // Tab moves the choice along a screen's user rows.
 constexpr int kSampleTypedTab = 9;
@@ -67,6 +73,9 @@ struct OnlineScreen {
     std::vector<OnlineRows> rows;
     std::vector<OnlineText> texts;
     std::vector<const char*> panels;
+    // A field of the screen takes typed letters (the keys above press
+    // nothing there).
+    bool typed = false;
 };
 
 const std::vector<OnlineScreen>& OnlineScreens();

@@ -104,8 +104,10 @@ constexpr SampleField kSampleSynopsis{kSampleTextLeft, 240, kSampleFieldWidth, 4
 constexpr SampleField kSampleBody{kSampleTextLeft, 296, kSampleFieldWidth, 248, 24};
 // The match screen's score line, an edit text on the pitch: once the field
 // screen's match is over, its two players and their final points as the
-// field adaptor tells them ("Alice 3  Bob 0"); empty before.
-constexpr SampleField kSampleScore{kSampleTextLeft, 176, 470, 48, 28};
+// field adaptor tells them, and who won ("Alice 3  Bob 0  Alice WON");
+// empty before. Its words wrap onto a second line above the boards, so that
+// long names and the longest verdict show whole.
+constexpr SampleField kSampleScore{kSampleTextLeft, 176, 470, 72, 28};
 // The players' names and points, one line each, as the field screen's score
 // boards give them every frame ("Alice 2").
 constexpr SampleField kSampleBoards[2] = {{kSampleTextLeft, 256, 460, 48, 32}, {kSampleTextLeft, 320, 460, 48, 32}};

@@ -33,7 +33,8 @@ void AssertRenderThread() {
 Raster* NewRaster(uint32_t width, uint32_t height, uint32_t format, const char* tag) {
     const ResourceDescriptor rd = Raster::GetResourceDescriptor(width, height, 1, Raster::TYPE_TEXTURE, format);
     void* memory = AllocateFontMem(rd.GetSize(), rd.GetAlignment(), tag);
-    Raster* raster = memory ? Raster::Initialize(memory, width, height, 1, Raster::TYPE_TEXTURE, format) : nullptr;
+    Raster* raster =
+        memory ? Raster::Initialize(qv::Resource(memory), width, height, 1, Raster::TYPE_TEXTURE, format) : nullptr;
     if (raster == nullptr) {
         QV_ASSERT_MSG(false, "Failed to create qv::graphics::Raster.");
         if (memory) FreeFontMem(memory);

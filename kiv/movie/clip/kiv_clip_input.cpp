@@ -74,6 +74,15 @@ bool InMask(const KivAnimationTarget& target, KivCIH* clip) {
     return mask == nullptr || clip == mask || clip->IsDescendantOf(mask);
 }
 
+// Input reaches only what shows: a clip hidden itself or under a hidden
+// parent takes no click, no key and no focus, whichever list holds it (the
+// button list is built from the whole tree, hidden parts too).
+bool Shown(KivCIH* clip) {
+    return clip != nullptr && clip->GetCharacterInst() != nullptr && !clip->isUndefined() && clip->IsVisibleInTree();
+}
+
+bool TakesInput(const KivAnimationTarget& target, KivCIH* clip) { return Shown(clip) && InMask(target, clip); }
+
 bool ContainsMouse(KivCIH* clip) {
     if (clip == nullptr || clip->GetCharacterInst() == nullptr) return false;
     const KivRect b = KivClipVisitors::GetWorldBounds(clip);
@@ -225,7 +234,7 @@ bool ClipDispatch(KivAnimationTarget& target, uint32_t word, int32_t type, int32
             KIV_ASSERT_AS(clips.At(i)->isCIH(true), "mInputSet.maElements[i]->isCIH()");
             KivCIH* clip = KivAsCIH(clips.At(i));
             if (clip == nullptr || clip->GetCharacterInst() == nullptr || !InMask(target, clip)) continue;
-            if (first && clip->IsVisibleInTree() && clip->HasMouseEvent() && ContainsMouse(clip)) {
+            if (first && Shown(clip) && clip->HasMouseEvent() && ContainsMouse(clip)) {
                 if (topmost == nullptr || (!clip->IsDescendantOf(topmost) && Above(clip, topmost))) topmost = clip;
             }
             if (device == kKivDeviceMouse) {
@@ -253,7 +262,7 @@ bool ClipDispatch(KivAnimationTarget& target, uint32_t word, int32_t type, int32
         Snapshot buttons(target.GetButtonSet());
         for (int32_t i = 0; i < buttons.Count(); ++i) {
             KivCIH* button = KivAsCIH(buttons.At(i));
-            if (button == nullptr || !InMask(target, button)) continue;
+            if (!TakesInput(target, button)) continue;
             const ButtonData d = ButtonOf(button);
             if (!d.ok || button->GetDisplayListParent() == nullptr) continue;
             const uint32_t count = d.movie->Bytes().U32(d.offset + kButtonActionCount);
@@ -467,7 +476,7 @@ KivCIH* FocusOverride(KivAnimationTarget& target, int32_t type, bool& consumed) 
         found->Release();  // still held by the clip tree
     }
     KivCIH* clip = KivAsCIH(found);
-    return Focusable(clip) && InMask(target, clip) ? clip : nullptr;
+    return Focusable(clip) && TakesInput(target, clip) ? clip : nullptr;
 }
 
 void MoveFocus(KivAnimationTarget& target, KivCIH* from, KivCIH* to) {
@@ -517,7 +526,7 @@ void FocusHandling(KivAnimationTarget& target, int32_t type, int32_t state, KivC
         Snapshot buttons(target.GetButtonSet());
         for (int32_t i = 0; i < buttons.Count(); ++i) {
             KivCIH* button = KivAsCIH(buttons.At(i));
-            if (button != nullptr && HasGridName(button) && InMask(target, button)) {
+            if (HasGridName(button) && TakesInput(target, button)) {
                 MoveFocus(target, nullptr, button);
                 break;
             }
@@ -532,6 +541,27 @@ void FocusHandling(KivAnimationTarget& target, int32_t type, int32_t state, KivC
         next = KivClipInput::FindGridFocus(target, type, focus->GetDisplayListParent(), focus);
     }
     MoveFocus(target, focus, next);
+}
+
+// Lists `top` and every button below it, depth first in display order (the
+// hit test takes the last listed first). Without recursion: the sibling
+// links and the parent links lead back up.
+void ListButtonsOf(KivCIH* top) {
+    KivCIH* at = top;
+    while (at != nullptr) {
+        if (at->getIsDefined() && at->GetCharacterInst() != nullptr && at->IsButtonInst()) {
+            const KivMatrix w = at->GetWorldMatrix();
+            const float matrix[6] = {w.a, w.b, w.c, w.d, w.tx, w.ty};
+            KivAnimationTarget::AddButtonInstance(at, matrix);
+        }
+        KivCIH* child = at->HasDisplayList() && !at->IsButtonInst() ? at->GetDisplayList()->GetFirstItem() : nullptr;
+        if (child != nullptr) {
+            at = child;
+            continue;
+        }
+        while (at != nullptr && at != top && at->GetDisplayListNext() == nullptr) at = at->GetDisplayListParent();
+        at = at != nullptr && at != top ? at->GetDisplayListNext() : nullptr;
+    }
 }
 
 }  // namespace
@@ -609,7 +639,7 @@ KivCIH* HitTestButtons(float x, float y) {
         KivValue* value = KivAnimationTarget::GetButtonInstance(i, &world);
         KIV_ASSERT_AS(value != nullptr, "saButtonInstanceList[i].pCIH != NULL");
         KivCIH* button = KivAsCIH(value);
-        if (button == nullptr || button->GetCharacterInst() == nullptr) continue;
+        if (!Shown(button)) continue;
         const ButtonData d = ButtonOf(button);
         KIV_ASSERT_AS(d.ok, "pCIH->IsButtonInst() && pCIH->GetCharacterConst()->eType == KivCharacterType_Button");
         if (!d.ok) continue;
@@ -719,7 +749,7 @@ KivCIH* FindGridFocus(KivAnimationTarget& target, int32_t direction, KivCIH* con
                 KivCIH* candidate = KivAsCIH(KivNativeHash::GetAt(entry));
                 int32_t x = 0;
                 int32_t y = 0;
-                if (candidate == nullptr || candidate == focus || !Focusable(candidate) || !InMask(target, candidate) ||
+                if (candidate == nullptr || candidate == focus || !Focusable(candidate) || !TakesInput(target, candidate) ||
                     !GridPosition(candidate->GetInstanceName().c_str(), x, y)) {
                     continue;
                 }
@@ -758,25 +788,10 @@ KivCIH* FindGridFocus(KivAnimationTarget& target, int32_t direction, KivCIH* con
     return nullptr;
 }
 
-void RebuildButtonInstances(KivCIH* root) {
+void RebuildButtonInstances(KivDisplayList& levels, uint32_t levelMask) {
     KivAnimationTarget::ClearButtonInstances();
-    if (root == nullptr || !root->HasDisplayList()) return;
-    // Depth-first over the tree, without recursion: the sibling links and
-    // the parent links lead back up.
-    KivCIH* at = root->GetDisplayList()->GetFirstItem();
-    while (at != nullptr) {
-        if (at->getIsDefined() && at->GetCharacterInst() != nullptr && at->IsButtonInst()) {
-            const KivMatrix w = at->GetWorldMatrix();
-            const float matrix[6] = {w.a, w.b, w.c, w.d, w.tx, w.ty};
-            KivAnimationTarget::AddButtonInstance(at, matrix);
-        }
-        KivCIH* child = at->HasDisplayList() && !at->IsButtonInst() ? at->GetDisplayList()->GetFirstItem() : nullptr;
-        if (child != nullptr) {
-            at = child;
-            continue;
-        }
-        while (at != nullptr && at != root && at->GetDisplayListNext() == nullptr) at = at->GetDisplayListParent();
-        at = at != nullptr && at != root ? at->GetDisplayListNext() : nullptr;
+    for (KivCIH* level = levels.GetFirstItem(); level != nullptr; level = level->GetDisplayListNext()) {
+        if ((levelMask & (1u << (static_cast<uint32_t>(level->GetDepth()) & 31u))) != 0) ListButtonsOf(level);
     }
 }
 

@@ -9,6 +9,7 @@
 
 class KivAnimationTarget;
 class KivCIH;
+class KivDisplayList;
 
 namespace KivClipInput {
 
@@ -30,8 +31,10 @@ KivCIH* FindGridFocus(KivAnimationTarget& target, int32_t direction, KivCIH* con
 // "name<X>_<Y>": both digit runs are required.
 bool GridPosition(const char* name, int32_t& x, int32_t& y);
 
-// The per-tick rebuild of the button instance list: every defined button
-// under `root` with its world matrix.
-void RebuildButtonInstances(KivCIH* root);
+// The button instance list built anew from the tree as it stands: every
+// defined button among the clips of `levels` whose depth `levelMask` selects,
+// and below them, with its world matrix. Input calls it before it hit-tests,
+// so a button a script showed since the last walk takes this frame's click.
+void RebuildButtonInstances(KivDisplayList& levels, uint32_t levelMask);
 
 }  // namespace KivClipInput

@@ -6,6 +6,7 @@
 
 #include "kiv/movie/clip/kiv_cih.h"
 #include "kiv/movie/clip/kiv_clip_context.h"
+#include "kiv/movie/clip/kiv_clip_input.h"
 #include "kiv/movie/clip/kiv_clip_layer.h"
 #include "kiv/movie/clip/kiv_clip_operations.h"
 #include "kiv/movie/clip/kiv_clip_visitors.h"
@@ -153,6 +154,9 @@ void PlaceMovie(KivValue* target, KivFile* file) {
     // the zombie's place.
     if (clip->GetCharacterInst() != nullptr && (clip->GetNativeHash() != nullptr || !clip->IsLevelInst())) {
         clip->Unload(false);
+        // What the old movie queued on the clip (a button's action of this
+        // frame's click) is the old movie's: it does not run on the new one.
+        if (KivAnimationTarget* animation = KivClipContext::Target()) animation->RemoveActionsFor(clip);
         if (clip->GetCIHState() == KivCIHState_Zombie) {
             KivCIH* fresh = SwapZombie(clip);
             if (fresh == clip) {
@@ -364,6 +368,9 @@ void SimulateFrame(KivTarget& target, int32_t ms, uint32_t levelMask) {
     if (KivDisplayList* list = target.GetRootDisplayList()) list->ProcessFrames(levelMask, true);
     KivAnimationTarget::ProcessNewInstances();
     animation->RunActions();
+    // Input meets the buttons as the scripts left them: a pop-up shown since
+    // the last frame was drawn takes this frame's click.
+    if (KivDisplayList* list = target.GetRootDisplayList()) KivClipInput::RebuildButtonInstances(*list, levelMask);
     animation->ProcessInput();
     if (target.GetLinker() != nullptr) target.GetLinker()->Update();
 }

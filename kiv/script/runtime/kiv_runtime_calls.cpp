@@ -102,16 +102,24 @@ int32_t FrameDuration(KivTarget& target) {
     return sLayer.frameDuration != nullptr ? sLayer.frameDuration(target) : 0;
 }
 
+// Hands the tree written so far to the render side, `d` on. The update
+// tick moves to the new time before the time is published: from the moment
+// the render side may draw a tick, no item of that tick is writable any more
+// (a write then makes a new revision instead of changing what is drawn).
+// Only the simulation thread publishes.
+void HandOver(KivTarget& target, int32_t d) {
+    const int32_t now = sPublished.load(std::memory_order_relaxed) + d;
+    if (sLayer.beginUpdate != nullptr) sLayer.beginUpdate(&target, now);
+    sPublished.store(now, std::memory_order_release);
+}
+
 // Brings the render tree of this tick up to date and, unless the
 // simulation already runs `maxAhead` steps of `d` ahead of the render side,
 // makes it visible there.
 void PublishTree(KivTarget& target, uint32_t levelMask, int32_t d, int32_t maxAhead) {
     if (sLayer.finishFrames != nullptr) sLayer.finishFrames(target, levelMask);
     const int32_t published = sPublished.load(std::memory_order_acquire);
-    if ((published - sConsumed.load(std::memory_order_acquire)) / d < maxAhead) {
-        const int32_t now = sPublished.fetch_add(d, std::memory_order_acq_rel) + d;
-        if (sLayer.beginUpdate != nullptr) sLayer.beginUpdate(&target, now);
-    }
+    if ((published - sConsumed.load(std::memory_order_acquire)) / d < maxAhead) HandOver(target, d);
 }
 
 // Frames of the main root that fit into the elapsed time (plus what the
@@ -482,8 +490,7 @@ void KivTargetPublishNow(KivTarget* target, uint32_t levelMask) {
     if (sLayer.finishFrames != nullptr) sLayer.finishFrames(*target, levelMask);
     // Past the hand-over's limit on purpose: what was written up to now
     // becomes renderable, and later writes go to the new tick.
-    const int32_t now = sPublished.fetch_add(1, std::memory_order_acq_rel) + 1;
-    if (sLayer.beginUpdate != nullptr) sLayer.beginUpdate(target, now);
+    HandOver(*target, 1);
 }
 
 void KivTargetAddInput(KivTarget* target, int32_t a, int32_t b, int32_t c, int32_t code) {

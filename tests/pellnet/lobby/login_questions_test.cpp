@@ -160,7 +160,7 @@ TEST(LoginQuestions, AWrongAnswerIsRefusedAndNoQuestionIsSkipped) {
 
 // With the forms on, an unknown name goes to the new-account form; an
 // e-mail an account has goes to the duplicate-account form, whose lost
-// password is "sent" and whose other e-mail makes the account; the new
+// password cannot be sent and whose other e-mail makes the account; the new
 // account's welcome says it is new.
 TEST(LoginQuestions, TheAccountFormsMakeAnAccountAndWelcomeIt) {
     pelld::LoginQuestionOptions forms;
@@ -177,9 +177,15 @@ TEST(LoginQuestions, TheAccountFormsMakeAnAccountAndWelcomeIt) {
     EXPECT_EQ(client.SubmitAndWait("MAIL=ann PASS=secret"), LOBBYLOGIN_STATUS_GOTO);
     ASSERT_EQ(LobbyLoginGetContext(client.Login()), LOBBYLOGIN_CONTEXT_DUPACCT);
     EXPECT_STREQ(LobbyLoginParams(client.Login(), LOBBYLOGIN_CONTEXT_DUPACCT), "MAIL=ann");
+    // pelld sends no e-mail: the request is refused, and the answer says why.
     EXPECT_EQ(client.SubmitAndWait("LOST=1 MAIL=ann"), LOBBYLOGIN_STATUS_ALERT);
-    EXPECT_EQ(AlertNumber(client), 23);
-    EXPECT_EQ(server.CountLogged("the password of ann would be sent"), 1);
+    EXPECT_EQ(AlertNumber(client), 20);
+    const LobbyMsgT* refusal = LobbyLoginGetLastResponse(client.Login());
+    ASSERT_NE(refusal, nullptr);
+    char reason[64] = "";
+    TagFieldGetString(TagFieldFind(refusal->pData, "REASON"), reason, sizeof reason, "");
+    EXPECT_STREQ(reason, "this lobby server sends no e-mail");
+    EXPECT_EQ(server.CountLogged("the password of ann is not sent"), 1);
     // The e-mail in use typed again in its own form: the form's alert, never
     // the same form asked again.
     EXPECT_EQ(client.SubmitAndWait("MAIL=ann PASS=secret"), LOBBYLOGIN_STATUS_ALERT);

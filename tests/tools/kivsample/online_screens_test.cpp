@@ -36,6 +36,31 @@ TEST(OnlineScreens, NoKeyOfAScreenOrPopUpPressesTwoButtons) {
     for (const OnlinePanel& panel : OnlinePanels()) check(panel.name, panel.buttons);
 }
 
+// No key both types and presses: where a field takes the letters (a screen
+// marked so, and the question pop-up, whose fields do), the pad keys a
+// letter also makes press nothing, so no button there may count on one but
+// select, which Return reaches there as its typed character.
+TEST(OnlineScreens, WhereLettersTypeNoButtonTakesAKeyALetterMakes) {
+    const auto check = [](const std::string& where, const std::vector<OnlineButton>& buttons) {
+        for (const OnlineButton& button : buttons)
+            for (int key : button.keys)
+                for (int letter : kSampleLetterKeys) {
+                    if (key == letter) {
+                        EXPECT_EQ(key, kSampleKeySelect) << where << ": " << button.name;
+                    }
+                }
+    };
+    int typed = 0;
+    for (const OnlineScreen& screen : OnlineScreens())
+        if (screen.typed) {
+            check(screen.title, screen.buttons);
+            ++typed;
+        }
+    EXPECT_GT(typed, 0) << "the set-up's chat line takes the letters";
+    for (const OnlinePanel& panel : OnlinePanels())
+        if (std::string(panel.name) == "ask") check(panel.name, panel.buttons);
+}
+
 TEST(OnlineScreens, TheScriptDefinesEachScreenFunctionOnce) {
     EXPECT_EQ(RootFunctionsDefinedTwice(OnlineScript()), std::vector<std::string>{});
 }

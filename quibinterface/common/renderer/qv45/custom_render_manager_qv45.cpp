@@ -44,7 +44,7 @@ CustomRenderManagerQV45::CustomRenderManagerQV45(qv::IResourceAllocator* allocat
     if (source != nullptr && m_pAllocator != nullptr) {
         void* memory = m_pAllocator->AllocWithAlignment(source->GetSize(), 16, "CustomRenderManager::CompiledState");
         m_StateMemory = qv::Resource(memory);
-        if (memory != nullptr) m_pCompiledState = source->Clone(memory);
+        if (memory != nullptr) m_pCompiledState = source->Clone(m_StateMemory);
     }
     if (QUIB_CHECK(m_pCompiledState != NULL, "CustomRenderManagerQV45: no render state for images")) {
         auto* state = static_cast<qv::graphics::EmbeddedState*>(m_pCompiledState);

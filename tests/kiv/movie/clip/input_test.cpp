@@ -5,6 +5,7 @@
 #include "kiv/movie/clip/kiv_clip_visitors.h"
 #include "kiv/movie/clip/kiv_text_field.h"
 #include "kiv/movie/target/kiv_input_word.h"
+#include "kiv/script/value/kiv_number.h"
 #include "tests/kiv/movie/clip/clip_fixture.h"
 
 namespace {
@@ -27,7 +28,7 @@ class InputTest : public ClipTest {
         KivSetUpdateTick(++tick);
         root->ProcessFrame();
         KivAnimationTarget::ProcessNewInstances();
-        KivClipInput::RebuildButtonInstances(root);
+        KivClipInput::RebuildButtonInstances(*root->GetDisplayList(), ~0u);
         target->ProcessInput();
         target->RunActions();
     }
@@ -131,6 +132,68 @@ TEST_F(InputTest, AButtonTransitionCallsOnlyItsOwnHandler) {
     Mouse(KivInputState_Released);
     EXPECT_EQ(events, (std::vector<std::string>{"onRollOver", "onPress", "onRelease"}));
 }
+
+void SetVisible(KivCIH* clip, bool visible) {
+    KivValue* v = KivInteger::Create(visible ? 1 : 0);
+    v->AddRef();
+    EXPECT_TRUE(clip->SetMember("_visible", v));
+    v->Release();
+}
+
+// A hidden button lies over a shown one: hidden itself or inside a hidden
+// sprite, it takes no click, no roll-over and no key of its key condition,
+// which all reach it again once it shows. The button list holds it all the
+// while: the hit test itself passes it over.
+class HiddenButtonTest : public InputTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(HiddenButtonTest, TakesNoClickAndNoKeyThatTheShownOneBelowItTakes) {
+    const bool inHiddenSprite = GetParam();
+    const KivAssembly* actions = Actions(R"(
+        push "pressed", "back"
+        setvariable
+        stream
+        push "pressed", "front"
+        setvariable
+        stream
+        push "keyed", "front"
+        setvariable
+    )");
+    KivMovieBuilder b(actions);
+    const int32_t shape = b.AddShape(0, 10.0f);
+    const int32_t back = b.AddButton({shape}, {0}, {}, {0x4});
+    const uint32_t rightKey = static_cast<uint32_t>(KivInputType_Right) << 9;
+    const int32_t front = b.AddButton({shape}, {1, 2}, {}, {0x4, rightKey});
+    const int32_t box = b.AddSprite({{b.PlaceControl(1, front, "front")}});
+    b.SetMainFrames({{b.PlaceControl(1, back, "back"),
+                      inHiddenSprite ? b.PlaceControl(2, box, "box") : b.PlaceControl(2, front, "front")}});
+    MakeRoot(Deliver("hidden.swf", b.Build()));
+    Frame();
+    KivCIH* hidden = Child(inHiddenSprite ? "box" : "front");
+    ASSERT_NE(hidden, nullptr);
+    // A button's actions run on the clip that holds it.
+    KivCIH* frontHolder = inHiddenSprite ? hidden : root;
+    SetVisible(hidden, false);
+    Frame();
+    EXPECT_EQ(KivAnimationTarget::GetButtonInstanceCount(), 2);
+    MouseTo(5, 5);
+    EXPECT_EQ(target->GetFocusButton(), Child("back"));
+    Mouse(KivInputState_Pressed);
+    Mouse(KivInputState_Released);
+    EXPECT_EQ(Var(root, "pressed"), "back");
+    Key(KivInputType_Right);
+    EXPECT_EQ(Var(frontHolder, "keyed"), "");
+
+    SetVisible(hidden, true);
+    MouseTo(6, 6);
+    EXPECT_NE(target->GetFocusButton(), Child("back"));
+    Mouse(KivInputState_Pressed);
+    Mouse(KivInputState_Released);
+    EXPECT_EQ(Var(frontHolder, "pressed"), "front");
+    Key(KivInputType_Right);
+    EXPECT_EQ(Var(frontHolder, "keyed"), "front");
+}
+
+INSTANTIATE_TEST_SUITE_P(HiddenItselfOrInsideAHiddenSprite, HiddenButtonTest, ::testing::Bool());
 
 class ClipPressTest : public InputTest {
   protected:
@@ -386,6 +449,14 @@ TEST_F(FocusTest, RightArrowPrefersTheSameRow) {
     EXPECT_EQ(target->GetFocusButton(), Child("b2_2"));  // the only one below
     Key(KivInputType_Down);
     EXPECT_EQ(target->GetFocusButton(), Child("b2_2"));  // nothing further down: the focus stays
+}
+
+TEST_F(FocusTest, AnArrowPassesOverAHiddenButton) {
+    KivCIH* start = Child("b1_1");
+    target->SetFocusButton(start);
+    SetVisible(Child("b3_1"), false);
+    Key(KivInputType_Right);
+    EXPECT_EQ(target->GetFocusButton(), Child("b2_2"));  // b3_1, nearer, is hidden
 }
 
 TEST_F(FocusTest, AnArrowWithoutFocusTakesAGridNamedButtonFirst) {

@@ -5,6 +5,8 @@
 
 #include "kiv/movie/clip/kiv_text_field.h"
 #include "kiv/movie/loader/kiv_linker.h"
+#include "kiv/movie/target/kiv_input_word.h"
+#include "kiv/script/input/kiv_input.h"
 #include "tests/kiv/movie/stage/stage_fixture.h"
 #include "tests/support/needs_assertions.h"
 
@@ -236,6 +238,32 @@ TEST_F(StageTest, HostInputBecomesInputWordsOfTheCurrentTarget) {
     EXPECT_EQ(QueuedInputs(), 2);
     KivUpdate(kStageFrameMs, ~0u, 8);  // a simulated frame handles and empties the queue
     EXPECT_EQ(QueuedInputs(), 0);
+}
+
+// A pop-up a host's call shows between two frames (as an event callback
+// does) takes the click of the very next frame: input reads the buttons as
+// the tree stands when it is handled, not as the last published frame had
+// them.
+TEST_F(StageTest, AButtonShownBetweenTwoFramesTakesTheNextFramesClick) {
+    const KivAssembly* actions = Actions("push \"pressed\", 1\nsetvariable\nstream\nstop\n");
+    KivMovieBuilder movie(actions);
+    movie.SetFrameDuration(kStageFrameMs);
+    const int32_t square = movie.AddShapeRect(0, 0, 0, 100, 100);
+    const int32_t button = movie.AddButton({square}, {0}, {}, {0x08});
+    const int32_t pop = movie.AddSprite({{movie.PlaceControl(1, button, "ok")}});
+    movie.SetMainFrames({{movie.PlaceControl(1, pop, "pop"), movie.ActionControl(1)}});
+    Load("popup", "_level0", movie);
+    KivSetVariable("pop._visible", "0");
+    KivSetMousePosition(50, 50);
+    KivUpdate(kStageFrameMs, ~0u, 8);
+    KivUpdate(kStageFrameMs, ~0u, 8);
+    ASSERT_EQ(Variable("pop.ok._name"), "ok");
+    KivSetVariable("pop._visible", "1");
+    KivAddInput(KivInputType_MouseButton0, KivInputState_Pressed, kKivDeviceMouse);
+    KivAddInput(KivInputType_MouseButton0, KivInputState_Released, kKivDeviceMouse);
+    KivUpdate(kStageFrameMs, ~0u, 8);
+    KivUpdate(kStageFrameMs, ~0u, 8);  // the release's action runs
+    EXPECT_EQ(Variable("pop.pressed"), "1");
 }
 
 TEST_F(StageTest, RecordedInputPlaysBackAtItsTicks) {

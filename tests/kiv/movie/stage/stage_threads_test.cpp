@@ -5,6 +5,7 @@
 #include <set>
 #include <thread>
 
+#include "kiv/movie/render/kiv_render_ticks.h"
 #include "tests/kiv/movie/stage/stage_fixture.h"
 
 namespace {
@@ -47,6 +48,39 @@ TEST_F(StageTest, TheRenderThreadDrawsOnlyWholePublishedFrames) {
     EXPECT_FALSE(drawn.empty());
     // The simulation never ran more than two frames ahead of what was drawn.
     EXPECT_LE(KivGetPublishedSimulationTime() - KivGetConsumedRenderTime(), 2 * kStageFrameMs + 1);
+}
+
+// The order of the hand-over, which the test above meets only now and then:
+// the update tick moves past a tick before the render side may draw that
+// tick. Published first, a render tick could draw an item the simulation
+// still took as writable (the render tree's links assert that it never is).
+KivMovieLayerHooks gRealHooks;
+int gPublishedAheadOfUpdate = 0;
+
+TEST_F(StageTest, ATickIsNoLongerWritableOnceTheRenderSideMayDrawIt) {
+    KivMovieBuilder movie;
+    movie.SetFrameDuration(kStageFrameMs);
+    const int32_t shape = movie.AddShape();
+    movie.SetMainFrames({{movie.PlaceControl(1, shape, "a")}, {movie.RemoveControl(1)}});
+    Load("handover", "_level0", movie);
+    gRealHooks = KivGetMovieLayerHooks();
+    gPublishedAheadOfUpdate = 0;
+    KivMovieLayerHooks watched = gRealHooks;
+    watched.beginUpdate = [](KivTarget* target, int32_t tick) {
+        if (KivGetPublishedSimulationTime() > KivGetUpdateTick()) ++gPublishedAheadOfUpdate;
+        gRealHooks.beginUpdate(target, tick);
+    };
+    KivSetMovieLayerHooks(watched);
+    const int32_t before = KivGetPublishedSimulationTime();
+    for (int i = 0; i < 6; ++i) {
+        KivUpdate(kStageFrameMs, ~0u, 2);
+        Render(kStageFrameMs);
+    }
+    KivTargetPublishNow(GetTargetSim(), ~0u);
+    KivSetMovieLayerHooks(gRealHooks);
+    EXPECT_GT(KivGetPublishedSimulationTime(), before + 5 * kStageFrameMs);
+    EXPECT_EQ(gPublishedAheadOfUpdate, 0);
+    EXPECT_EQ(KivGetUpdateTick(), KivGetPublishedSimulationTime());
 }
 
 }  // namespace
