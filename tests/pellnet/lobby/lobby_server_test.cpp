@@ -452,6 +452,14 @@ TEST(LobbyServer, LoginsHashedTogetherEachGetTheirOwnAnswer) {
         // Every third one gives a wrong password.
         ConnectAndAuth(*sockets.back(), name.c_str(), (i % 3 == 1 ? "pw" : ("pw" + name).c_str()));
     }
+    // Every try is taken before the first answer, so that no failure is
+    // known when a later try arrives: a ping written after them all is
+    // answered once the server has read what came before it.
+    RawSocket probe(server.Port());
+    ASSERT_TRUE(probe.connected);
+    ASSERT_TRUE(probe.Write(Frame(kPing, 1, "")));
+    RawFrame pong;
+    ASSERT_TRUE(probe.ReadFrame(&pong));
     ASSERT_TRUE(PumpUntil([&] { return gate->held.load() == 3; }));
     gate->closed.store(false);
     for (int i = 0; i < kLogins; ++i) {
