@@ -55,6 +55,16 @@ protected:
         return who.Send(GameManagerJoinCb, params.c_str());
     }
 
+    // Ann hosts, Bob joins, and their game links come up.
+    void HostJoinAndLink() {
+        const int32_t game = Host();
+        ASSERT_EQ(Join(bob, game).code, 0);
+        ASSERT_TRUE(PumpUntil([&] { return bob.GameStatus("Ann") == CONNAPI_STATUS_IDLE; }));
+        for (Player* p : {&ann, &bob})
+            ConnApiControl(p->connApi, PELL_FOURCC('t', 'y', 'p', 'e'), CONNAPI_TYPE_GAME, 0, nullptr);
+        ASSERT_TRUE(PumpUntil([&] { return ann.LinkTo("Bob") && bob.LinkTo("Ann"); }));
+    }
+
     TestServer server;
     Player ann, bob;
 };
@@ -180,12 +190,7 @@ TEST_F(Games, TheHostKicksAPlayerAndTheGameEndsWithItsLastPlayer) {
 }
 
 TEST_F(Games, RawLinkPacketsTravelBothWaysOverUdp) {
-    const int32_t game = Host();
-    ASSERT_EQ(Join(bob, game).code, 0);
-    ASSERT_TRUE(PumpUntil([&] { return bob.GameStatus("Ann") == CONNAPI_STATUS_IDLE; }));
-    for (Player* p : {&ann, &bob})
-        ConnApiControl(p->connApi, PELL_FOURCC('t', 'y', 'p', 'e'), CONNAPI_TYPE_GAME, 0, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return ann.LinkTo("Bob") && bob.LinkTo("Ann"); }));
+    ASSERT_NO_FATAL_FAILURE(HostJoinAndLink());
     NetGameLinkRefT* toBob = ann.LinkTo("Bob");
     NetGameLinkRefT* toAnn = bob.LinkTo("Ann");
 
@@ -336,12 +341,7 @@ struct LostLobbyLink {
 class GamesLostLobbyLink : public Games, public ::testing::WithParamInterface<LostLobbyLink> {};
 
 TEST_P(GamesLostLobbyLink, ThePeerKeepsTheGameLinkForItsWordUntilItsGoodbyeOrTheGrace) {
-    const int32_t game = Host();
-    ASSERT_EQ(Join(bob, game).code, 0);
-    ASSERT_TRUE(PumpUntil([&] { return bob.GameStatus("Ann") == CONNAPI_STATUS_IDLE; }));
-    for (Player* p : {&ann, &bob})
-        ConnApiControl(p->connApi, PELL_FOURCC('t', 'y', 'p', 'e'), CONNAPI_TYPE_GAME, 0, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return ann.LinkTo("Bob") && bob.LinkTo("Ann"); }));
+    ASSERT_NO_FATAL_FAILURE(HostJoinAndLink());
     NetGameLinkRefT* fromBob = ann.LinkTo("Bob");
     NetGameLinkRefT* toAnn = bob.LinkTo("Ann");
 
