@@ -338,6 +338,8 @@ struct LostLobbyLink {
     bool saysAWordAndGoodbye;
 };
 
+void PrintTo(const LostLobbyLink& c, std::ostream* out) { *out << c.name; }
+
 class GamesLostLobbyLink : public Games, public ::testing::WithParamInterface<LostLobbyLink> {};
 
 TEST_P(GamesLostLobbyLink, ThePeerKeepsTheGameLinkForItsWordUntilItsGoodbyeOrTheGrace) {
