@@ -264,12 +264,7 @@ bool AnswersStranger(uint16_t port, const std::vector<uint8_t>& packet) {
 // numbers the real ones will take. Neither link goes down, every real packet
 // arrives once and in order, and each side counts what it refused.
 TEST_F(Games, ForgedDatagramsNamingThePeerAreDroppedAndCounted) {
-    const int32_t game = Host();
-    ASSERT_EQ(Join(bob, game).code, 0);
-    ASSERT_TRUE(PumpUntil([&] { return bob.GameStatus("Ann") == CONNAPI_STATUS_IDLE; }));
-    for (Player* p : {&ann, &bob})
-        ConnApiControl(p->connApi, PELL_FOURCC('t', 'y', 'p', 'e'), CONNAPI_TYPE_GAME, 0, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return ann.LinkTo("Bob") && bob.LinkTo("Ann"); }));
+    ASSERT_NO_FATAL_FAILURE(HostJoinAndLink());
     const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
     ASSERT_GE(fd, 0);
     auto forge = [&](Player& to, const char* sender, uint8_t kind, const std::vector<uint8_t>& payload) {
