@@ -5,6 +5,7 @@
 // so a callback always sees a consistent client list.
 #include "pellnet/connapi.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstring>
@@ -28,6 +29,10 @@ namespace {
 constexpr uint32_t kHelloIntervalMs = 100;
 constexpr uint32_t kPingIntervalMs = 500;
 constexpr int32_t kDefaultTimeoutMs = 10000;
+// How long a player the lobby says left keeps its game link (at most the
+// link's own silence bound): its last word, sent as it notices its own lobby
+// link going, comes a moment after the lobby told us.
+constexpr uint32_t kLeavingGraceMs = 2000;
 constexpr int kMaxHandles = 16;
 constexpr int kMaxQueued = 4 * CONNAPI_MAX_CLIENTS;
 // The rebroadcaster's name as pelld sends it (pellnet/server/rebroadcaster_service.h).
@@ -56,6 +61,12 @@ struct ConnApiRefT {
     int32_t iDropped = 0;
     pellnet::IdleHook Hook;
     NetGameLinkRefT aLinks[CONNAPI_MAX_CLIENTS];  // by persona; see pellnet/netgamedist.h
+    // By client index, beside List.Clients: the lobby said the player left
+    // while its link was up; the link stays until its goodbye or the grace.
+    struct Leaving {
+        bool bLeaving = false;
+        uint32_t uSince = 0;
+    } aLeaving[CONNAPI_MAX_CLIENTS];
 };
 
 namespace {
@@ -239,7 +250,9 @@ void Tick(ConnApiRefT* pConnApi) {
                 Send(pConnApi, client, pellnet::kPacketHello);
             }
         } else if (client.uGameStatus == CONNAPI_STATUS_ACTV) {
-            if (now - client.uLastHeard >= timeout) {
+            const ConnApiRefT::Leaving& leaving = pConnApi->aLeaving[i];
+            if (now - client.uLastHeard >= timeout ||
+                (leaving.bLeaving && now - leaving.uSince >= std::min(kLeavingGraceMs, timeout))) {
                 LinkDown(pConnApi, i, CONNAPI_STATUS_DISC);
             } else {
                 if (client.pGameLinkRef) {
@@ -267,10 +280,28 @@ void Deliver(ConnApiRefT* pConnApi) {
 // Clients that were reported lost are dropped once their events went out.
 void DropGone(ConnApiRefT* pConnApi, const bool* pGone) {
     int32_t kept = 0;
-    for (int32_t i = 0; i < pConnApi->List.iNumClients; ++i)
-        if (!pGone[i]) pConnApi->List.Clients[kept++] = pConnApi->List.Clients[i];
-    for (int32_t i = kept; i < pConnApi->List.iNumClients; ++i) pConnApi->List.Clients[i] = ConnApiClientT{};
+    for (int32_t i = 0; i < pConnApi->List.iNumClients; ++i) {
+        if (pGone[i]) continue;
+        pConnApi->aLeaving[kept] = pConnApi->aLeaving[i];
+        pConnApi->List.Clients[kept++] = pConnApi->List.Clients[i];
+    }
+    for (int32_t i = kept; i < pConnApi->List.iNumClients; ++i) {
+        pConnApi->List.Clients[i] = ConnApiClientT{};
+        pConnApi->aLeaving[i] = ConnApiRefT::Leaving{};
+    }
     pConnApi->List.iNumClients = kept;
+}
+
+// Players who left the game go once their links are down (their goodbye
+// came, or the grace ended) and that was told.
+void DropLeft(ConnApiRefT* pConnApi) {
+    bool gone[CONNAPI_MAX_CLIENTS] = {};
+    bool any = false;
+    for (int32_t i = 0; i < pConnApi->List.iNumClients; ++i) {
+        gone[i] = pConnApi->aLeaving[i].bLeaving && pConnApi->List.Clients[i].uGameStatus != CONNAPI_STATUS_ACTV;
+        any = any || gone[i];
+    }
+    if (any) DropGone(pConnApi, gone);
 }
 
 void Idle(void* pContext) {
@@ -279,6 +310,7 @@ void Idle(void* pContext) {
     Receive(connApi);
     Tick(connApi);
     Deliver(connApi);
+    DropLeft(connApi);
 }
 
 ConnApiRefT* FindByPersona(const char* pPersona) {
@@ -347,15 +379,21 @@ void ConnApiGameUpdate(const char* pPersona, const LobbyApiPlayT* pRecord) {
     // What arrived before the lobby said a player left is taken into the
     // player's link before the link goes down.
     Receive(connApi);
-    // Players who left are reported, then dropped.
+    // Players who left go at once without a link; a link that is up stays
+    // until its goodbye, its silence or the grace (the pump drops it then),
+    // so what the player says as it goes is still heard.
+    const uint32_t now = NetTick();
     for (int32_t i = 0; i < connApi->List.iNumClients; ++i) {
         bool present = false;
         for (int32_t p = 0; p < pRecord->iCount && p < LOBBYAPI_MAX_PLAYERS; ++p)
             if (LobbyNameCmp(pRecord->Players[p].strPers, connApi->List.Clients[i].strName) == 0) present = true;
-        if (!present) {
+        ConnApiRefT::Leaving& leaving = connApi->aLeaving[i];
+        if (present) {
+            leaving = ConnApiRefT::Leaving{};
+        } else if (connApi->List.Clients[i].uGameStatus == CONNAPI_STATUS_ACTV) {
+            if (!leaving.bLeaving) leaving = ConnApiRefT::Leaving{true, now};
+        } else {
             gone[i] = true;
-            if (connApi->List.Clients[i].uGameStatus == CONNAPI_STATUS_ACTV)
-                LinkDown(connApi, i, CONNAPI_STATUS_DISC);
         }
     }
     if (connApi->iQueued > 0) {
@@ -382,6 +420,7 @@ void ConnApiGameUpdate(const char* pPersona, const LobbyApiPlayT* pRecord) {
         client.uVoipStatus = CONNAPI_STATUS_IDLE;
         client.iVoipChannel = int16_t(connApi->List.iNumClients);
         client.uFlags = CONNAPI_CLIENTFLAG_GAME | CONNAPI_CLIENTFLAG_VOIP;
+        connApi->aLeaving[connApi->List.iNumClients] = ConnApiRefT::Leaving{};
         ++connApi->List.iNumClients;
     }
     StartConnecting(connApi);
@@ -473,6 +512,7 @@ extern "C" void ConnApiDisconnect(ConnApiRefT* pConnApi) {
         if (client.uVoipStatus == CONNAPI_STATUS_ACTV)
             VoipControl(VoipGetRef(), PELL_FOURCC('r', 'm', 't', 'e'), client.iVoipChannel, 0);
         client = ConnApiClientT{};
+        pConnApi->aLeaving[i] = ConnApiRefT::Leaving{};
     }
     pConnApi->List.iNumClients = 0;
     pConnApi->iQueued = 0;

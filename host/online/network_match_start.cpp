@@ -36,9 +36,11 @@ void TellStatistics(IZarn* zarn, Quib::User* user, uint8_t isLocal) {
   zarn->SetUserStatValue(words[4], isLocal);
 }
 
-void TellUsers(IZarn* zarn, Quib::GameSession* session) {
+// The players the match's start named: the lobby's list may already have
+// lost one of them (the match then ends at once for nobody, in the field).
+void TellUsers(IZarn* zarn, Quib::GameSessionConcrete* session) {
   zarn->SetSessionFlag(session->HasSystemFlag18() ? 1 : 0);
-  Quib::List<Quib::GameUser>* users = session->GetUserList();
+  Quib::List<Quib::GameUser>* users = session->GetMatchUserList();
   const uint32_t count = users != nullptr ? users->GetNumberOfElements() : 0;
   QV_ASSERT_MSG(count == 2, "GameUser List is not equal to 2");
   for (uint32_t i = 0; i < count; ++i) {
@@ -47,7 +49,7 @@ void TellUsers(IZarn* zarn, Quib::GameSession* session) {
     Quib::User* user = gameUser->GetUser();
     const char* name = gameUser->GetName() != nullptr ? gameUser->GetName() : "";
     if (user != nullptr && user->IsLocalUser()) {
-      zarn->SetLocalUserIsHost(Quib::Facade::IsSameUser(session->GetHostName(), name) ? 1 : 0);
+      zarn->SetLocalUserIsHost(Quib::Facade::IsSameUser(session->GetMatchRecord().strHost, name) ? 1 : 0);
       zarn->SetUserName(name, 1);
       TellStatistics(zarn, user, 1);
     } else {
@@ -72,7 +74,7 @@ NetworkMatchStart AnnounceNetworkMatch() {
   if (facade == nullptr) return start;
   if (auto* slot = static_cast<Quib::LoginSlotAbstract*>(facade->GetLobbyLoginSlot())) start.controller = slot->GetControllerId();
   Quib::GameSessionManagerConcrete* sessions = Quib::GetGameSessionManagerConcrete();
-  Quib::GameSession* session = sessions != nullptr ? sessions->GetCurrentGameSession() : nullptr;
+  Quib::GameSessionConcrete* session = sessions != nullptr ? sessions->GetCurrentGameSessionConcrete() : nullptr;
   IZarn* zarn = GetZarnInterface();
   if (session == nullptr || zarn == nullptr) return start;
   TellUsers(zarn, session);

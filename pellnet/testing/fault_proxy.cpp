@@ -306,6 +306,12 @@ void FaultProxy::Run() {
                 if (write.closeAfter) link->Close();
             }
         }
+        if (m_bResetAll.exchange(false)) {
+            for (const auto &link : links) {
+                link->reset = true;
+                link->Close();
+            }
+        }
         links.erase(std::remove_if(links.begin(), links.end(), [](const auto &link) { return link->client < 0; }),
                     links.end());
     }

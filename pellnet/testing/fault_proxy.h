@@ -87,6 +87,10 @@ public:
         m_Injected += bytes;
     }
 
+    // Resets (RST) every connection open now, both ways at once: the
+    // client's link goes, and the server sees its client close.
+    void ResetAll() { m_bResetAll = true; }
+
     // The command of every server frame seen so far, in order.
     std::vector<std::string> Commands() const {
         std::lock_guard<std::mutex> lock(m_FrameFaultMutex);
@@ -118,6 +122,7 @@ private:
     std::vector<std::string> m_Commands;
     std::string m_Injected;
     std::atomic<bool> m_bFrameFaultMet{false};
+    std::atomic<bool> m_bResetAll{false};
     std::thread m_Thread;
 };
 

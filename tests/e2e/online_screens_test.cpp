@@ -258,12 +258,15 @@ TEST_F(OnlineScreens, ThreeMatchesInARowEachOnTheBoardAndTheLobbyListsBothAfterE
 // also with the leaver's host quitting at once, Alice's host stopped by
 // Ctrl-C as the ball is in (she leaves as at Escape: nobody won), either
 // host killed (the other stayed: that one won), pelld stopped (nobody won,
-// and the screens say the server went).
+// and the screens say the server went), and Bob's lobby link reset as the
+// ball is in, pelld alive (pelld tells Alice he left a moment before his
+// word that the server went reaches her: nobody won, both logs say the
+// server went, and Bob's screen says he lost his).
 struct MatchEnd {
     const char* name;
     const char* aliceKeys;  // on Alice's match screen
     const char* bobKeys;    // on Bob's
-    enum Action { kNone, kKillBob, kKillAlice, kInterruptAlice, kStopServer } action;
+    enum Action { kNone, kKillBob, kKillAlice, kInterruptAlice, kStopServer, kResetBobsLobbyLink } action;
     const char* aliceLine;  // her score line ends so ("" for a host that is killed)
     const char* bobLine;
     const char* aliceLog;  // her log's line holds this
@@ -300,6 +303,14 @@ TEST_P(MatchEnds, BothScreensAndLogsSayTheScoreAndWhoWon) {
                             (aliceGoes ? "wait 1500 _level0.Read ball0._visible = true\nprint ball in\n" : "") +
                             (end.aliceQuitsAtOnce ? "wait 60 _level0.Read ended = true\nquit\n" : ended));
     ASSERT_TRUE(AwaitOutput(*alice, "game created", 120)) << Steps(*alice);
+    // Bob's lobby link alone goes through a proxy that can reset it.
+    std::unique_ptr<pellnet::testing::FaultProxy> bobsLobbyLink;
+    if (end.action == MatchEnd::kResetBobsLobbyLink) {
+        bobsLobbyLink = std::make_unique<pellnet::testing::FaultProxy>(uint16_t(m_Port), pellnet::testing::NetworkFault{});
+        ASSERT_TRUE(bobsLobbyLink->Started());
+        m_Port = bobsLobbyLink->Port();
+        WriteOptions();
+    }
     std::unique_ptr<Child> bob =
         Player("bob", SignsIn(true) + "wait 3000 _level0.Rows g = \"> Alice  WAITING  3 POINTS TO WIN\"\n" +
                           "key Return\n" + Shows("setup", 1500) + "key Right\n" + Shows("match") + "print match on\n" +
@@ -315,6 +326,9 @@ TEST_P(MatchEnds, BothScreensAndLogsSayTheScoreAndWhoWon) {
         EXPECT_EQ(alice->Wait(60), end.action == MatchEnd::kKillAlice ? 128 + SIGKILL : 130) << Steps(*alice);
     } else if (end.action == MatchEnd::kStopServer) {
         StopServer();
+    } else if (end.action == MatchEnd::kResetBobsLobbyLink) {
+        ASSERT_TRUE(AwaitOutput(*bob, "ball in", 60)) << Steps(*bob);
+        bobsLobbyLink->ResetAll();
     }
     const auto lineOf = [](const Child& host, const std::string& start) {
         const std::string output = host.Output();
@@ -354,7 +368,10 @@ TEST_P(MatchEnds, BothScreensAndLogsSayTheScoreAndWhoWon) {
     const std::string aliceFinal = expectLine(*alice, end.aliceLine, end.aliceLog);
     if (end.action != MatchEnd::kKillBob) {
         EXPECT_NE(bob->Wait(240), -1) << Steps(*bob);
-        EXPECT_EQ(expectLine(*bob, end.bobLine, end.bobLog), aliceFinal) << "both screens show the same";
+        const std::string bobFinal = expectLine(*bob, end.bobLine, end.bobLog);
+        if (strcmp(end.aliceLine, end.bobLine) == 0) {
+            EXPECT_EQ(bobFinal, aliceFinal) << "both screens show the same";
+        }
     }
     expectSettled();
 }
@@ -385,6 +402,10 @@ const MatchEnd kMatchEnds[] = {
      "(the second wins), one report, the other player signed out or left"},
     {"PelldStopped", "", "", MatchEnd::kStopServer, "  THE SERVER WAS LOST: NOBODY WON",
      "  THE SERVER WAS LOST: NOBODY WON", "(the lobby server was lost)", "(the lobby server was lost)", ""},
+    {"BobsLobbyLinkReset", "", "wait 1500 _level0.Read ball0._visible = true\nprint ball in\n",
+     MatchEnd::kResetBobsLobbyLink, "Alice 0  Bob 0  NOBODY WON", "Alice 0  Bob 0  THE SERVER WAS LOST: NOBODY WON",
+     "(the lobby server was lost)", "(the lobby server was lost)",
+     "pelld: match 1 of Alice and Bob lost its lobby server: no result"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Ends, MatchEnds, ::testing::ValuesIn(kMatchEnds),

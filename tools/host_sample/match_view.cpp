@@ -13,6 +13,9 @@ constexpr uint32_t kBackground = kSampleBackground & 0xFFFFFFu;
 constexpr uint32_t kFieldColour = kSampleFieldColour & 0xFFFFFFu;
 constexpr uint32_t kKeysColour = 0xB0B0B0;
 constexpr const char kKeysLine[] = "Up, Down: your paddle    Escape: leave the match";
+constexpr uint32_t kWaitingBand = 0x202020;
+constexpr uint32_t kWaitingColour = 0xFFD040;
+constexpr const char kWaitingLine[] = "Waiting for the other player's connection";
 // The field without walls: its playing area, 2000 by 1900 units.
 constexpr float kAreaHalfWidth = 1000, kAreaHalfHeight = 950;
 
@@ -55,6 +58,8 @@ MatchLayout LayOutMatch(int width, int height) {
   layout.keyPixels = keysHeight * 3 / 4;
   const int top = bandHeight + margin, bottom = layout.keys.y - margin;
   layout.field = {margin, top, std::max(1, width - 2 * margin), std::max(1, bottom - top)};
+  const int waitingHeight = layout.namePixels * 3 / 2;
+  layout.waiting = {0, layout.field.y + (layout.field.h - waitingHeight) / 2, width, waitingHeight};
   return layout;
 }
 
@@ -89,7 +94,16 @@ void DrawMatch(SDL_Surface* surface, const VoroFieldView& view, TextDrawing& tex
       if (!SDL_IntersectRect(&r, &walls, &r)) continue;
       Fill(surface, r, e.colour);
     }
+  // Drawn over the field, so that the still picture of a paused match does
+  // not pass for a match going on.
+  if (view.waitingForPeer) Fill(surface, layout.waiting, kWaitingBand);
   if (!text.IsOpen()) return;
+  if (view.waitingForPeer) {
+    const int pixels = layout.waiting.h * 2 / 3;
+    const int width = text.Width(kWaitingLine, pixels);
+    text.Draw(surface, (surface->w - width) / 2, layout.waiting.y + (layout.waiting.h - pixels * 5 / 4) / 2 + pixels / 8,
+              kWaitingLine, pixels, kWaitingColour);
+  }
   const int textY = layout.band.y + (layout.band.h - layout.namePixels * 5 / 4) / 2;
   const int margin = walls.x;
   for (int i = 0; i < view.count; ++i) {

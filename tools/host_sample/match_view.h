@@ -4,7 +4,8 @@
 // players' names and points on a band across the top, each on the side of
 // its paddle and in its colour; below it the field, fitted to the window
 // with its shape kept: the walls, every paddle and ball; a line of the keys
-// at the bottom.
+// at the bottom. While the match waits for the other player's link, a band
+// across the middle of the field says so.
 #pragma once
 
 #include <SDL.h>
@@ -17,6 +18,7 @@ struct MatchLayout {
   SDL_Rect band;    // the names and points
   SDL_Rect field;   // the room the field's walls are fitted into
   SDL_Rect keys;    // the line of keys
+  SDL_Rect waiting; // the band saying the match waits for the other player
   int namePixels;   // the names' text height
   int keyPixels;    // the keys' text height
 };

@@ -42,8 +42,10 @@ class TestTools final : public IVoroTestTools {
     view->gameOwnsScreen = Voro::GetGameOwnsScreen() ? 1 : 0;
     Voro::FieldDrawEntry entries[Voro::FieldAdaptor::kMaxDrawEntries];
     static_assert(Voro::FieldAdaptor::kMaxDrawEntries <= VoroFieldView::kMaxEntries);
-    const uint32_t count = Voro::ListFieldDrawEntries(Voro::GetFieldScreenField(), entries);
+    Voro::Field* field = Voro::GetFieldScreenField();
+    const uint32_t count = Voro::ListFieldDrawEntries(field, entries);
     view->count = static_cast<int32_t>(count);
+    view->waitingForPeer = field != nullptr && field->IsWaitingForConnection() ? 1 : 0;
     for (uint32_t i = 0; i < count; ++i) {
       const Voro::FieldDrawEntry& from = entries[i];
       VoroFieldView::Entry& to = view->entries[i];

@@ -27,6 +27,7 @@ struct VoroFieldView {
   };
   int32_t gameOwnsScreen;  // 1 while the library leaves the screen to the game
   int32_t count;           // entries filled; 0 without a match on the field screen
+  int32_t waitingForPeer;  // 1 while the match waits for its peer's link (the field is paused)
   Entry entries[kMaxEntries];
 };
 

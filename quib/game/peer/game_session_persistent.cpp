@@ -56,13 +56,19 @@ PeerConnectionManagerConcrete* PeerManager() {
 GameSessionPersistentConcrete::GameSessionPersistentConcrete(GameSessionConcrete& session, const LobbyApiPlayT& record,
                                                              MemoryStrategy* memory)
     : m_Record(record), m_Parameters(GameSessionConcrete::PARAMETER_SIZE, session.GetParameters()->GetData(), memory) {
-    List<GameUser>* users = session.GetUserList();
+    // The players the match's start named, each as the lobby's list holds it
+    // now where it still does (what the local players set since survives).
+    List<GameUser>* users = session.GetMatchUserList();
+    List<GameUser>* now = session.GetUserList();
     const uint32_t count = users != nullptr ? users->GetNumberOfElements() : 0;
     m_pUsers = AutoRelease(new (__FILE__, __LINE__, 0, memory) List<GameUser>(count, memory));
     UserLocal* local = GetUserLocal();
     for (uint32_t i = 0; i < count; ++i) {
+        GameUser* user = users->GetElementAt(i);
+        for (uint32_t n = 0; now != nullptr && now != users && n < now->GetNumberOfElements(); ++n)
+            if (Facade::IsSameUser(now->GetElementAt(n)->GetName(), user->GetName())) user = now->GetElementAt(n);
         RefPtr<GameUserConcrete> copy = AutoRelease(new (__FILE__, __LINE__, 0, memory)
-                                                        GameUserConcrete(*static_cast<GameUserConcrete*>(users->GetElementAt(i)), memory));
+                                                        GameUserConcrete(*static_cast<GameUserConcrete*>(user), memory));
         m_pUsers->AddElement(copy);
         if (Facade::IsSameUser(copy->GetName(), m_Record.strHost)) m_pHostUser = copy.Get();
         if (local != nullptr && local->IsSameName(copy->GetName())) m_pLocalUser = copy.Get();

@@ -77,7 +77,7 @@ void PeerConnectionManagerConcrete::CreatePersistentGameSession(GameSessionConcr
     if (session == nullptr) return;
     MemoryStrategy* persistent = GetPersistentMemoryStrategy();
     m_pPersistent = AutoRelease(new (__FILE__, __LINE__, 0, persistent)
-                                    GameSessionPersistentConcrete(*session, session->GetPlayRecord(), persistent));
+                                    GameSessionPersistentConcrete(*session, session->GetMatchRecord(), persistent));
     List<GameUser>* users = m_pPersistent->GetUserList();
     for (uint32_t c = 0; m_PeerConnections != nullptr && c < m_PeerConnections->GetNumberOfElements(); ++c) {
         auto* connection = static_cast<PeerConnectionConcrete*>(m_PeerConnections->GetElementAt(c));

@@ -119,6 +119,12 @@ bool GameSessionConcrete::UpdatePlayRecord(const LobbyApiPlayT& record) {
     return true;
 }
 
+void GameSessionConcrete::NoteMatchStart() {
+    m_bMatchStarted = true;
+    m_MatchRecord = m_LobbyApiPlay;
+    m_pMatchUsers = m_pUsers;
+}
+
 const char* GameSessionConcrete::GetHostName() {
     return m_pSummary != nullptr ? m_pSummary->GetHostName() : m_LobbyApiPlay.strHost;
 }

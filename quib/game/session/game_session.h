@@ -130,6 +130,13 @@ class GameSessionConcrete : public GameSession {
     bool UpdatePlayRecord(const LobbyApiPlayT& record);
     bool IsLocalUserHost();
     const LobbyApiPlayT& GetPlayRecord() const { return m_LobbyApiPlay; }
+    // The match's start: the record and players its start named. The lobby's
+    // record goes on changing (a player leaving the game's list, the host
+    // passing on) while the match is being handed over; the match is played
+    // by those its start named. Before a start, the record as it is now.
+    void NoteMatchStart();
+    const LobbyApiPlayT& GetMatchRecord() const { return m_bMatchStarted ? m_MatchRecord : m_LobbyApiPlay; }
+    List<GameUser>* GetMatchUserList() { return m_bMatchStarted ? m_pMatchUsers.Get() : m_pUsers.Get(); }
     GameSessionSummaryConcrete* GetSummary() const { return m_pSummary; }
 
     // Fills a create-game request (the lobby's hosting and matchup).
@@ -147,6 +154,9 @@ class GameSessionConcrete : public GameSession {
     char m_strParameterText[PARAMETER_SIZE] = {};
     DictionaryConcrete m_Parameters;
     RefPtr<List<GameUser>> m_pUsers;
+    bool m_bMatchStarted = false;
+    LobbyApiPlayT m_MatchRecord{};
+    RefPtr<List<GameUser>> m_pMatchUsers;
     char m_strPassword[PASSWORD_SIZE] = {};
     bool m_bDeleted = false;
     int32_t m_iGameMode = 0;

@@ -200,12 +200,17 @@ void GameSessionManagerConcrete::OnGameManagerEvent(GameManagerRefT* gameManager
         RefPtr<GameSessionSummaryConcrete> summary = self->UpdateGame(event->pText, false);
         LobbyApiPlayT record{};
         GameManagerStatus(gameManager, MakeFourCharId('g', 'n', 'f', 'o'), &record, sizeof(record));
+        // The server tags the update of each start of the game "play".
+        const bool start = strncmp(event->strTag, "play", sizeof(event->strTag)) == 0;
         if (summary != nullptr) {
             summary->UpdateFromRecord(record, false);
-            if (self->IsCurrentGameSession(summary)) self->m_pCurrent->UpdatePlayRecord(record);
+            if (self->IsCurrentGameSession(summary)) {
+                RefPtr<GameSessionConcrete> current = self->m_pCurrent;
+                current->UpdatePlayRecord(record);
+                if (start) current->NoteMatchStart();
+            }
         }
-        // The server tags the update of each start of the game "play".
-        if (strncmp(event->strTag, "play", sizeof(event->strTag)) == 0) self->m_bStartPending = true;
+        if (start) self->m_bStartPending = true;
     }
 }
 

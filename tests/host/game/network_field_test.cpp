@@ -528,13 +528,8 @@ TEST_F(NetworkFieldTest, ASessionWithoutTheOtherPlayerEndsTheMatchAtOnceForNobod
   Quib::GameSessionPersistent* session = peers->GetPersistentSession();
   ASSERT_NE(session, nullptr);
   ASSERT_EQ(session->GetUserList()->GetNumberOfElements(), 1u);
-  Quib::Dictionary* state = session->GetParameters();
-  state->SetInteger("GS0", 0);
-  state->SetInteger("GS1", 1);
-  state->SetInteger("GS2", 5);
   testing::internal::CaptureStderr();
-  field = new Voro::NetworkField(0);
-  field->SetupField();
+  MakeField();
   field->AddObserver(&log);
   EXPECT_TRUE(field->IsGameOver());
   Step();
@@ -545,6 +540,35 @@ TEST_F(NetworkFieldTest, ASessionWithoutTheOtherPlayerEndsTheMatchAtOnceForNobod
                       "nobody won\n"),
             std::string::npos)
       << said;
+}
+
+// Bob starts the match and leaves it before Alice (slow) hands it over: the
+// lobby's list of her game then holds Alice alone, and names her its host.
+// Her match is still the one the start named: both players, Bob hosting;
+// what became of Bob is the field's to tell, not a session without him.
+TEST_F(NetworkFieldTest, TheMatchHandedOverIsTheOneItsStartNamedWhateverTheLobbySaysSince) {
+  ASSERT_NO_FATAL_FAILURE(JoinBobsGame());
+  Quib::GameSessionConcrete* current = Quib::GetGameSessionManagerConcrete()->GetCurrentGameSessionConcrete();
+  ASSERT_NE(current, nullptr);
+  int32_t code = -1;
+  ASSERT_GT(GameManagerStartCb(bobGames, "NAME=Final", QuibTest::OnReply, &code), 0);
+  ASSERT_TRUE(PumpUntil([&] { return current->GetMatchRecord().uWhen != 0; }));
+  code = -1;
+  ASSERT_GT(GameManagerLeaveCb(bobGames, "NAME=Final", QuibTest::OnReply, &code), 0);
+  ASSERT_TRUE(PumpUntil([&] { return current->GetUserList()->GetNumberOfElements() == 1; }));
+  ASSERT_TRUE(current->IsLocalUserHost());
+  facade->DestroyGameSessionManager();
+  Quib::GameSessionPersistent* session = peers->GetPersistentSession();
+  ASSERT_NE(session, nullptr);
+  ASSERT_EQ(session->GetUserList()->GetNumberOfElements(), 2u);
+  ASSERT_NE(session->GetHostUser(), nullptr);
+  EXPECT_STREQ(session->GetHostUser()->GetName(), "Bob");
+  EXPECT_STREQ(session->GetLocalUser()->GetName(), "Alice");
+  testing::internal::CaptureStderr();
+  MakeField();
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(field->GetNumberOfPlayers(), 2u);
+  EXPECT_EQ(said.find("not in the match's session"), std::string::npos) << said;
 }
 
 TEST_F(NetworkFieldTest, AClientThatSaysQuitBeforeLeavingLeftTheMatchAndDidNotVanish) {

@@ -145,14 +145,19 @@ class NetworkFieldTest : public QuibTest::PeerFlowTest {
   void StartField(int32_t gameType = 0, int32_t speed = 1, int32_t points = 5) {
     facade->DestroyGameSessionManager();
     ASSERT_NE(peers->GetPersistentSession(), nullptr);
+    MakeField(gameType, speed, points);
+    field->AddObserver(&log);
+    ASSERT_TRUE(field->GetMonitor()->UsingLinks() ? bobEnd.OpenLink(bobLinks) : bobEnd.Open(bobLinks));
+  }
+
+  // Alice's field on the match's persistent session, with its settings.
+  void MakeField(int32_t gameType = 0, int32_t speed = 1, int32_t points = 5) {
     Quib::Dictionary* state = peers->GetPersistentSession()->GetParameters();
     state->SetInteger("GS0", gameType);
     state->SetInteger("GS1", speed);
     state->SetInteger("GS2", points);
     field = new Voro::NetworkField(0);
     field->SetupField();
-    field->AddObserver(&log);
-    ASSERT_TRUE(field->GetMonitor()->UsingLinks() ? bobEnd.OpenLink(bobLinks) : bobEnd.Open(bobLinks));
   }
 
   // One frame of Alice's: the SDK (suspended during the match), then her

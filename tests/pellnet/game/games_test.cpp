@@ -55,6 +55,16 @@ protected:
         return who.Send(GameManagerJoinCb, params.c_str());
     }
 
+    // Ann hosts, Bob joins, and their game links come up.
+    void HostJoinAndLink() {
+        const int32_t game = Host();
+        ASSERT_EQ(Join(bob, game).code, 0);
+        ASSERT_TRUE(PumpUntil([&] { return bob.GameStatus("Ann") == CONNAPI_STATUS_IDLE; }));
+        for (Player* p : {&ann, &bob})
+            ConnApiControl(p->connApi, PELL_FOURCC('t', 'y', 'p', 'e'), CONNAPI_TYPE_GAME, 0, nullptr);
+        ASSERT_TRUE(PumpUntil([&] { return ann.LinkTo("Bob") && bob.LinkTo("Ann"); }));
+    }
+
     TestServer server;
     Player ann, bob;
 };
@@ -180,12 +190,7 @@ TEST_F(Games, TheHostKicksAPlayerAndTheGameEndsWithItsLastPlayer) {
 }
 
 TEST_F(Games, RawLinkPacketsTravelBothWaysOverUdp) {
-    const int32_t game = Host();
-    ASSERT_EQ(Join(bob, game).code, 0);
-    ASSERT_TRUE(PumpUntil([&] { return bob.GameStatus("Ann") == CONNAPI_STATUS_IDLE; }));
-    for (Player* p : {&ann, &bob})
-        ConnApiControl(p->connApi, PELL_FOURCC('t', 'y', 'p', 'e'), CONNAPI_TYPE_GAME, 0, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return ann.LinkTo("Bob") && bob.LinkTo("Ann"); }));
+    ASSERT_NO_FATAL_FAILURE(HostJoinAndLink());
     NetGameLinkRefT* toBob = ann.LinkTo("Bob");
     NetGameLinkRefT* toAnn = bob.LinkTo("Ann");
 
@@ -259,12 +264,7 @@ bool AnswersStranger(uint16_t port, const std::vector<uint8_t>& packet) {
 // numbers the real ones will take. Neither link goes down, every real packet
 // arrives once and in order, and each side counts what it refused.
 TEST_F(Games, ForgedDatagramsNamingThePeerAreDroppedAndCounted) {
-    const int32_t game = Host();
-    ASSERT_EQ(Join(bob, game).code, 0);
-    ASSERT_TRUE(PumpUntil([&] { return bob.GameStatus("Ann") == CONNAPI_STATUS_IDLE; }));
-    for (Player* p : {&ann, &bob})
-        ConnApiControl(p->connApi, PELL_FOURCC('t', 'y', 'p', 'e'), CONNAPI_TYPE_GAME, 0, nullptr);
-    ASSERT_TRUE(PumpUntil([&] { return ann.LinkTo("Bob") && bob.LinkTo("Ann"); }));
+    ASSERT_NO_FATAL_FAILURE(HostJoinAndLink());
     const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_NONBLOCK, 0);
     ASSERT_GE(fd, 0);
     auto forge = [&](Player& to, const char* sender, uint8_t kind, const std::vector<uint8_t>& payload) {
@@ -323,6 +323,55 @@ TEST_F(Games, ForgedDatagramsNamingThePeerAreDroppedAndCounted) {
     ASSERT_EQ(bob.Send(GameManagerLeaveCb, "NAME=Final FORCE=1").code, 0);
     ASSERT_TRUE(PumpUntil([&] { return ann.GameStatus("Bob") != CONNAPI_STATUS_ACTV; }));
 }
+
+// Bob's lobby link goes while his game link stays up: pelld tells Ann he
+// left the game before Bob has said so on the game link. Ann keeps his link
+// for what he says as he goes, until his goodbye, or for a short grace when
+// he says nothing; then the link is down and Bob is gone from her list.
+struct LostLobbyLink {
+    const char* name;
+    bool saysAWordAndGoodbye;
+};
+
+void PrintTo(const LostLobbyLink& c, std::ostream* out) { *out << c.name; }
+
+class GamesLostLobbyLink : public Games, public ::testing::WithParamInterface<LostLobbyLink> {};
+
+TEST_P(GamesLostLobbyLink, ThePeerKeepsTheGameLinkForItsWordUntilItsGoodbyeOrTheGrace) {
+    ASSERT_NO_FATAL_FAILURE(HostJoinAndLink());
+    NetGameLinkRefT* fromBob = ann.LinkTo("Bob");
+    NetGameLinkRefT* toAnn = bob.LinkTo("Ann");
+
+    ann.links.clear();
+    LobbyApiDisconnect(bob.client.Lobby(), 0);
+    ASSERT_TRUE(PumpUntil([&] { return ann.Record().iCount == 1; }));
+    EXPECT_EQ(ann.GameStatus("Bob"), CONNAPI_STATUS_ACTV) << "dropped as the lobby said he left";
+    EXPECT_TRUE(ann.links.empty());
+
+    if (GetParam().saysAWordAndGoodbye) {
+        NetGamePacketT word{};
+        word.uKind = 1;
+        word.uLen = 4;
+        memcpy(word.aBody, "quit", 4);
+        ASSERT_GT(NetGameLinkSend(toAnn, &word, NETGAMELINK_SEND_RELIABLE), 0);
+        NetGamePacketT got{};
+        ASSERT_TRUE(PumpUntil([&] { return NetGameLinkRecv(fromBob, &got, NETGAMELINK_RECV_TAKE) > 0; }));
+        EXPECT_EQ(std::string(reinterpret_cast<char*>(got.aBody), got.uLen), "quit");
+        EXPECT_EQ(ann.GameStatus("Bob"), CONNAPI_STATUS_ACTV);
+        ConnApiDisconnect(bob.connApi);
+    }
+    // Down (told once), then dropped: by his goodbye, or without one by the
+    // grace, as Bob's pings keep the link from falling silent.
+    ASSERT_TRUE(PumpUntil([&] { return ann.GameStatus("Bob") == -1; }, 5000));
+    ASSERT_EQ(ann.links.size(), 1u);
+    EXPECT_EQ(ann.links[0].eType, CONNAPI_CBTYPE_GAMEEVENT);
+    EXPECT_EQ(ann.links[0].eNewStatus, CONNAPI_STATUS_DISC);
+}
+
+INSTANTIATE_TEST_SUITE_P(Games, GamesLostLobbyLink,
+                         ::testing::Values(LostLobbyLink{"HisWordThenHisGoodbye", true},
+                                           LostLobbyLink{"NothingUntilTheGrace", false}),
+                         [](const ::testing::TestParamInfo<LostLobbyLink>& info) { return std::string(info.param.name); });
 
 TEST_F(Games, TwoPlayersExchangeGameDataThroughTheServersRebroadcaster) {
     // With 'gsrv' on, the hosted game asks for the rebroadcaster, which takes one of its three seats.
