@@ -109,10 +109,10 @@ KivObject* KivAsScriptObject(KivValue* value) { return AsObject(value); }
 void KivActionInterpreter::CallFunction(KivValue* thisValue, KivValue* function, int32_t count,
                                         KivValue* constructorReceiver, KivValue* superPrototype, bool thisHeld) {
     if (count < 0) count = 0;
-    if (count > stack.GetSize()) {
+    if (count > stackFrameCount(count)) {
         KIV_ASSERT_AS(false, "Number of arguments passed on stack are fewer than expected number of parameters for "
                              "Actionscript function being executed");
-        count = stack.GetSize();
+        count = stackFrameCount(count);
     }
     const int32_t pre = stack.GetSize() - count;
     KivValue* undefined = KivValueStatics::Undefined();
@@ -220,8 +220,7 @@ void KivActionInterpreter::CallFunction(KivValue* thisValue, KivValue* function,
 
 KivValue* KivActionInterpreter::ConstructObject(KivValue* thisValue, KivValue* with, const VyStringC& className,
                                                 int32_t count, bool callConstructor) {
-    if (count < 0) count = 0;
-    if (count > stack.GetSize()) count = stack.GetSize();
+    count = stackFrameCount(count);
     KivValue* constructor = LookupVariable(thisValue, with, className, KivVar::kSearch | KivVar::kScope);
     if (constructor == nullptr || constructor->isUndefined() || !constructor->IsClassValue()) {
         stack.Pop(count);

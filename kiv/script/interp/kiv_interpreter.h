@@ -187,6 +187,14 @@ class KivActionInterpreter {
     }
     KivValue* stackAt(int32_t depth) const { return stack.At(depth); }
     int32_t stackSize() const { return stack.GetSize(); }
+    // A count a script names (arguments, elements, members of `perItem`
+    // values each) taken no further than the running stream's own values:
+    // never the pending values of the expression that called it.
+    int32_t stackFrameCount(int64_t count, int32_t perItem = 1) const {
+        const int32_t own = stack.GetSize() - mnStackFrameBase;
+        const int64_t most = own > 0 ? own / perItem : 0;
+        return static_cast<int32_t>(count < 0 ? 0 : count > most ? most : count);
+    }
 
     // The pending exception.
     void throwValue(KivValue* value);
