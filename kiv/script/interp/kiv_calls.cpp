@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "kiv/script/core/kiv_assert.h"
+#include "kiv/script/core/kiv_nesting.h"
 #include "kiv/script/function/kiv_clip_hooks.h"
 #include "kiv/script/function/kiv_script_function.h"
 #include "kiv/script/interp/kiv_calls.h"
@@ -21,7 +22,6 @@
 
 namespace {
 
-constexpr int32_t kMaxChainSteps = 256;
 // Calls with up to this many arguments hand them to the function at once.
 constexpr int32_t kDirectArguments = 8;
 
@@ -60,7 +60,7 @@ void UseFunctionPool(KivActionInterpreter& in, KivScriptFunctionBase* function) 
 bool OnChain(KivValue* value, KivValue* prototype) {
     KivNativeHash* hash = value->GetNativeHashVirtual();
     KivValue* v = hash != nullptr ? hash->Get__Proto__() : nullptr;
-    for (int32_t steps = 0; v != nullptr && steps < kMaxChainSteps; ++steps) {
+    for (int32_t steps = 0; v != nullptr && steps < kKivMaxNesting; ++steps) {
         if (v == prototype) return true;
         KivNativeHash* next = v->GetNativeHashVirtual();
         if (next == nullptr) return false;

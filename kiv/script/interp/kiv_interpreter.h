@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "kiv/script/core/kiv_nesting.h"
 #include "kiv/script/debug/kiv_debug_call_stack.h"
 #include "kiv/script/debug/kiv_profiler.h"
 #include "kiv/script/interp/kiv_action_stream.h"
@@ -356,11 +357,9 @@ class KivActionInterpreter {
     int32_t mnStackFrameBase = 0;
     bool mbSkipFlag = false;
     KivExecContext* mRunning = nullptr;
-    static constexpr int32_t kMaxExecuteDepth = 200;
-    int32_t mnExecuteDepth = 0;
     // Each call in progress runs one Execute, so no more than this many
     // are in progress; past it a call counts and roots its function itself.
-    static constexpr int32_t kMaxRunningCallees = kMaxExecuteDepth + 1;
+    static constexpr int32_t kMaxRunningCallees = kKivMaxNesting + 1;
     // mCallees[0, mnCountedCallees) hold a count and a root each (given by
     // CountRunningCallees); the rest hold neither.
     KivValue* mCallees[kMaxRunningCallees] = {};

@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "kiv/script/core/kiv_assert.h"
+#include "kiv/script/core/kiv_nesting.h"
 #include "kiv/script/function/kiv_script_function.h"
 #include "kiv/script/interp/kiv_action_opcodes.h"
 #include "kiv/script/interp/kiv_calls.h"
@@ -27,7 +28,6 @@ namespace {
 using In = KivActionInterpreter;
 using Cx = KivExecContext;
 constexpr uint32_t kSearchScope = KivVar::kSearch | KivVar::kScope;
-constexpr int32_t kMaxChainSteps = 256;
 
 VyStringC NameOf(const KivValue* value) {
     VyStringC name;
@@ -202,7 +202,7 @@ KivValue* SuperPrototypeFor(KivValue* receiver, const VyStringC& name) {
     KivValue* proto = ProtoOf(receiver);
     if (proto == nullptr || Holds(proto, name)) return nullptr;
     KivValue* v = ProtoOf(proto);
-    for (int32_t steps = 0; v != nullptr && steps < kMaxChainSteps; ++steps, v = ProtoOf(v)) {
+    for (int32_t steps = 0; v != nullptr && steps < kKivMaxNesting; ++steps, v = ProtoOf(v)) {
         if (Holds(v, name)) return ProtoOf(v);
     }
     return nullptr;
@@ -210,7 +210,7 @@ KivValue* SuperPrototypeFor(KivValue* receiver, const VyStringC& name) {
 
 bool OnChainOf(KivValue* top, KivValue* receiver) {
     KivValue* v = ProtoOf(top);
-    for (int32_t steps = 0; v != nullptr && steps < kMaxChainSteps; ++steps, v = ProtoOf(v)) {
+    for (int32_t steps = 0; v != nullptr && steps < kKivMaxNesting; ++steps, v = ProtoOf(v)) {
         if (v == receiver) return true;
     }
     return false;
