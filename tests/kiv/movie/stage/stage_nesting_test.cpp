@@ -197,4 +197,57 @@ INSTANTIATE_TEST_SUITE_P(Movies, StageNestingTest, ::testing::ValuesIn(kCases),
                              return name;
                          });
 
+
+// An array held by an array held by ..., as deep as a loop makes it: its
+// text is built through one join per level, so past the bound the levels
+// below give the empty text; a shallow one joins whole.
+class StageNestedArrayTest : public StageTest {
+  protected:
+    std::string TextOfArrayNested(int32_t depth) {
+        KivMovieBuilder movie(Actions(R"(
+            push "o", 7
+            setvariable
+            push "i", 0
+            setvariable
+        more:
+            push "i"
+            getvariable
+            push )" + std::to_string(depth) + R"(
+            less2
+            not
+            if done
+            push "o", "o"
+            getvariable
+            push 1
+            initarray
+            setvariable
+            push "i", "i"
+            getvariable
+            increment
+            setvariable
+            jump more
+        done:
+            push "s", "o"
+            getvariable
+            tostring
+            setvariable
+        )"));
+        movie.SetFrameDuration(kStageFrameMs);
+        movie.SetMainFrames({{movie.ActionControl(0)}, {}});
+        Load("arrays", "_level0", movie);
+        return Variable("_root.s");
+    }
+};
+
+TEST_F(StageNestedArrayTest, JoinsWholeWithinTheBound) {
+    EXPECT_EQ(TextOfArrayNested(kKivMaxNesting - 1), "7");
+}
+
+TEST_F(StageNestedArrayTest, JoinsAsTheEmptyTextPastTheBound) {
+    expectNoReports = false;
+    // Deep enough to end the native stack without the bound.
+    EXPECT_EQ(TextOfArrayNested(50000), "");
+    EXPECT_EQ(zqtest::KivHost::Reported(kNesting), zqtest::kDebugChecksCompiled);
+}
+
 }  // namespace
