@@ -44,16 +44,6 @@ DropResult Drop(T& count, T max = kSmallCountMax<T>) {
 }
 
 // Atomic counts.
-// `limit` (below the maximum) may keep room for holders that cannot be
-// refused.
-template <class T>
-bool TryHold(std::atomic<T>& count, T limit = kSmallCountMax<T> - 1) {
-    T now = count.load(std::memory_order_relaxed);
-    do {
-        if (now >= limit) return false;
-    } while (!count.compare_exchange_weak(now, static_cast<T>(now + 1), std::memory_order_relaxed));
-    return true;
-}
 template <class T>
 bool StickyHold(std::atomic<T>& count) {
     T now = count.load(std::memory_order_relaxed);

@@ -21,5 +21,3 @@ KivNestingScope::KivNestingScope() : mEntered(KivNestingAllows(sDepth)) {
 KivNestingScope::~KivNestingScope() {
     if (mEntered) --sDepth;
 }
-
-int32_t KivNestingDepth() { return sDepth; }

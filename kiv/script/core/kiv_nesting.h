@@ -27,6 +27,3 @@ class KivNestingScope {
   private:
     bool mEntered;
 };
-
-// Levels entered now.
-int32_t KivNestingDepth();
