@@ -126,30 +126,10 @@ std::string SourceFor(const std::string& kind) {
             pop)");
     }
     if (kind == "loop") {
-        return Script(R"(
-            push "c"
-            pushthis
-            setvariable
-            push "i", 0
-            setvariable
-        more:
-            push "i"
-            getvariable
-            push 1000
-            less2
-            not
-            if done
-            push "c", 1, "c", 2, "c"
-            getvariable
-            push "createEmptyMovieClip"
-            callmethod
-            setvariable
-            push "i", "i"
-            getvariable
-            increment
-            setvariable
-            jump more
-        done:)");
+        return Script("push \"c\"\npushthis\nsetvariable\n" +
+                      ScriptLoop("i", 1000,
+                                      "push \"c\", 1, \"c\", 2, \"c\"\ngetvariable\npush \"createEmptyMovieClip\"\n"
+                                      "callmethod\nsetvariable"));
     }
     return Script("");
 }
@@ -204,34 +184,9 @@ INSTANTIATE_TEST_SUITE_P(Movies, StageNestingTest, ::testing::ValuesIn(kCases),
 class StageNestedArrayTest : public StageTest {
   protected:
     std::string TextOfArrayNested(int32_t depth) {
-        KivMovieBuilder movie(Actions(R"(
-            push "o", 7
-            setvariable
-            push "i", 0
-            setvariable
-        more:
-            push "i"
-            getvariable
-            push )" + std::to_string(depth) + R"(
-            less2
-            not
-            if done
-            push "o", "o"
-            getvariable
-            push 1
-            initarray
-            setvariable
-            push "i", "i"
-            getvariable
-            increment
-            setvariable
-            jump more
-        done:
-            push "s", "o"
-            getvariable
-            tostring
-            setvariable
-        )"));
+        KivMovieBuilder movie(Actions("push \"o\", 7\nsetvariable\n" +
+                                      ScriptLoop("i", depth, "push \"o\", \"o\"\ngetvariable\npush 1\ninitarray\nsetvariable") +
+                                      "push \"s\", \"o\"\ngetvariable\ntostring\nsetvariable\n"));
         movie.SetFrameDuration(kStageFrameMs);
         movie.SetMainFrames({{movie.ActionControl(0)}, {}});
         Load("arrays", "_level0", movie);

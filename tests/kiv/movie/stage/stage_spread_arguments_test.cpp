@@ -26,7 +26,6 @@ class StageSpreadArgumentsTest : public StageTest, public ::testing::WithParamIn
     //   _root.s = "<" + f() + ">" where f returns the same expression.
     void RunApplyOf(int32_t length) {
         expectNoReports = false;
-        const std::string n = std::to_string(length);
         const std::string expression = R"(
             push "pre", "a"
             getvariable
@@ -46,27 +45,14 @@ class StageSpreadArgumentsTest : public StageTest, public ::testing::WithParamIn
             push "a", 0, "Array"
             newobject
             setvariable
-            push "i", 0
-            setvariable
-        more:
-            push "i"
-            getvariable
-            push )" + n + R"(
-            less2
-            not
-            if filled
+        )" + ScriptLoop("i", length, R"(
             push "a"
             getvariable
             push "i"
             getvariable
             push 65
             setmember
-            push "i", "i"
-            getvariable
-            increment
-            setvariable
-            jump more
-        filled:
+        )") + R"(
             definefunction "f"
         )" + expression + R"(
                 return
