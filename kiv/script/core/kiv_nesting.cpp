@@ -3,9 +3,10 @@
 #include "kiv/script/core/kiv_assert.h"
 
 namespace {
-// The simulation thread's levels: every recursion the bound covers runs
-// there.
-int32_t sDepth = 0;
+// The levels of the calling thread: the recursions the bound covers run on
+// the simulation thread, and a text made on another (an array's join) counts
+// its own.
+thread_local int32_t sDepth = 0;
 }  // namespace
 
 bool KivNestingAllows(int32_t depth) {

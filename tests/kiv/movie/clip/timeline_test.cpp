@@ -318,7 +318,7 @@ TEST_F(TimelineTest, ASpriteThatPlacesItselfStopsAtTheNestingBound) {
     EXPECT_GT(depth, 1);
     EXPECT_LE(depth, kKivMaxNesting);
     EXPECT_LT(kKivMaxNesting, KivAnimationStaticSizes{}.maxNewMovieClips);
-    EXPECT_EQ(zqtest::KivHost::Reported("nNestingDepth < kKivMaxNesting"), zqtest::kDebugChecksCompiled);
+    EXPECT_TRUE(zqtest::KivHost::Reported("nNestingDepth < kKivMaxNesting"));  // in every build
 }
 
 TEST_F(TimelineTest, AFrameThatStartsASoundStreamOnlySaysThatItsLevelIsAlwaysZero) {

@@ -157,7 +157,9 @@ TEST_P(StageNestingTest, IsRefusedAtTheBoundAndTheMovieGoesOn) {
     Render(kStageFrameMs);
     EXPECT_EQ(Variable("_root.after"), "1");
     EXPECT_LE(TreeDepth(KivAsCIH(KivGetLevel(0))), kKivMaxNesting + 1);
-    if (zqtest::kDebugChecksCompiled) {
+    // The nesting bound reports in every build, the object stacks where
+    // assertions are compiled.
+    if (c.report == kNesting || zqtest::kDebugChecksCompiled) {
         EXPECT_TRUE(zqtest::KivHost::Reported(c.report));
     }
     KivLoadAnimation("", "_level0");
@@ -202,7 +204,7 @@ TEST_F(StageNestedArrayTest, JoinsAsTheEmptyTextPastTheBound) {
     expectNoReports = false;
     // Deep enough to end the native stack without the bound.
     EXPECT_EQ(TextOfArrayNested(50000), "");
-    EXPECT_EQ(zqtest::KivHost::Reported(kNesting), zqtest::kDebugChecksCompiled);
+    EXPECT_TRUE(zqtest::KivHost::Reported(kNesting));  // in every build
 }
 
 }  // namespace
