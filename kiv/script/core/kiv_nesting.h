@@ -10,7 +10,10 @@
 
 #include <cstdint>
 
-constexpr int32_t kKivMaxNesting = 256;
+// Deeper than any movie's clips or script calls go (calls stop at the
+// this-stack's 32 first), and shallow enough that a movie which nests to the
+// bound and rebuilds its tree every frame still costs little per frame.
+constexpr int32_t kKivMaxNesting = 64;
 
 // True when a structure `depth` levels deep (a clip's ancestors, a chain's
 // links) may go one level deeper; reported when it may not.
