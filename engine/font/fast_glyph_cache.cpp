@@ -6,6 +6,7 @@
 #include <new>
 
 #include "engine/core/debug/assert.h"
+#include "engine/core/ref/small_count.h"
 #include "engine/font/font_globals.h"
 #include "engine/font/geometry.h"
 #include "engine/font/glyph_image.h"
@@ -268,7 +269,10 @@ bool FastGlyphCache::GetCachedGlyph(GlyphInfo* info, Font* font, uint16_t charac
         QV_ASSERT_MSG(listed, "Internal error -- glyph with zero refcount not in zeroref list.");
         ++page.mNumLockedGlyphs;
     }
-    ++g.mRefCount;
+    // A glyph held by as many as its 16 bits count stays locked for good
+    // instead of wrapping to an unheld count under its holders.
+    [[maybe_unused]] const bool counted = qv::core::ref::StickyHold(g.mRefCount);
+    QV_ASSERT_MSG(counted, "Glyph held by as many as its count holds; it stays locked.");
     FillInfo(info, page, pageIndex, index);
     return true;
 }
@@ -496,8 +500,7 @@ void FastGlyphCache::ReleaseGlyphThis(IGlyphCache* self, int32_t slot, Font* fon
     // corrupt the lists that now hold it.
     if (!CheckHeldSlot(g, cache->mFontTable, font, character)) return;
     QV_ASSERT_MSG(g.mRefCount >= 1, "Internal error -- releasing glyph already at zero refcount.");
-    if (g.mRefCount == 0) return;
-    if (--g.mRefCount == 0) {
+    if (qv::core::ref::Drop(g.mRefCount) == qv::core::ref::DropResult::kLast) {
         PushZeroRef(page, index);
         --page.mNumLockedGlyphs;
     }
@@ -515,7 +518,8 @@ void FastGlyphCache::CloneGlyphThis(IGlyphCache* self, int32_t slot, Font* font,
     if (!CheckHeldSlot(g, cache->mFontTable, font, character)) return;
     QV_ASSERT_MSG(g.mRefCount >= 1, "Internal error -- glyph should not be at zero refcount.");
     if (g.mRefCount == 0) return;  // a clone of an unheld slot would leave it locked in its zero-ref list
-    ++g.mRefCount;
+    [[maybe_unused]] const bool counted = qv::core::ref::StickyHold(g.mRefCount);
+    QV_ASSERT_MSG(counted, "Glyph held by as many as its count holds; it stays locked.");
 }
 
 void FastGlyphCache::PurgeGlyphsThis(IGlyphCache* self, Font* font) {

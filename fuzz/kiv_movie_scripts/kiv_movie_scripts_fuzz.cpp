@@ -98,7 +98,7 @@ constexpr Refusal kScriptRefusals[] = {
     // A __proto__ chain that a script closed into a loop (a clip's
     // __proto__ set to itself or to an object whose chain leads back): each
     // look-up stops after a bounded walk.
-    {"steps < kMaxChainSteps && \"__proto__ chain too long or circular\"", nullptr},
+    {"steps < kKivMaxNesting && \"__proto__ chain too long or circular\"", nullptr},
     // new Sound() where `this` is no clip with a movie (an interval's
     // function, a removed clip).
     {"pMovie != NULL", nullptr},
@@ -118,15 +118,22 @@ constexpr Refusal kScriptRefusals[] = {
     // shape, a removed clip).
     {"valid && \"Movieclip that is trying to call createEmptyMovieClip is not a valid movieclip\"", nullptr},
     // Calls nested as deep as the interpreter's stacks go: recursion
-    // through handlers, constructors and events raised inside them.
+    // through handlers, constructors and events raised inside them, an
+    // array spread by apply past the value stack's room.
     {"m_nElements < m_nCapacity", nullptr},
     {"m_nElements < m_nSize", nullptr},
-    {"nExecuteDepth < kMaxExecuteDepth", nullptr},
+    // Recursion past the runtime's nesting bound: streams inside streams,
+    // a clip placed again by its own first frame or constructor, clips
+    // nested inside clips without end.
+    {"nNestingDepth < kKivMaxNesting", nullptr},
     // A frame placed as many new clips as the new-instance list holds: a
     // sprite that places itself, or a mass attach.
     {"GetTargetSim()->GetAnimationTarget()->GetNewInstSize() < "
      "GetTargetSim()->GetAnimationTarget()->GetMaxNewMovieClips()",
      nullptr},
+    // More instances of one character than its count keeps room for (a
+    // mass duplicate or attach): the instance past them is not made.
+    {"false && \"KIV_RENDER_MAX_REFCOUNT hit for pCharacter\"", nullptr},
     // More clips that take input (clip events of the mouse or keys, buttons,
     // listeners) than the target's sets hold: the clip past them gets none.
     {"mnElements < mnMaxElements", nullptr},

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "engine/audio/core/audio_util.h"
+#include "engine/core/ref/small_count.h"
 #include "engine/filesys/stream.h"
 
 namespace qv::audio::core {
@@ -86,8 +87,8 @@ StreamDesc* StreamPool::AcquireStream(float priority, StreamLostCallback lostCal
     if (userData != nullptr)
         for (int i = 0; i < mNumStreams; ++i)
             if (mpStreams[i].inUse && mpStreams[i].userData == userData) {
-                ++mpStreams[i].refCount;
-                return &mpStreams[i];
+                // The 16-bit count refuses a hold past its maximum.
+                return qv::core::ref::TryHold(mpStreams[i].refCount) ? &mpStreams[i] : nullptr;
             }
     for (int i = 0; i < mNumStreams; ++i)
         if (!mpStreams[i].inUse) {
@@ -114,8 +115,7 @@ StreamDesc* StreamPool::AcquireStream(float priority, StreamLostCallback lostCal
 void StreamPool::ReleaseStream(StreamDesc* d) {
     QVA_REQUIRE_LOCK(mpSystem, "qv::audio::core::StreamPool::ReleaseStream");
     QVA_CHECK(mpSystem, d->refCount > 0, "pStreamDesc->refCount > 0", "qv::audio::core::StreamPool::ReleaseStream() - stream not acquired");
-    if (d->refCount <= 0) return;
-    if (--d->refCount == 0) {
+    if (qv::core::ref::Drop(d->refCount) == qv::core::ref::DropResult::kLast) {
         Stream::CancelAllRequests(d->stream);
         d->inUse = 0;
     }

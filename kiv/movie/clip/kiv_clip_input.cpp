@@ -692,8 +692,10 @@ void SetButtonState(KivCIH* button, int32_t state) {
 
 void SetButtonEvent(KivAnimationTarget& target, KivCIH* button, uint32_t transition) {
     KIV_ASSERT_AS(button != nullptr, "pInst");
-    if (button == nullptr || button->IsLeaving()) return;  // as on a removed button
-    KIV_ASSERT_AS(button->IsButtonInst(), "pInst->IsButtonInst()");
+    // A removed button, or a handle that shows another instance now (its
+    // name revived by a clip at another depth while the button was held
+    // pressed), gets no event.
+    if (button == nullptr || button->IsLeaving() || !button->IsButtonInst()) return;
     const ButtonData d = ButtonOf(button);
     if (!d.ok) return;
     const KivMovieBytes& bytes = d.movie->Bytes();

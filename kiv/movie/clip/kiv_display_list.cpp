@@ -14,6 +14,7 @@
 #include "kiv/script/colour/kiv_packed_colour.h"
 #include "kiv/script/core/kiv_assert.h"
 #include "kiv/script/core/kiv_debug_print.h"
+#include "kiv/script/core/kiv_nesting.h"
 #include "kiv/script/interp/kiv_interpreter.h"
 #include "kiv/script/value/kiv_delayed_release.h"
 #include "kiv/script/value/kiv_native_hash.h"
@@ -275,6 +276,16 @@ void KivDisplayList::Relink() {
 
 // --- placement ---------------------------------------------------------------------
 
+namespace {
+// Clips nest no deeper than the runtime's bound, so every walk down a tree
+// of them (drawing, frames, removal, the collector) ends.
+bool TakesChildren(const KivCIH* parent) {
+    int32_t depth = 0;
+    for (const KivCIH* c = parent; c != nullptr && depth < kKivMaxNesting; c = c->GetDisplayListParent()) ++depth;
+    return KivNestingAllows(depth);
+}
+}  // namespace
+
 bool KivDisplayList::TakesNewItems() const {
     if (mClearing) return false;
     return mpOwner == nullptr || (mpOwner->HoldsChildren() && !mpOwner->IsLeaving());
@@ -308,7 +319,10 @@ KivCIH* KivDisplayList::PlaceCharacter(const KivPlacement& p, bool& isNew) {
     if (item == nullptr || revived) {
         // Damaged movie data can name a character nothing shows (a font, a
         // sound): an instance without its character part is never placed.
-        if (!KivCharacterInst::HasKind(p.character) || !TakesNewItems()) return nullptr;
+        if (!KivCharacterInst::HasKind(p.character) || !TakesNewItems() || !TakesChildren(p.parent) ||
+            (p.character != nullptr && !p.character->TakesInstance())) {
+            return nullptr;
+        }
         // A movie that places clips inside themselves would nest without
         // end: past the frame's limit of new clips nothing more is placed.
         const int32_t type = p.character != nullptr ? p.character->GetType() : KivCharacterType_None;
@@ -340,7 +354,9 @@ KivCIH* KivDisplayList::PlaceCharacter(const KivPlacement& p, bool& isNew) {
         if (item->IsDynamicTextInst()) KivTextField::InitFromCharacter(item, p.parent);
     } else {
         if (item->GetDisplayListParent() != p.parent) item->SetDisplayListParent(p.parent);
-        if (p.character != nullptr && item->GetCharacter() != p.character) {
+        // A character without room for another instance leaves the item
+        // as it was.
+        if (p.character != nullptr && item->GetCharacter() != p.character && p.character->TakesInstance()) {
             item->SetCharacterInst(KivCharacterInst::Create(p.character), true);
         }
     }
@@ -359,6 +375,11 @@ KivCIH* KivDisplayList::PlaceObject(const KivPlacement& p) {
         KivDebugPrintf(4, "No clip can be placed at depth %d\n", p.depth);
         return nullptr;
     }
+    // Placing a clip runs its first frame and its constructor, which may
+    // place clips in turn: a movie that does so without end is stopped at
+    // the runtime's bound.
+    const KivNestingScope level;
+    if (!level.Entered()) return nullptr;
     if (p.character != nullptr) p.character->KeepFile();
     KivCIH* owner = mpOwner;
     KivAddRef(owner);

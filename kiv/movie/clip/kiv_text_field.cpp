@@ -12,6 +12,7 @@
 #include "kiv/movie/render/kiv_render_item.h"
 #include "kiv/movie/target/kiv_animation_target.h"
 #include "kiv/script/core/kiv_assert.h"
+#include "kiv/script/core/kiv_nesting.h"
 #include "kiv/script/core/kiv_user_functions.h"
 #include "kiv/script/interp/kiv_interpreter.h"
 #include "kiv/script/natives/media/kiv_media_objects.h"
@@ -82,11 +83,9 @@ const char* AutoSizeName(int32_t mode) {
     }
 }
 
-// The per-tick walk under way (0 outside one), the last one begun, and
-// how many fields down a chain of bound fields the current look-up is.
+// The per-tick walk under way (0 outside one) and the last one begun.
 uint32_t sWalk = 0;
 uint32_t sLastWalk = 0;
-int32_t sBindingDepth = 0;
 
 }  // namespace
 
@@ -147,12 +146,17 @@ void RefreshFromVariable(KivCIH* field) {
     if (s == nullptr || owner == nullptr || s->varValue.IsEmpty() || NamesItself(s->varValue)) return;
     KivCharacterTextInst* inst = field->GetDynamicTextInst();
     if (sWalk != 0 && inst->GetBoundTakenIn() == sWalk) return;
-    if (inst->IsTakingBound() || sBindingDepth >= kMaxBindingDepth) return;
-    const VyStringC name = s->varValue;
-    inst->SetTakingBound(true);
-    ++sBindingDepth;
-    KivValue* value = gKivActionInterpreter.LookupVariable(owner, nullptr, name, KivVar::kSearch);
-    --sBindingDepth;
+    if (inst->IsTakingBound()) return;
+    // Each field down a chain of bound fields is one level of the runtime's
+    // nesting.
+    KivValue* value = nullptr;
+    {
+        const KivNestingScope level;
+        if (!level.Entered()) return;
+        const VyStringC name = s->varValue;
+        inst->SetTakingBound(true);
+        value = gKivActionInterpreter.LookupVariable(owner, nullptr, name, KivVar::kSearch);
+    }
     if (field->GetCharacterInst() != inst) return;  // the look-up gave the field another instance
     inst->SetTakingBound(false);
     if (sWalk != 0) inst->SetBoundTakenIn(sWalk);

@@ -55,10 +55,9 @@ KivRect Bounds(KivCIH* field);
 void InitFromCharacter(KivCIH* field, KivCIH* parent);
 // Takes the bound variable's value as the text (when the variable exists).
 // A variable may name another field's text, which takes its own variable
-// first; a field met again on that chain (a cycle), or past
-// kMaxBindingDepth fields down it, is read as it stands.
+// first; a field met again on that chain (a cycle), or past the runtime's
+// nesting bound down it (reported), is read as it stands.
 void RefreshFromVariable(KivCIH* field);
-constexpr int32_t kMaxBindingDepth = 256;
 
 // The per-tick walk: while one lives, each field takes its variable's value
 // once, so fields bound to each other's texts cost one look-up each a frame

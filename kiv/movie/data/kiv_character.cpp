@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "engine/core/ref/small_count.h"
 #include "kiv/movie/data/kiv_movie_image.h"
 #include "kiv/movie/host/kiv_movie_host.h"
 #include "kiv/script/core/kiv_assert.h"
@@ -24,24 +25,25 @@ void KivCharacter::AddRef() {
                            (GetTextureFlags() & kBitmapLoaded) == 0;
     KIV_ASSERT_AS(isMovie || !needsFile || m_pAnimFile,
                   "this->m_pAnimFile.pData != NULL && \"pData should not be NULL!\"");
-    uint16_t count = m_nRef.load(std::memory_order_relaxed);
-    do {
-        if (count == kMaxRefCount) {
-            KIV_ASSERT_AS(false, "false && \"KIV_RENDER_MAX_REFCOUNT hit for pCharacter\"");
-            return;
-        }
-    } while (!m_nRef.compare_exchange_weak(count, static_cast<uint16_t>(count + 1), std::memory_order_relaxed));
+    // Instances are refused well before the count fills (TakesInstance):
+    // only the revisions of the render items already made could fill it,
+    // and then it stays full, the character and its file kept for good.
+    if (!qv::core::ref::StickyHold(m_nRef)) {
+        KIV_ASSERT_AS(false, "m_nRef < kMaxRefCount && \"pCharacter held for good\"");
+    }
 }
 
 void KivCharacter::Release() {
-    uint16_t count = m_nRef.load(std::memory_order_relaxed);
-    do {
-        if (count == 0) {
-            KIV_ASSERT_AS(false, "m_nRef > 0 && \"pCharacter ref count hitting negative values\"");
-            return;
-        }
-    } while (!m_nRef.compare_exchange_weak(count, static_cast<uint16_t>(count - 1), std::memory_order_acq_rel));
-    if (count == 1) m_pAnimFile.Reset();
+    const qv::core::ref::DropResult dropped = qv::core::ref::Drop(m_nRef);
+    KIV_ASSERT_AS(dropped != qv::core::ref::DropResult::kNotHeld,
+                  "m_nRef > 0 && \"pCharacter ref count hitting negative values\"");
+    if (dropped == qv::core::ref::DropResult::kLast) m_pAnimFile.Reset();
+}
+
+bool KivCharacter::TakesInstance() const {
+    const bool room = GetRefCount() < kInstanceLimit;
+    KIV_ASSERT_AS(room, "false && \"KIV_RENDER_MAX_REFCOUNT hit for pCharacter\"");
+    return room;
 }
 
 void KivCharacter::SetUp(uint16_t storedTextId) {

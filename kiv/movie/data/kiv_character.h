@@ -42,10 +42,17 @@ class KivCharacter {
     void* GetHandle() const { return zID; }
     uint16_t GetTextureFlags() const { return m_textID.load(std::memory_order_relaxed); }
 
-    // Atomic 16-bit count; see the file's notes on saturation and the file
-    // reference that the last release drops.
+    // Atomic 16-bit count of the holds of instances' render items and of
+    // movie instances; the last release drops the file reference. The count
+    // never wraps nor stops counting (engine/core/ref/small_count.h).
     void AddRef();
     void Release();
+    // Room for one more instance: none once the count reaches
+    // kInstanceLimit (reported), which leaves the rest of the 16 bits to
+    // the revisions that the render items of the instances already made
+    // may still take.
+    bool TakesInstance() const;
+    static constexpr uint16_t kInstanceLimit = kMaxRefCount - 0x4000;
     uint16_t GetRefCount() const { return m_nRef.load(std::memory_order_relaxed); }
 
     const KivFilePtr& GetAnimFile() const { return m_pAnimFile; }

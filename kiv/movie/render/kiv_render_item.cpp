@@ -66,13 +66,26 @@ KivRenderItem* KivRenderItem::Create(KivCharacter* character, int32_t tick) {
 KivRenderItem::KivRenderItem(KivCharacter* character, int32_t tick, int32_t type)
     : mpCharacter(character), mnCreatedOnTick(tick) {
     if (mpCharacter != nullptr) mpCharacter->AddRef();
-    mFlags.store(kVisible | (static_cast<uint32_t>(type & 0x3F) << 8), std::memory_order_relaxed);
+    mFlags.store(kVisible | (static_cast<uint32_t>(type & 0x3F) << 8) | (mpCharacter != nullptr ? kHoldsCharacter : 0),
+                 std::memory_order_relaxed);
     sLiveItems.fetch_add(1, std::memory_order_relaxed);
 }
 
 KivRenderItem::KivRenderItem(const KivRenderItem& old, int32_t tick, bool copyLinks)
     : mpCharacter(old.mpCharacter), mnCreatedOnTick(tick) {
-    if (mpCharacter != nullptr) mpCharacter->AddRef();
+    uint32_t hold = 0;
+    if (mpCharacter != nullptr) {
+        hold = kHoldsCharacter;
+        // The revision being made holds what the old one held: it takes
+        // over the old one's hold (the old one holds the new one, so the
+        // hold outlives it).
+        std::atomic<uint32_t>& oldWord = const_cast<KivRenderItem&>(old).mFlags;
+        if ((oldWord.fetch_and(~kHoldsCharacter, std::memory_order_relaxed) & kHoldsCharacter) != 0) {
+            hold |= kHoldFromOlder;
+        } else {
+            mpCharacter->AddRef();
+        }
+    }
     if (old.mpMatrix != nullptr) mpMatrix = NewBlock(*old.mpMatrix);
     if (old.mpCXForm != nullptr) mpCXForm = NewBlock(*old.mpCXForm);
     if (old.mp3D != nullptr) mp3D = NewBlock(*old.mp3D);
@@ -93,7 +106,7 @@ KivRenderItem::KivRenderItem(const KivRenderItem& old, int32_t tick, bool copyLi
         KIV_ASSERT_AS((oldFlags & kHiddenByTree) == 0, "pObj->mbIsHiddenByTree == 0");
         if ((oldFlags & kHiddenByParent) != 0) flags |= kHiddenByTree;
     }
-    mFlags.store(flags, std::memory_order_relaxed);
+    mFlags.store(flags | hold, std::memory_order_relaxed);
     sLiveItems.fetch_add(1, std::memory_order_relaxed);
 }
 
@@ -135,7 +148,7 @@ KivRenderItem::~KivRenderItem() {
                  KivRenderItemChains::DetachSibling);
     ReleaseChain(mpFirstChild.exchange(nullptr), &KivRenderItem::Manager_GetFirstChild,
                  KivRenderItemChains::DetachChild);
-    if (mpCharacter != nullptr) mpCharacter->Release();
+    if (Flag(kHoldsCharacter)) mpCharacter->Release();
     if (KivRenderItem* mask = mpMask.exchange(nullptr)) mask->Release();
     FreeBlock(mpMaskMatrix);
     FreeBlock(mpMatrix);
@@ -341,7 +354,12 @@ void KivRenderItem::SetCreatedDynamic(bool on) {
 void KivRenderItem::SetCharacter(KivCharacter* character) {
     KIV_ASSERT_AS(KivGetUpdateTick() == mnCreatedOnTick, "gnCurrUpdateTick == mnCreatedOnTick");
     if (character != nullptr) character->AddRef();
-    if (KivCharacter* old = std::exchange(mpCharacter, character)) old->Release();
+    KivCharacter* old = std::exchange(mpCharacter, character);
+    // A hold taken over from an older revision stays with the character
+    // that revision still shows.
+    if (old != nullptr && Flag(kHoldsCharacter) && !Flag(kHoldFromOlder)) old->Release();
+    SetFlag(kHoldFromOlder, false);
+    SetFlag(kHoldsCharacter, character != nullptr);
 }
 
 KivMatrix& KivRenderItem::GetMatrixWritable() {

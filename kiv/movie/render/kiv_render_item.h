@@ -159,6 +159,12 @@ class KivRenderItem {
     static constexpr uint32_t kHiddenBySelf = 1u << 7;
     // Bits 8-13 hold the type.
     static constexpr uint32_t kListed = 1u << 14;
+    // The item holds one count of its character. A revision takes over the
+    // hold of the revision it copies (kHoldFromOlder), which holds it in
+    // turn and so never outlives it: a character's count counts its items'
+    // chains, not every revision a tick made.
+    static constexpr uint32_t kHoldsCharacter = 1u << 15;
+    static constexpr uint32_t kHoldFromOlder = 1u << 16;
 
     // Flags and links are read by the render thread while the simulation
     // changes the hidden state of published items and the render thread

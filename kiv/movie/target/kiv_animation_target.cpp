@@ -369,12 +369,14 @@ void KivAnimationTarget::UpdateIntervalTimers(float elapsedMs) {
         self->AddRef();
         function->AddRef();
         const int32_t base = gKivActionInterpreter.stackSize();
-        // The first parameter ends on top.
-        for (int32_t p = timer.paramCount; p-- > 0;) gKivActionInterpreter.stackPush(timer.pParams[p]);
+        // The first parameter ends on top; all of them or none (reported),
+        // so the call takes only what was pushed for it.
+        const int32_t count = gKivActionInterpreter.stack.HasRoomFor(timer.paramCount) ? timer.paramCount : 0;
+        for (int32_t p = count; p-- > 0;) gKivActionInterpreter.stackPush(timer.pParams[p]);
         timer.remaining += timer.interval;
         {
             KivExecuteScope run("KivTimerFunc", function, KivRunKind::kTimer);
-            CallFunction(self, function, timer.paramCount);
+            CallFunction(self, function, count);
             KIV_ASSERT_AS(gKivActionInterpreter.stackSize() == base + 1,
                           "gKivActionInterpreter.stack.GetSize() == 1");
             while (gKivActionInterpreter.stackSize() > base) gKivActionInterpreter.stackPop();

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "kiv/script/core/kiv_assert.h"
+#include "kiv/script/core/kiv_nesting.h"
 #include "kiv/script/function/kiv_clip_hooks.h"
 #include "kiv/script/function/kiv_frame_stack.h"
 #include "kiv/script/function/kiv_registers.h"
@@ -339,7 +340,6 @@ KivFrameStack* FirstScope(KivScriptFunctionBase* function) {
     if (gKivCurrentActivation != nullptr) return gKivCurrentActivation;
     return function != nullptr ? function->GetParentScope() : nullptr;
 }
-constexpr int32_t kMaxScopeDepth = 4096;
 }  // namespace
 
 void SetInLocalScope(KivScriptFunctionBase* function, const VyStringC& name, KivValue* value) {
@@ -350,7 +350,7 @@ void SetInLocalScope(KivScriptFunctionBase* function, const VyStringC& name, Kiv
 
 KivValue* GetInScopeChain(KivScriptFunctionBase* function, const VyStringC& name) {
     int32_t depth = 0;
-    for (KivFrameStack* scope = FirstScope(function); scope != nullptr && depth < kMaxScopeDepth;
+    for (KivFrameStack* scope = FirstScope(function); scope != nullptr && depth < kKivMaxNesting;
          scope = scope->GetParent(), ++depth) {
         if (KivValue* found = scope->Lookup(name)) return found;
     }
@@ -359,7 +359,7 @@ KivValue* GetInScopeChain(KivScriptFunctionBase* function, const VyStringC& name
 
 bool SetWhereExistsInScopeChain(KivScriptFunctionBase* function, const VyStringC& name, KivValue* value) {
     int32_t depth = 0;
-    for (KivFrameStack* scope = FirstScope(function); scope != nullptr && depth < kMaxScopeDepth;
+    for (KivFrameStack* scope = FirstScope(function); scope != nullptr && depth < kKivMaxNesting;
          scope = scope->GetParent(), ++depth) {
         if (scope->Lookup(name) != nullptr) {
             scope->Set(name, value);

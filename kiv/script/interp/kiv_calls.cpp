@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "kiv/script/core/kiv_assert.h"
+#include "kiv/script/core/kiv_nesting.h"
 #include "kiv/script/function/kiv_clip_hooks.h"
 #include "kiv/script/function/kiv_script_function.h"
 #include "kiv/script/interp/kiv_calls.h"
@@ -21,7 +22,6 @@
 
 namespace {
 
-constexpr int32_t kMaxChainSteps = 256;
 // Calls with up to this many arguments hand them to the function at once.
 constexpr int32_t kDirectArguments = 8;
 
@@ -60,7 +60,7 @@ void UseFunctionPool(KivActionInterpreter& in, KivScriptFunctionBase* function) 
 bool OnChain(KivValue* value, KivValue* prototype) {
     KivNativeHash* hash = value->GetNativeHashVirtual();
     KivValue* v = hash != nullptr ? hash->Get__Proto__() : nullptr;
-    for (int32_t steps = 0; v != nullptr && steps < kMaxChainSteps; ++steps) {
+    for (int32_t steps = 0; v != nullptr && steps < kKivMaxNesting; ++steps) {
         if (v == prototype) return true;
         KivNativeHash* next = v->GetNativeHashVirtual();
         if (next == nullptr) return false;
@@ -109,10 +109,10 @@ KivObject* KivAsScriptObject(KivValue* value) { return AsObject(value); }
 void KivActionInterpreter::CallFunction(KivValue* thisValue, KivValue* function, int32_t count,
                                         KivValue* constructorReceiver, KivValue* superPrototype, bool thisHeld) {
     if (count < 0) count = 0;
-    if (count > stack.GetSize()) {
+    if (count > stackFrameCount(count)) {
         KIV_ASSERT_AS(false, "Number of arguments passed on stack are fewer than expected number of parameters for "
                              "Actionscript function being executed");
-        count = stack.GetSize();
+        count = stackFrameCount(count);
     }
     const int32_t pre = stack.GetSize() - count;
     KivValue* undefined = KivValueStatics::Undefined();
@@ -220,8 +220,7 @@ void KivActionInterpreter::CallFunction(KivValue* thisValue, KivValue* function,
 
 KivValue* KivActionInterpreter::ConstructObject(KivValue* thisValue, KivValue* with, const VyStringC& className,
                                                 int32_t count, bool callConstructor) {
-    if (count < 0) count = 0;
-    if (count > stack.GetSize()) count = stack.GetSize();
+    count = stackFrameCount(count);
     KivValue* constructor = LookupVariable(thisValue, with, className, KivVar::kSearch | KivVar::kScope);
     if (constructor == nullptr || constructor->isUndefined() || !constructor->IsClassValue()) {
         stack.Pop(count);

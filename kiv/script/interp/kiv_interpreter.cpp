@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "kiv/script/core/kiv_assert.h"
+#include "kiv/script/core/kiv_nesting.h"
 #include "kiv/script/function/kiv_registers.h"
 #include "kiv/script/function/kiv_script_function.h"
 #include "kiv/script/object/kiv_global_objects.h"
@@ -237,10 +238,11 @@ uint32_t KivActionInterpreter::Execute(const KivActionStream& stream, uint32_t o
     const KivMovieActions* movie = stream.movie;
     if (movie == nullptr || movie->base == nullptr) return offset;
     const bool unbounded = length < 0;
-    // Streams nest through calls and try blocks; a movie that nests them
-    // without end stops here instead of in the native stack.
-    if (mnExecuteDepth >= kMaxExecuteDepth) {
-        KIV_ASSERT_AS(false, "nExecuteDepth < kMaxExecuteDepth");
+    // Streams nest through calls, try blocks, constructors and the events a
+    // script raises; a movie that nests them without end stops here
+    // instead of in the native stack.
+    const KivNestingScope level;
+    if (!level.Entered()) {
         if (!unbounded) stackPush(KivValueStatics::Undefined());
         return offset;
     }
@@ -251,7 +253,6 @@ uint32_t KivActionInterpreter::Execute(const KivActionStream& stream, uint32_t o
     // bounded one, a full stack).
     KivValue* const pinned = currentContext != nullptr && currentContext->isCIH(true) ? currentContext : nullptr;
     KivAddRef(pinned);
-    ++mnExecuteDepth;
 
     KivExecContext context;
     context.stream = &stream;
@@ -325,7 +326,6 @@ uint32_t KivActionInterpreter::Execute(const KivActionStream& stream, uint32_t o
     mnStackFrameBase = savedBase;
     if (pushedThis) thisStack.Pop();
     mRunning = context.outer;
-    --mnExecuteDepth;
     KivRelease(pinned);
     if (stack.GetSize() == 0 || (stack.GetSize() == 1 && stack.Top()->isUndefined())) KivExec::FlushIfSimulation();
     return static_cast<uint32_t>(context.pInstruction - context.base);

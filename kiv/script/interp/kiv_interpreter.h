@@ -4,6 +4,7 @@
 
 #include <cstdint>
 
+#include "kiv/script/core/kiv_nesting.h"
 #include "kiv/script/debug/kiv_debug_call_stack.h"
 #include "kiv/script/debug/kiv_profiler.h"
 #include "kiv/script/interp/kiv_action_stream.h"
@@ -187,6 +188,14 @@ class KivActionInterpreter {
     }
     KivValue* stackAt(int32_t depth) const { return stack.At(depth); }
     int32_t stackSize() const { return stack.GetSize(); }
+    // A count a script names (arguments, elements, members of `perItem`
+    // values each) taken no further than the running stream's own values:
+    // never the pending values of the expression that called it.
+    int32_t stackFrameCount(int64_t count, int32_t perItem = 1) const {
+        const int32_t own = stack.GetSize() - mnStackFrameBase;
+        const int64_t most = own > 0 ? own / perItem : 0;
+        return static_cast<int32_t>(count < 0 ? 0 : count > most ? most : count);
+    }
 
     // The pending exception.
     void throwValue(KivValue* value);
@@ -348,11 +357,9 @@ class KivActionInterpreter {
     int32_t mnStackFrameBase = 0;
     bool mbSkipFlag = false;
     KivExecContext* mRunning = nullptr;
-    static constexpr int32_t kMaxExecuteDepth = 200;
-    int32_t mnExecuteDepth = 0;
     // Each call in progress runs one Execute, so no more than this many
     // are in progress; past it a call counts and roots its function itself.
-    static constexpr int32_t kMaxRunningCallees = kMaxExecuteDepth + 1;
+    static constexpr int32_t kMaxRunningCallees = kKivMaxNesting + 1;
     // mCallees[0, mnCountedCallees) hold a count and a root each (given by
     // CountRunningCallees); the rest hold neither.
     KivValue* mCallees[kMaxRunningCallees] = {};

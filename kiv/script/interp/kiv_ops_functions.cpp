@@ -5,6 +5,7 @@
 #include <optional>
 
 #include "kiv/script/core/kiv_assert.h"
+#include "kiv/script/core/kiv_nesting.h"
 #include "kiv/script/function/kiv_script_function.h"
 #include "kiv/script/interp/kiv_action_opcodes.h"
 #include "kiv/script/interp/kiv_calls.h"
@@ -27,7 +28,6 @@ namespace {
 using In = KivActionInterpreter;
 using Cx = KivExecContext;
 constexpr uint32_t kSearchScope = KivVar::kSearch | KivVar::kScope;
-constexpr int32_t kMaxChainSteps = 256;
 
 VyStringC NameOf(const KivValue* value) {
     VyStringC name;
@@ -179,6 +179,22 @@ void CallFunctionOp(In& in, Cx& c) {
     if (!script) DropCallee(callee);
 }
 
+// Pushes the elements of `array`, the last first (element 0 ends on top),
+// and returns how many: all of them or, when the stack has no room for
+// them all, none (reported, -1).
+int32_t SpreadElements(In& in, KivValue* array) {
+    const KivArrayHooks& arrays = KivGetArrayHooks();
+    const int32_t length = arrays.length != nullptr ? arrays.length(array) : 0;
+    if (length <= 0) return 0;
+    if (!in.stack.HasRoomFor(length)) return -1;
+    KivValue* undefined = KivValueStatics::Undefined();
+    for (int32_t i = length - 1; i >= 0; --i) {
+        KivValue* element = arrays.get != nullptr ? arrays.get(array, i) : nullptr;
+        in.stackPush(element != nullptr ? element : undefined);
+    }
+    return length;
+}
+
 // The prototype whose __proto__ a method's super calls use: none when the
 // receiver (a prototype) or its __proto__ holds the method itself.
 KivValue* SuperPrototypeFor(KivValue* receiver, const VyStringC& name) {
@@ -186,7 +202,7 @@ KivValue* SuperPrototypeFor(KivValue* receiver, const VyStringC& name) {
     KivValue* proto = ProtoOf(receiver);
     if (proto == nullptr || Holds(proto, name)) return nullptr;
     KivValue* v = ProtoOf(proto);
-    for (int32_t steps = 0; v != nullptr && steps < kMaxChainSteps; ++steps, v = ProtoOf(v)) {
+    for (int32_t steps = 0; v != nullptr && steps < kKivMaxNesting; ++steps, v = ProtoOf(v)) {
         if (Holds(v, name)) return ProtoOf(v);
     }
     return nullptr;
@@ -194,7 +210,7 @@ KivValue* SuperPrototypeFor(KivValue* receiver, const VyStringC& name) {
 
 bool OnChainOf(KivValue* top, KivValue* receiver) {
     KivValue* v = ProtoOf(top);
-    for (int32_t steps = 0; v != nullptr && steps < kMaxChainSteps; ++steps, v = ProtoOf(v)) {
+    for (int32_t steps = 0; v != nullptr && steps < kKivMaxNesting; ++steps, v = ProtoOf(v)) {
         if (v == receiver) return true;
     }
     return false;
@@ -216,9 +232,8 @@ void CallMethodOp(In& in, Cx& c) {
     KivValue* undefined = KivValueStatics::Undefined();
     if (object->isUndefined() || in.thisStack.IsFull()) {
         KIV_ASSERT_AS(object->isUndefined(), "m_nElements < m_nSize");
-        const int32_t available = in.stackSize() - 3;
         in.stackPop(3);
-        in.stackPopAndPush(count < available ? count : available, undefined);
+        in.stackPopAndPush(in.stackFrameCount(count), undefined);
         return;
     }
     const bool superCall = name->isUndefined();
@@ -268,13 +283,16 @@ void CallMethodOp(In& in, Cx& c) {
         }
         if (apply && count >= 1 && in.stackAt(0) != nullptr && in.stackAt(0)->isArray()) {
             KivValue* array = in.stackGetPop();
-            const KivArrayHooks& arrays = KivGetArrayHooks();
-            const int32_t length = arrays.length != nullptr ? arrays.length(array) : 0;
-            for (int32_t i = length - 1; i >= 0; --i) {
-                KivValue* element = arrays.get != nullptr ? arrays.get(array, i) : nullptr;
-                in.stackPush(element != nullptr ? element : undefined);
+            --count;
+            const int32_t spread = SpreadElements(in, array);
+            if (spread < 0) {
+                // Refused: no call, and the statement goes on with the
+                // undefined value in the call's place.
+                DropCallee(function);
+                function = nullptr;
+            } else {
+                count += spread;
             }
-            count += length - 1;
             array->Release();
         }
     }
@@ -406,9 +424,7 @@ void OpDiscardCall(In& in, Cx& c) {
         in.stackPop();
     }
     if (popped->isInteger()) {
-        int32_t more = popped->toInteger();
-        if (more > in.stackSize()) more = in.stackSize();
-        in.stackSafePop(more);
+        in.stackSafePop(in.stackFrameCount(popped->toInteger()));
     }
     popped->Release();
     // The fix-up checked that the distance lands on an action of the stream.

@@ -59,8 +59,7 @@ void OpInitArray(In& in, Cx&) {
     if (top == nullptr) return;
     int32_t n = top->toInteger();
     in.stackPop();
-    if (n < 0) n = 0;
-    if (n > in.stackSize()) n = in.stackSize();
+    n = in.stackFrameCount(n);
     const KivArrayHooks& arrays = KivGetArrayHooks();
     KivValue* array = arrays.create != nullptr ? arrays.create() : nullptr;
     if (array != nullptr && arrays.set != nullptr) {
@@ -74,8 +73,7 @@ void OpInitObject(In& in, Cx& c) {
     if (top == nullptr) return;
     int32_t n = top->toInteger();
     in.stackPop();
-    if (n < 0) n = 0;
-    if (2 * int64_t{n} > in.stackSize()) n = in.stackSize() / 2;
+    n = in.stackFrameCount(n, 2);
     KivValue* object = in.ConstructObject(c.pCurrentContext, c.pCurWith, VyStringC("object"), 0, true);
     if (object == nullptr) {
         in.stackPopAndPush(2 * n, KivValueStatics::Undefined());

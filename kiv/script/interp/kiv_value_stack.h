@@ -36,6 +36,9 @@ class KivValueStack {
     int32_t GetSize() const { return mCount; }
     int32_t GetCapacity() const { return mCapacity; }
     bool IsFull() const { return mCount >= mCapacity; }
+    // True when `n` more elements fit; reported when they do not, so that
+    // a caller pushing a run of values refuses it whole before the first.
+    bool HasRoomFor(int32_t n) const { return n <= mCapacity - mCount || ReportFull(); }
 
     // Adds a reference; false when refused.
     bool Push(KivValue* value);

@@ -1,12 +1,12 @@
 #include "kiv/script/object/kiv_object_classes.h"
 
 #include "kiv/script/core/kiv_assert.h"
+#include "kiv/script/core/kiv_nesting.h"
 #include "kiv/script/value/kiv_object.h"
 
 namespace {
 
 KivArrayHooks sArrayHooks = {};
-constexpr int32_t kMaxChainSteps = 256;
 const char* const kInterfacesName = "__INTERFACEs__";
 
 }  // namespace
@@ -32,7 +32,7 @@ KivValue* GetInterfaces(KivObject* object, int32_t& count) {
 bool IsInstanceOf(KivObject* object, KivValue* prototype) {
     if (object == nullptr) return false;
     KivValue* v = object->GetHash().Get__Proto__();
-    for (int32_t steps = 0; v != nullptr && steps < kMaxChainSteps; ++steps) {
+    for (int32_t steps = 0; v != nullptr && steps < kKivMaxNesting; ++steps) {
         if (v == prototype) return true;
         KivNativeHash* hash = v->GetNativeHashVirtual();
         if (hash == nullptr) break;

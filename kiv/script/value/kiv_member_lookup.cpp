@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "kiv/script/core/kiv_assert.h"
+#include "kiv/script/core/kiv_nesting.h"
 #include "kiv/script/value/kiv_object.h"
 #include "kiv/script/value/kiv_value.h"
 #include "kiv/script/value/kiv_value_runtime.h"
@@ -13,7 +14,6 @@ namespace {
 
 // Scripts can make __proto__ chains circular; every walk stops after this
 // many steps.
-constexpr int32_t kMaxChainSteps = 256;
 
 enum class Special {
     kNone, kThis, kRoot, kParent, kGlobal, kTarget, kSuper, kExtern, kKey, kMath, kMouse, kStage, kString,
@@ -63,7 +63,7 @@ KivValue* ProtoOf(KivValue* value) {
 // True when `target` is `value` or on its __proto__ chain.
 bool IsOnChain(KivValue* value, KivValue* target) {
     int32_t steps = 0;
-    for (KivValue* v = value; v != nullptr && steps < kMaxChainSteps; v = ProtoOf(v), ++steps) {
+    for (KivValue* v = value; v != nullptr && steps < kKivMaxNesting; v = ProtoOf(v), ++steps) {
         if (v == target) return true;
     }
     return false;
@@ -185,12 +185,12 @@ KivNativeHash* SearchHashOf(KivValue* value) {
 
 KivValue* SearchChain(KivValue* value, const VyStringC& name) {
     int32_t steps = 0;
-    for (KivNativeHash* hash = SearchHashOf(value); hash != nullptr && steps < kMaxChainSteps; ++steps) {
+    for (KivNativeHash* hash = SearchHashOf(value); hash != nullptr && steps < kKivMaxNesting; ++steps) {
         if (KivValue* found = hash->Lookup(name)) return found;
         KivValue* proto = hash->Get__Proto__();
         hash = proto != nullptr ? proto->GetNativeHashVirtual() : nullptr;
     }
-    KIV_ASSERT_MSG(steps < kMaxChainSteps, "__proto__ chain too long or circular");
+    KIV_ASSERT_MSG(steps < kKivMaxNesting, "__proto__ chain too long or circular");
     return nullptr;
 }
 
@@ -247,7 +247,7 @@ bool KivValue::InheritsFromMovieClip() {
     if (movieClip == nullptr) return false;
     if (this == movieClip) return true;
     int32_t steps = 0;
-    for (KivValue* v = ProtoOf(this); v != nullptr && steps < kMaxChainSteps; v = ProtoOf(v), ++steps) {
+    for (KivValue* v = ProtoOf(this); v != nullptr && steps < kKivMaxNesting; v = ProtoOf(v), ++steps) {
         if (v == movieClip) return true;
         if (v == object) return false;
     }

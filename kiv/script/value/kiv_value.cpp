@@ -2,6 +2,7 @@
 // and casts.
 #include "kiv/script/value/kiv_value.h"
 
+#include "engine/core/ref/small_count.h"
 #include "kiv/script/core/kiv_assert.h"
 #include "kiv/script/core/kiv_threads.h"
 #include "kiv/script/value/kiv_delayed_release.h"
@@ -56,8 +57,9 @@ void KivValue::ReleaseCounted() { CountDown(false); }
 void KivValue::AddRefAndRoot() {
     KIV_ASSERT_AS(getGCRoot() < MAX_GCROOT, "mValueBitfield.mnGCRootCount < MAX_GCROOT");
     mValueBitfield.Update([](uint32_t word) {
-        const int32_t root = GCRootOf(word);
-        if (root < kMaxGCRoot) word = WithGCRoot(word, root + 1);
+        int32_t root = GCRootOf(word);
+        qv::core::ref::StickyHold(root, kMaxGCRoot);
+        word = WithGCRoot(word, root);
         return RefCountOf(word) >= kMaxRefCount ? (word | kMaxRefCountHit) : word + kRefCountOne;
     });
 }
@@ -70,8 +72,10 @@ void KivValue::DropRootAndRelease() {
 void KivValue::CountDown(bool dropRoot) {
     bool wasZero = false;
     const uint32_t old = mValueBitfield.Update([&wasZero, dropRoot](uint32_t word) {
-        const int32_t root = GCRootOf(word);
-        if (dropRoot && root > 0) word = WithGCRoot(word, root - 1);
+        // A full root count (a pooled string's, or one that filled) stays.
+        int32_t root = GCRootOf(word);
+        if (dropRoot) qv::core::ref::Drop(root, kMaxGCRoot);
+        word = WithGCRoot(word, root);
         const int32_t count = RefCountOf(word);
         wasZero = count == 0;
         if (wasZero) return word;
@@ -147,15 +151,17 @@ void KivValue::setGCRoot(int32_t nRoot) {
 void KivValue::incGCRoot() {
     KIV_ASSERT_AS(getGCRoot() < MAX_GCROOT, "mValueBitfield.mnGCRootCount < MAX_GCROOT");
     mValueBitfield.Update([](uint32_t word) {
-        const int32_t root = GCRootOf(word);
-        return root < kMaxGCRoot ? WithGCRoot(word, root + 1) : word;
+        int32_t root = GCRootOf(word);
+        qv::core::ref::StickyHold(root, kMaxGCRoot);
+        return WithGCRoot(word, root);
     });
 }
 
 void KivValue::decGCRoot() {
     KIV_ASSERT_AS(getGCRoot() > 0, "mValueBitfield.mnGCRootCount > 0");
     mValueBitfield.Update([](uint32_t word) {
-        const int32_t root = GCRootOf(word);
-        return root > 0 ? WithGCRoot(word, root - 1) : word;
+        int32_t root = GCRootOf(word);
+        qv::core::ref::Drop(root, kMaxGCRoot);
+        return WithGCRoot(word, root);
     });
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "kiv/script/core/kiv_assert.h"
+#include "kiv/script/core/kiv_nesting.h"
 #include "kiv/script/memory/kiv_runtime_pools.h"
 #include "kiv/script/string/vy_string.h"
 #include "kiv/script/value/kiv_value_statics.h"
@@ -109,8 +110,11 @@ void KivArray::Join(const char* separator, VyStringC& out) const {
     KIV_ASSERT_AS(separator != nullptr, "szSeparator");
     if (separator == nullptr) separator = "";
     out.Clear();
-    // An array that holds itself (directly or deeper) would join forever.
+    // An array that holds itself (directly or deeper) would join forever,
+    // and arrays nested past the runtime's bound join as the empty text.
     if (mbJoining) return;
+    const KivNestingScope level;
+    if (!level.Entered()) return;
     mbJoining = true;
     // A text past the string's maximum is refused whole: the result is empty.
     VyTextBuilder joined;

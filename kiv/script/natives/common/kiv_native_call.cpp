@@ -31,13 +31,12 @@ KivValue* KivCallScriptFunction(KivValue* thisValue, KivValue* function, int32_t
     KivValue* undefined = KivValueStatics::Undefined();
     const int32_t base = sHooks.beginExecute != nullptr ? sHooks.beginExecute(debugName, thisValue, kind) : 0;
     const int32_t before = in.stackSize();
-    int32_t pushed = 0;
-    for (int32_t i = count; i-- > 0;) {
-        if (!in.stackPush(args[i])) break;
-        ++pushed;
-    }
+    // All the arguments or none (reported): the call takes only what was
+    // pushed for it.
+    const bool room = count >= 0 && in.stack.HasRoomFor(count);
+    for (int32_t i = room ? count : 0; i-- > 0;) in.stackPush(args[i]);
     KivValue* result = undefined;
-    if (pushed == count) {
+    if (room) {
         if (sHooks.callFunction != nullptr && !(function != nullptr && function->isNativeFunction())) {
             sHooks.callFunction(thisValue, function, count);
         } else {

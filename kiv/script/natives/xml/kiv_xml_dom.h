@@ -20,6 +20,7 @@
 
 #include <cstdint>
 
+#include "kiv/script/core/kiv_nesting.h"
 #include "kiv/script/natives/xml/kiv_xml_impl.h"
 
 enum KivXmlStatus : int32_t {
@@ -40,7 +41,7 @@ enum KivXmlStatus : int32_t {
 // the nodes kept from old ones), the nesting depth of a parse, and all
 // documents together. Bytes count the nodes' blocks and texts.
 struct KivXmlBounds {
-    static constexpr int32_t kDepth = 256;
+    static constexpr int32_t kDepth = kKivMaxNesting;
     static constexpr int32_t kNodesPerDocument = 8192;
     static constexpr int64_t kBytesPerDocument = int64_t{2} << 20;
     static constexpr int32_t kNodesInAll = 32768;

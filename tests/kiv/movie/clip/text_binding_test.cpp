@@ -3,6 +3,7 @@
 // that text back once it is gone again.
 #include "kiv/movie/clip/kiv_clip_visitors.h"
 #include "kiv/movie/clip/kiv_text_field.h"
+#include "kiv/script/core/kiv_nesting.h"
 #include "kiv/script/value/kiv_string_value.h"
 #include "tests/kiv/movie/clip/clip_fixture.h"
 
@@ -70,7 +71,7 @@ TEST_F(TextBindingTest, AnUndefinedVariableIsMadeWithTheInitialTextWhichReturnsO
 // walks), a cycle ends, and a read outside the walk looks again.
 class TextBindingChainTest : public ClipTest {
   protected:
-    static constexpr int32_t kChain = KivTextField::kMaxBindingDepth + 44;
+    static constexpr int32_t kChain = kKivMaxNesting + 44;
     void SetUp() override {
         ClipTest::SetUp();
         KivMovieBuilder b;
@@ -99,12 +100,13 @@ class TextBindingChainTest : public ClipTest {
 };
 
 TEST_F(TextBindingChainTest, AChainTakesItsEndsValueAndACycleEnds) {
+    expectNoReports = false;  // the look-ups down the chain stop at the nesting bound
     root->GetNativeHash()->Set("end", Keep(KivString::Create("new")));
     KivClipVisitors::Walk(root, true);
     // The walk meets c0 first: the look-ups down the chain stop at the
     // depth bound, and the walk then reaches the fields past it.
     EXPECT_EQ(Text(Field(kChain - 1)), "new");
-    EXPECT_EQ(Text(Field(KivTextField::kMaxBindingDepth)), "new");
+    EXPECT_EQ(Text(Field(kKivMaxNesting)), "new");
     EXPECT_EQ(Text(Field(0)), "old");
     KivClipVisitors::Walk(root, true);
     for (int32_t i = 0; i < kChain; ++i) ASSERT_EQ(Text(Field(i)), "new") << i;

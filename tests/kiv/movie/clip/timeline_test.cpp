@@ -1,6 +1,7 @@
 // Timelines run frame by frame: placement, moves, removal, jumps and the
 // display list they leave behind.
 #include "kiv/movie/clip/kiv_frame_controls.h"
+#include "kiv/script/core/kiv_nesting.h"
 #include "tests/kiv/movie/clip/clip_fixture.h"
 #include "tests/support/needs_assertions.h"
 
@@ -302,7 +303,7 @@ TEST_F(TimelineTest, InitActionsOfALaterFrameRunWhenItsFrameComesAndNotOnAPlacem
     EXPECT_EQ(Var(root, "inits"), "1");
 }
 
-TEST_F(TimelineTest, ASpriteThatPlacesItselfStopsAtTheFramesLimitOfNewClips) {
+TEST_F(TimelineTest, ASpriteThatPlacesItselfStopsAtTheNestingBound) {
     expectNoReports = false;
     KivMovieBuilder b;
     const uint32_t self = b.PlaceControl(1, 1, "self");  // character 1 is the sprite itself
@@ -312,9 +313,12 @@ TEST_F(TimelineTest, ASpriteThatPlacesItselfStopsAtTheFramesLimitOfNewClips) {
     Tick();
     int32_t depth = 0;
     for (KivCIH* at = Child("self"); at != nullptr; at = at->GetDisplayList()->FindByName("self")) ++depth;
+    // The runtime's nesting bound comes before the frame's limit of new
+    // clips.
     EXPECT_GT(depth, 1);
-    EXPECT_LE(depth, KivAnimationStaticSizes{}.maxNewMovieClips);
-    EXPECT_EQ(zqtest::KivHost::Reported("GetNewInstSize()"), zqtest::kDebugChecksCompiled);
+    EXPECT_LE(depth, kKivMaxNesting);
+    EXPECT_LT(kKivMaxNesting, KivAnimationStaticSizes{}.maxNewMovieClips);
+    EXPECT_TRUE(zqtest::KivHost::Reported("nNestingDepth < kKivMaxNesting"));  // in every build
 }
 
 TEST_F(TimelineTest, AFrameThatStartsASoundStreamOnlySaysThatItsLevelIsAlwaysZero) {

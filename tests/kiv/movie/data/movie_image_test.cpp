@@ -163,14 +163,28 @@ TEST_F(MovieTest, CharacterCountSaturatesAndNeverGoesNegative) {
     EXPECT_EQ(zqtest::KivHost::Reported("pCharacter ref count hitting negative values"), zqtest::kDebugChecksCompiled);
     EXPECT_EQ(c->GetRefCount(), 0);
 
+    // Every hold below the maximum is counted, and their releases let the
+    // file go.
+    c->SetAnimFile(file);
+    for (int i = 0; i < 0xFFFE; ++i) c->AddRef();
+    EXPECT_FALSE(zqtest::KivHost::Reported("KIV_RENDER_MAX_REFCOUNT"));
+    EXPECT_FALSE(c->TakesInstance());  // instances stop well before the maximum
+    EXPECT_EQ(zqtest::KivHost::Reported("KIV_RENDER_MAX_REFCOUNT hit for pCharacter"), zqtest::kDebugChecksCompiled);
+    for (int i = 0; i < 0xFFFE; ++i) c->Release();
+    EXPECT_FALSE(c->GetAnimFile());
+    EXPECT_TRUE(c->TakesInstance());
+
+    // A hold that fills the count keeps it full for good: no release can
+    // then let the file go under a holder the count no longer saw.
     c->SetAnimFile(file);
     for (int i = 0; i < 0xFFFF; ++i) c->AddRef();
-    EXPECT_FALSE(zqtest::KivHost::Reported("KIV_RENDER_MAX_REFCOUNT"));
+    EXPECT_EQ(zqtest::KivHost::Reported("pCharacter held for good"), zqtest::kDebugChecksCompiled);
     c->AddRef();
-    EXPECT_EQ(zqtest::KivHost::Reported("KIV_RENDER_MAX_REFCOUNT hit for pCharacter"), zqtest::kDebugChecksCompiled);
     EXPECT_EQ(c->GetRefCount(), 0xFFFF);
-    for (int i = 0; i < 0xFFFF; ++i) c->Release();
-    EXPECT_FALSE(c->GetAnimFile());  // the last release drops the file
+    for (int i = 0; i < 0x1FFFF; ++i) c->Release();
+    EXPECT_EQ(c->GetRefCount(), 0xFFFF);
+    EXPECT_TRUE(c->GetAnimFile());
+    c->SetAnimFile(nullptr);
 }
 
 TEST_F(MovieTest, FirstTexturedShapeLoadsEveryBitmapOfItsMovie) {

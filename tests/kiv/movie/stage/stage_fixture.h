@@ -33,6 +33,15 @@
 // The frame duration the stage tests build their movies with.
 inline constexpr int32_t kStageFrameMs = 20;
 
+// Script text: `body` run `count` times, counting in the variable `counter`
+// (which also names the loop's labels).
+inline std::string ScriptLoop(const std::string& counter, int32_t count, const std::string& body) {
+    const std::string c = "\"" + counter + "\"";
+    return "push " + c + ", 0\nsetvariable\n" + counter + "_more:\npush " + c + "\ngetvariable\npush " +
+           std::to_string(count) + "\nless2\nnot\nif " + counter + "_done\n" + body + "\npush " + c + ", " + c +
+           "\ngetvariable\nincrement\nsetvariable\njump " + counter + "_more\n" + counter + "_done:\n";
+}
+
 class StageTest : public RuntimeTest {
   protected:
     // What the host was asked for and what it drew, in order.
