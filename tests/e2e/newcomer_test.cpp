@@ -742,7 +742,7 @@ TEST(OnlineDemo, PlaysTheMatchToTheResultsBoard) {
         << second.output;
     ASSERT_EQ(demo.Wait(300), 0) << demo.Output();
     const std::string output = demo.Output();
-    for (const char* line : {"final score Alice 3 Bob 0", "reported through IVoro::SubmitReport: Alice 3, Bob 0 (the field ended it)",
+    for (const char* line : {"final score Alice 3 Bob 0", "reported through IVoro::SubmitReport: Alice 3, Bob 0 (END=OVER, it ended without its player leaving it)",
                              "results board: 1. Alice WON 1 LOST 0 DRAWN 0",
                              "results board: 2. Bob WON 0 LOST 1 DRAWN 0", "pelld: stopped on SIGTERM"})
         EXPECT_NE(output.find(line), std::string::npos) << line << "\n" << output;

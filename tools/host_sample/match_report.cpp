@@ -29,8 +29,10 @@ bool ReportMatch(IVoro* voro, const MatchSides& sides, MatchEnd end) {
   voro->UpdateReport(report, "SCORE1", sides.points[1]);
   voro->UpdateReport(report, "END", MatchEndTag(end));
   voro->SubmitReport(report);
-  std::printf("host: the match reported through IVoro::SubmitReport: %s %d, %s %d (%s)\n", sides.names[0].c_str(), sides.points[0],
-              sides.names[1].c_str(), sides.points[1],
-              end == MatchEnd::kPlayerLeft ? "the player left it" : "the field ended it");
+  // Says what the host put in the report; the library sends it, or holds
+  // it for the next sign-in and says so in its own line.
+  std::printf("host: the match reported through IVoro::SubmitReport: %s %d, %s %d (END=%s, %s)\n", sides.names[0].c_str(),
+              sides.points[0], sides.names[1].c_str(), sides.points[1], MatchEndTag(end),
+              end == MatchEnd::kPlayerLeft ? "its player left it" : "it ended without its player leaving it");
   return true;
 }
