@@ -23,28 +23,30 @@ void CTicker::Initialize() {
     if (m_bInitialized) return;
     Ticker* ticker = AvailableTicker();
     if (ticker == nullptr) return;
-    m_pMessages = ticker->GetMessages();
     ticker->AddObserver(this);
     m_bInitialized = true;
 }
 
 void CTicker::Terminate() {
-    m_pMessages = nullptr;
     if (!m_bInitialized) return;
     if (Ticker* ticker = AvailableTicker()) ticker->RemoveObserver(this);
     m_bInitialized = false;
 }
 
-bool CTicker::IsMessageAvailable() { return m_pMessages != nullptr && m_pMessages->GetNumberOfElements() > 0; }
+bool CTicker::IsMessageAvailable() {
+    Ticker* ticker = m_bInitialized ? AvailableTicker() : nullptr;
+    List<TickerMessage>* messages = ticker != nullptr ? ticker->GetMessages() : nullptr;
+    return messages != nullptr && messages->GetNumberOfElements() > 0;
+}
 
 void CTicker::GetLatestMessage(ISetDataCollectionVector* out) {
     Facade* facade = Facade::GetInstance();
     if (facade == nullptr || facade->GetQuibState() <= QUIB_STATE_UNSUSPENDING || out == nullptr) return;
     Ticker* ticker = AvailableTicker();
     if (ticker == nullptr) return;
-    m_pMessages = ticker->GetMessages();
-    if (m_pMessages == nullptr || m_pMessages->GetNumberOfElements() == 0) return;
-    RefPtr<TickerMessage> message = m_pMessages->GetElementAt(0);
+    List<TickerMessage>* messages = ticker->GetMessages();
+    if (messages == nullptr || messages->GetNumberOfElements() == 0) return;
+    RefPtr<TickerMessage> message = messages->GetElementAt(0);
     List<TickerMessageSection>* sections = message->GetSections();
     const int32_t count = sections != nullptr ? static_cast<int32_t>(sections->GetNumberOfElements()) : 0;
     out->SetNumEntries(count);

@@ -1,6 +1,9 @@
 // CTicker: hands the news ticker's messages to the scripts, oldest first,
-// each as its coloured sections. The ticker owns the message list; the
-// service keeps the list the ticker last told it about. Game's thread only.
+// each as its coloured sections. The ticker owns the message list and goes
+// with its module group when the SDK signs out (a lost lobby link, say),
+// while the service lives on beside the scripts: it keeps no pointer into
+// the ticker and reads the list of the one that is there at each call.
+// Game's thread only.
 #pragma once
 
 #include "quib/content/ticker/ticker.h"
@@ -17,12 +20,11 @@ class CTicker final : public ITicker, public Quib::TickerObserver {
     void GetLatestMessage(ISetDataCollectionVector* out) override;
     void Terminate() override;
 
-    // TickerObserver: only the kept list changes; the scripts poll.
-    void MessageReceived(Quib::List<Quib::TickerMessage>* messages) override { m_pMessages = messages; }
+    // TickerObserver: nothing to do; the scripts poll.
+    void MessageReceived(Quib::List<Quib::TickerMessage>*) override {}
 
     bool IsInitialized() const { return m_bInitialized; }
 
   private:
-    Quib::List<Quib::TickerMessage>* m_pMessages = nullptr;  // the ticker's
     bool m_bInitialized = false;
 };

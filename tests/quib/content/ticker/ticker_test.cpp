@@ -18,13 +18,18 @@ namespace {
 
 using namespace Quib;
 
-// The library's clock, moved on by the tests to pass the retry delay.
+// The library's clock, moved on by the tests to pass the retry delay, and
+// held still where a test shows that nothing happens before it passes.
 uint32_t gClockOffset = 0;
+bool gClockHeld = false;
+uint32_t gHeldAt = 0;
 uint32_t ShiftedClock(void*) {
-    NetTickSetClock(nullptr, nullptr);
-    const uint32_t now = NetTick();
-    NetTickSetClock(&ShiftedClock, nullptr);
-    return now + gClockOffset;
+    if (!gClockHeld) {
+        NetTickSetClock(nullptr, nullptr);
+        gHeldAt = NetTick();
+        NetTickSetClock(&ShiftedClock, nullptr);
+    }
+    return gHeldAt + gClockOffset;
 }
 
 struct Heard final : TickerObserver {
@@ -44,7 +49,9 @@ std::string Options(List<TickerFilterOption>* options) {
 
 uint64_t Bits(const TickerFilterT& set) { return uint64_t(set.aWords[1]) << 32 | set.aWords[0]; }
 
-class TickerTest : public LoginTest {
+// The ticker goes with its module group when the SDK signs out (a lost
+// lobby link, say): the tests read it afresh after every state change.
+class TickerTest : public LoginTest, private QuibStateChangeObserver {
   protected:
     void SetUp() override {
         LoginTest::SetUp();
@@ -52,7 +59,13 @@ class TickerTest : public LoginTest {
         // The messenger resumes the buddy list that the lobby glue reads.
         InstallSocialModules();
         gClockOffset = 0;
+        gClockHeld = false;
         NetTickSetClock(&ShiftedClock, nullptr);
+        // The lobby link runs on the same clock: a request in flight while
+        // a test moves it by whole retry delays must not age past the
+        // link's time-out (the sign-in's, 10 s by default), or the link is
+        // given up and the SDK signs out under the test.
+        facade->GetCoreGameParameters()->m_Client.m_uLoginParametersTransactionTimeout = 60000;
         facade->GetCoreGameParameters()->m_Client.m_uTickerMessageMaxcount = 2;
         facade->GetCoreGameParameters()->m_Client.m_uTickerPollingDelay = 10;
         facade->GetCoreGameParameters()->m_Client.m_pGameParametersLocality = "enGB";
@@ -62,7 +75,8 @@ class TickerTest : public LoginTest {
         ASSERT_TRUE(PumpUntilEvent("WebOffer0"));
         login->ContinuePostLogin();
         ASSERT_TRUE(PumpUntilEvent("Success"));
-        ticker = static_cast<TickerConcrete*>(static_cast<Ticker*>(facade->GetTicker()));
+        facade->AddStateObserver(this);
+        ticker = CurrentTicker();
         ASSERT_NE(ticker, nullptr);
         ticker->AddObserver(&heard);
         // Where the ticker server is: the lobby server itself.
@@ -73,8 +87,23 @@ class TickerTest : public LoginTest {
     }
     void TearDown() override {
         if (ticker != nullptr) ticker->RemoveObserver(&heard);
+        if (facade != nullptr) facade->RemoveStateObserver(this);
         NetTickSetClock(nullptr, nullptr);
         LoginTest::TearDown();
+    }
+
+    TickerConcrete* CurrentTicker() {
+        return facade->IsTickerAvailable() ? static_cast<TickerConcrete*>(static_cast<Ticker*>(facade->GetTicker()))
+                                           : nullptr;
+    }
+    void StateChanging(int32_t, int32_t) override {}
+    void StateChanged(int32_t, int32_t) override { ticker = CurrentTicker(); }
+
+    // Frames until the condition holds; false when it does not in time, or
+    // when the ticker has gone meanwhile.
+    template <class Condition>
+    bool PumpTickerUntil(Condition condition) {
+        return PumpUntil([&] { return ticker == nullptr || condition(); }) && ticker != nullptr;
     }
 
     void Control(uint32_t command, const std::string& text) {
@@ -93,7 +122,7 @@ class TickerTest : public LoginTest {
         friends->Notify(SETTING_EVENT_LOADED);
         EXPECT_FALSE(ticker->IsConnected());
         gClockOffset += TickerConcrete::RECONNECT_DELAY_MS;
-        ASSERT_TRUE(PumpUntil([&] { return ticker->IsConnected(); }));
+        ASSERT_TRUE(PumpTickerUntil([&] { return ticker->IsConnected(); }));
     }
 
     TickerConcrete* ticker = nullptr;
@@ -109,7 +138,7 @@ TEST_F(TickerTest, TheOffersOfTheServerLessTheIgnoredOnesBecomeOptionsUnderTheir
         64, "QUIB_TICKER_OPTIONS_IGNORE=1,11,-1,18", &game.persistentHeap);
     static_cast<DictionaryCollection*>(facade->GetDictionaryCollection())->SetDictionary(PELL_FOURCC('t', 'i', 'c', 'k'), ignore);
     EXPECT_FALSE(ticker->AreFilterOptionsAvailable());
-    LoadAndConnect();
+    ASSERT_NO_FATAL_FAILURE(LoadAndConnect());
     EXPECT_TRUE(ticker->AreFilterOptionsAvailable());
     EXPECT_EQ(Options(ticker->GetFilterOptions()),
               "[QUIB_SPORTS_SCORES] QUIB_TICKER_MLB:0 [QUIB_TICKER_ZARN_HEADER] QUIB_TICKER_ZARN_ENGLAND_FA_CUP:18 ");
@@ -125,7 +154,7 @@ TEST_F(TickerTest, TheOffersOfTheServerLessTheIgnoredOnesBecomeOptionsUnderTheir
 
 TEST_F(TickerTest, TheUsersChoicesShapeTheFilter) {
     Control(PELL_FOURCC('t', 'k', 'o', 'f'), "F0=0x00000007 F1=0");
-    LoadAndConnect();
+    ASSERT_NO_FATAL_FAILURE(LoadAndConnect());
     auto* sport = static_cast<SettingInteger*>(Get("O_TKsport"));
     auto* friends = static_cast<SettingInteger*>(Get("O_TKfriend"));
     // One category chosen away: the setting keeps both halves as numbers.
@@ -149,11 +178,11 @@ TEST_F(TickerTest, TheUsersChoicesShapeTheFilter) {
 
 TEST_F(TickerTest, PublishedMessagesArriveUntilTheListIsFull) {
     Control(PELL_FOURCC('t', 'k', 'o', 'f'), "F0=0x00000003 F1=0");
-    LoadAndConnect();
+    ASSERT_NO_FATAL_FAILURE(LoadAndConnect());
     Frame();  // the filter goes to the server
     Control(PELL_FOURCC('p', 'i', 'n', 'g'), "");  // and is there before the next request
     Control(PELL_FOURCC('t', 'k', 'p', 'b'), "A=7 B=9 C=3 K0=1 K1=0 S0=FF0000FFGoal S1=\"00FF00FFArsenal 1-0\"");
-    ASSERT_TRUE(PumpUntil([&] { return ticker->GetMessages()->GetNumberOfElements() == 1; }));
+    ASSERT_TRUE(PumpTickerUntil([&] { return ticker->GetMessages()->GetNumberOfElements() == 1; }));
     TickerMessage* first = ticker->GetMessages()->GetElementAt(0);
     EXPECT_EQ(first->GetWordA(), 7);
     EXPECT_EQ(first->GetWordB(), 9);
@@ -172,16 +201,17 @@ TEST_F(TickerTest, PublishedMessagesArriveUntilTheListIsFull) {
     RefPtr<QuibColour> white = AutoRelease(new (__FILE__, __LINE__, 0, &game.defaultHeap) QuibColour(0xFFFFFFFFu));
     local->AddSection(white, "Welcome");
     ticker->AddLocalMessage(local);
-    ASSERT_TRUE(PumpUntil([&] { return ticker->GetMessages()->GetNumberOfElements() == 2; }));
+    ASSERT_TRUE(PumpTickerUntil([&] { return ticker->GetMessages()->GetNumberOfElements() == 2; }));
     EXPECT_STREQ(ticker->GetMessages()->GetElementAt(1)->GetSections()->GetElementAt(0)->GetText(), "Welcome");
     Control(PELL_FOURCC('t', 'k', 'p', 'b'), "K0=2 S0=000000FFthird");
     for (int i = 0; i < 30; ++i) {
         gClockOffset += 20;
         Frame();
     }
+    ASSERT_NE(ticker, nullptr);
     EXPECT_EQ(ticker->GetMessages()->GetNumberOfElements(), 2u);
     ticker->RemoveMessage(ticker->GetMessages()->GetElementAt(0));
-    ASSERT_TRUE(PumpUntil([&] { return ticker->GetMessages()->GetNumberOfElements() == 2; }));
+    ASSERT_TRUE(PumpTickerUntil([&] { return ticker->GetMessages()->GetNumberOfElements() == 2; }));
     EXPECT_STREQ(ticker->GetMessages()->GetElementAt(1)->GetSections()->GetElementAt(0)->GetText(), "third");
 }
 
@@ -190,7 +220,7 @@ TEST_F(TickerTest, PublishedMessagesArriveUntilTheListIsFull) {
 // of the ticker. Somebody who is no friend does not.
 TEST_F(TickerTest, AFriendsSignInAndSignOutReachTheTickerThroughTheLobbyGlue) {
     Control(PELL_FOURCC('t', 'k', 'o', 'f'), "F0=0x00000003 F1=0");
-    LoadAndConnect();
+    ASSERT_NO_FATAL_FAILURE(LoadAndConnect());
     facade->GetCoreGameParameters()->m_Client.m_uTickerMessageMaxcount = 2;
     bool listed = false;
     ASSERT_GT(LobbyApiRequestCB(facade->GetLobbyApi(), PELL_FOURCC('f', 'u', 'p', 'd'), "TAG=FRIEND SET=Bob",
@@ -215,24 +245,29 @@ TEST_F(TickerTest, AFriendsSignInAndSignOutReachTheTickerThroughTheLobbyGlue) {
         ASSERT_TRUE(carol.ConnectAndLogin(server.Port(), "carol", "pw"));
         pellnet::testing::TestClient bob;
         ASSERT_TRUE(bob.ConnectAndLogin(server.Port(), "bob", "pw"));
-        ASSERT_TRUE(PumpUntil([&] { return ticker->GetMessages()->GetNumberOfElements() == 1; }));
+        ASSERT_TRUE(PumpTickerUntil([&] { return ticker->GetMessages()->GetNumberOfElements() == 1; }));
         EXPECT_EQ(texts(), "Bob|QUIB_HAS_SIGNED_IN ");
     }
-    ASSERT_TRUE(PumpUntil([&] { return ticker->GetMessages()->GetNumberOfElements() == 2; }));
+    ASSERT_TRUE(PumpTickerUntil([&] { return ticker->GetMessages()->GetNumberOfElements() == 2; }));
     EXPECT_EQ(texts(), "Bob|QUIB_HAS_SIGNED_IN Bob|QUIB_HAS_SIGNED_OUT ");
 }
 
 TEST_F(TickerTest, WithoutATickerServerItRetriesEveryFiveSeconds) {
     facade->SetLobbyConfiguration(DictionaryConcrete::CreateFromText(32, "EX-ticker=127.0.0.1:1", &game.persistentHeap));
     Get("O_TKfriend")->Notify(SETTING_EVENT_LOADED);
+    const auto tries = [&] { return game.debug.Count("Ticker: Could not get online"); };
+    // The clock stands still between the moves, so no try can fall due
+    // but the ones the moves bring.
+    gClockHeld = true;
     gClockOffset += TickerConcrete::RECONNECT_DELAY_MS;
-    Frame();
+    ASSERT_TRUE(PumpTickerUntil([&] { return tries() >= 1; }));
     EXPECT_EQ(game.debug.Count("Ticker: Could not get online, returned error [-4]"), 1);
-    Frame();  // not yet: the next try is five seconds away
-    EXPECT_EQ(game.debug.Count("Ticker: Could not get online"), 1);
-    gClockOffset += TickerConcrete::RECONNECT_DELAY_MS;
-    Frame();
-    EXPECT_EQ(game.debug.Count("Ticker: Could not get online"), 2);
+    gClockOffset += TickerConcrete::RECONNECT_DELAY_MS - 1;
+    for (int i = 0; i < 5; ++i) Frame();  // not yet: the next try is five seconds away
+    EXPECT_EQ(tries(), 1);
+    gClockOffset += 1;
+    ASSERT_TRUE(PumpTickerUntil([&] { return tries() >= 2; }));
+    EXPECT_EQ(tries(), 2);
     EXPECT_FALSE(ticker->IsConnected());
 }
 

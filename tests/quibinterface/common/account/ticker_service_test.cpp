@@ -25,14 +25,18 @@ uint32_t ShiftedClock(void*) {
 
 class TickerServiceTest : public FrontEndTest {
   protected:
-    void InstallMoreModules() override { InstallTickerModules(); }
+    void InstallMoreModules() override {
+        InstallTickerModules();
+        // The lobby link runs on the moved clock too: a request in flight
+        // across the move must not age past the link's time-out.
+        facade->GetCoreGameParameters()->m_Client.m_uLoginParametersTransactionTimeout = 60000;
+    }
     void SetUp() override {
         gClockOffset = 0;
         NetTickSetClock(&ShiftedClock, nullptr);
         FrontEndTest::SetUp();
         facade->GetCoreGameParameters()->m_Client.m_uTickerPollingDelay = 10;
-        ticker = static_cast<TickerConcrete*>(static_cast<Ticker*>(facade->GetTicker()));
-        ASSERT_NE(ticker, nullptr);
+        ASSERT_NE(Current(), nullptr);
         const std::string text = "LKEY=key EX-ticker=127.0.0.1:" + std::to_string(server.Port());
         facade->SetLobbyConfiguration(
             DictionaryConcrete::CreateFromText(uint32_t(text.size()) + 1, text.c_str(), &game.persistentHeap));
@@ -60,13 +64,25 @@ class TickerServiceTest : public FrontEndTest {
         Control(PELL_FOURCC('t', 'k', 'o', 'f'), offered);
         facade->GetSettingManager()->GetSetting("O_TKfriend")->Notify(SETTING_EVENT_LOADED);
         gClockOffset += TickerConcrete::RECONNECT_DELAY_MS;
-        ASSERT_TRUE(PumpUntil([&] { return ticker->IsConnected(); }));
+        ASSERT_TRUE(PumpTickerUntil([](TickerConcrete* ticker) { return ticker->IsConnected(); }));
         Frame();
         Control(PELL_FOURCC('p', 'i', 'n', 'g'), "");
     }
 
+    // The ticker goes with its module group when the SDK signs out: it is
+    // read afresh each time.
+    TickerConcrete* Current() {
+        return facade->IsTickerAvailable() ? static_cast<TickerConcrete*>(static_cast<Ticker*>(facade->GetTicker()))
+                                           : nullptr;
+    }
+    // Frames until the condition holds on the ticker; false when it does
+    // not in time, or when the ticker has gone meanwhile.
+    template <class Condition>
+    bool PumpTickerUntil(Condition condition) {
+        return PumpUntil([&] { return Current() == nullptr || condition(Current()); }) && Current() != nullptr;
+    }
+
     pellnet::testing::TestClient control;
-    TickerConcrete* ticker = nullptr;
     EventLog log;
     CTicker service;
     COnlineSettings settings;
@@ -74,7 +90,7 @@ class TickerServiceTest : public FrontEndTest {
 
 TEST_F(TickerServiceTest, TheOldestMessageIsTakenSectionBySection) {
     service.Initialize();
-    Connect("F0=0x00000003 F1=0");
+    ASSERT_NO_FATAL_FAILURE(Connect("F0=0x00000003 F1=0"));
     EXPECT_FALSE(service.IsMessageAvailable());
     RecordingObjectVector nothing;
     service.GetLatestMessage(&nothing);
@@ -82,7 +98,7 @@ TEST_F(TickerServiceTest, TheOldestMessageIsTakenSectionBySection) {
 
     Control(PELL_FOURCC('t', 'k', 'p', 'b'), "K0=1 S0=FF0000FFGoal S1=\"00FF00FFArsenal 1-0\"");
     Control(PELL_FOURCC('t', 'k', 'p', 'b'), "K0=2 S0=0000FFFFsecond");
-    ASSERT_TRUE(PumpUntil([&] { return ticker->GetMessages()->GetNumberOfElements() == 2; }));
+    ASSERT_TRUE(PumpTickerUntil([](TickerConcrete* ticker) { return ticker->GetMessages()->GetNumberOfElements() == 2; }));
     EXPECT_TRUE(service.IsMessageAvailable());
     EXPECT_TRUE(log.events.empty());  // the scripts poll
     RecordingObjectVector first;
@@ -99,7 +115,7 @@ TEST_F(TickerServiceTest, TheOldestMessageIsTakenSectionBySection) {
 
 TEST_F(TickerServiceTest, BelowThePassiveStateNothingIsTaken) {
     service.Initialize();
-    Connect("F0=0x00000003 F1=0");
+    ASSERT_NO_FATAL_FAILURE(Connect("F0=0x00000003 F1=0"));
     Control(PELL_FOURCC('t', 'k', 'p', 'b'), "K0=1 S0=FF0000FFGoal");
     ASSERT_TRUE(PumpUntil([&] { return service.IsMessageAvailable(); }));
     facade->Suspend();
@@ -109,9 +125,27 @@ TEST_F(TickerServiceTest, BelowThePassiveStateNothingIsTaken) {
     EXPECT_TRUE(out.entryCounts.empty());
 }
 
+// The service outlives the ticker: the lobby link is lost (the disconnect
+// check's own step) with a message waiting, the ticker goes with its group,
+// and the scripts' next polls find nothing instead of the freed list.
+TEST_F(TickerServiceTest, AfterTheTickerHasGoneNothingIsAvailable) {
+    service.Initialize();
+    ASSERT_NO_FATAL_FAILURE(Connect("F0=0x00000003 F1=0"));
+    Control(PELL_FOURCC('t', 'k', 'p', 'b'), "K0=1 S0=FF0000FFGoal");
+    ASSERT_TRUE(PumpUntil([&] { return service.IsMessageAvailable(); }));
+    facade->SetQuibState(QUIB_STATE_CONNECTED_TO_ISP);
+    ASSERT_EQ(Current(), nullptr);
+    EXPECT_FALSE(service.IsMessageAvailable());
+    RecordingObjectVector out;
+    service.GetLatestMessage(&out);
+    EXPECT_TRUE(out.entryCounts.empty());
+    service.Terminate();
+    EXPECT_FALSE(service.IsInitialized());
+}
+
 TEST_F(TickerServiceTest, TheOptionsTheServerOffersAreTheSettingsFilterOptions) {
     EXPECT_FALSE(settings.AreTickerFilterOptionsAvailable());
-    Connect("F0=0x00040001 F1=0");
+    ASSERT_NO_FATAL_FAILURE(Connect("F0=0x00040001 F1=0"));
     EXPECT_TRUE(settings.AreTickerFilterOptionsAvailable());
     RecordingObjectVector options;
     settings.GetTickerFilterOptions(&options);
