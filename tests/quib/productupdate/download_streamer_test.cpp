@@ -274,12 +274,19 @@ TEST_F(DownloadStreamerTest, AStartWaitsForTheOldFilesSlowCloseOnlyBrieflyAndThe
             streamer.Start(http.Url("/small.bin").c_str(), "G:/small.bin");
             started = true;
         });
-        gate.WaitUntilHeld();
         // The start gives up on the close long before the device lets it go.
         for (int i = 0; i < 5000 && !started.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         EXPECT_TRUE(started.load()) << "the start waited for the stalled close";
         starter.join();
-        EXPECT_EQ(game.debug.Count("DownloadStreamer: Failed to close async op."), 1);
+        // The close is the start's own, which it gave up on; or, when a write
+        // of the old transfer was still on the device, the next frames' once
+        // the write has ended. Either way the device now holds it.
+        for (int i = 0; i < 5000 && !gate.IsHeld(); ++i) {
+            facade->Process();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_TRUE(gate.IsHeld()) << "the old file's close never reached the device";
+        EXPECT_LE(game.debug.Count("DownloadStreamer: Failed to close async op."), 1);
         // Frames meanwhile ask nothing of the busy operation.
         for (int i = 0; i < 50; ++i) facade->Process();
         EXPECT_EQ(registered.driver.opened.load(), 1);
