@@ -15,6 +15,7 @@
 #include "engine/filesys/device.h"
 #include "engine/filesys/manager.h"
 #include "engine/filesys/path_text.h"
+#include "fuzz/support/fuzz_check.h"
 
 namespace {
 
@@ -22,9 +23,7 @@ namespace fs = qv::core::filesys;
 
 bool Quiet(const char*, const char*, const char*, int, const char*, va_list, int) { return false; }
 
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
+using zqfuzz::Check;
 
 std::vector<std::string> Texts(const uint8_t* data, size_t size) {
     std::vector<std::string> texts(1);

@@ -9,12 +9,11 @@
 #include <vector>
 
 #include "quibinterface/common/game_setup_texts.h"
+#include "fuzz/support/fuzz_check.h"
 
 namespace {
 
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
+using zqfuzz::Check;
 
 constexpr size_t kRecordSize = 512;
 constexpr uint32_t kParameterSize = 256;

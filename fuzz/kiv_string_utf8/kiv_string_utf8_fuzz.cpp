@@ -11,6 +11,7 @@
 #include "kiv/script/core/kiv_user_functions.h"
 #include "kiv/script/memory/ferul_pool_manager.h"
 #include "kiv/script/string/vy_string.h"
+#include "fuzz/support/fuzz_check.h"
 
 namespace {
 
@@ -30,9 +31,7 @@ FERUL_PoolManager& Pool() {
     return *pool;
 }
 
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
+using zqfuzz::Check;
 
 }  // namespace
 

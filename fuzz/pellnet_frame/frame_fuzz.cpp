@@ -11,12 +11,11 @@
 
 #include "pellnet/frame.h"
 #include "pellnet/lobbyapi.h"
+#include "fuzz/support/fuzz_check.h"
 
 namespace {
 
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
+using zqfuzz::Check;
 
 }  // namespace
 

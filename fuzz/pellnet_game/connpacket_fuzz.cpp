@@ -7,12 +7,11 @@
 #include <vector>
 
 #include "pellnet/connpacket.h"
+#include "fuzz/support/fuzz_check.h"
 
 namespace {
 
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
+using zqfuzz::Check;
 
 }  // namespace
 

@@ -6,12 +6,11 @@
 #include <vector>
 
 #include "pellnet/gamelink_channel.h"
+#include "fuzz/support/fuzz_check.h"
 
 namespace {
 
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
+using zqfuzz::Check;
 
 void Ignore(void*, const uint8_t* data, size_t size) {
     Check(data != nullptr && size >= pellnet::kGameLinkHeader && size <= pellnet::kGameLinkDatagramMax);

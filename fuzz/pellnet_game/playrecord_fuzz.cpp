@@ -6,12 +6,11 @@
 #include <string>
 
 #include "pellnet/playrecord.h"
+#include "fuzz/support/fuzz_check.h"
 
 namespace {
 
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
+using zqfuzz::Check;
 
 template <size_t N>
 void Terminated(const char (&field)[N]) {

@@ -5,12 +5,11 @@
 #include <vector>
 
 #include "pellnet/netgamedist.h"
+#include "fuzz/support/fuzz_check.h"
 
 namespace {
 
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
+using zqfuzz::Check;
 
 }  // namespace
 

@@ -7,12 +7,11 @@
 
 #include "pellnet/leagueapi.h"
 #include "pellnet/onlineleaguesapi.h"
+#include "fuzz/support/fuzz_check.h"
 
 namespace {
 
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
+using zqfuzz::Check;
 
 template <size_t N>
 void Terminated(const char (&text)[N]) {

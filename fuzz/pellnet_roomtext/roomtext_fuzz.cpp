@@ -10,12 +10,11 @@
 #include "pellnet/playrecord.h"
 #include "pellnet/roomapi.h"
 #include "pellnet/tagfield.h"
+#include "fuzz/support/fuzz_check.h"
 
 namespace {
 
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
+using zqfuzz::Check;
 
 template <size_t N>
 void CheckTerminated(const char (&field)[N]) {

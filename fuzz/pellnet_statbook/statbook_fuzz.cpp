@@ -8,12 +8,11 @@
 
 #include "pellnet/statbook_text.h"
 #include "pellnet/trophyapi.h"
+#include "fuzz/support/fuzz_check.h"
 
 namespace {
 
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
+using zqfuzz::Check;
 
 template <size_t N>
 void Terminated(const char (&text)[N]) {

@@ -9,15 +9,14 @@
 #include <vector>
 
 #include "pellnet/tagfield.h"
+#include "fuzz/support/fuzz_check.h"
 
 namespace {
 
 constexpr uint8_t kCanary = 0xA5;
 constexpr size_t kSlack = 16;
 
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
+using zqfuzz::Check;
 
 // A buffer of `size` bytes followed by canary bytes that must survive.
 struct Guarded {

@@ -6,12 +6,11 @@
 #include <string>
 
 #include "pellnet/tickerapi.h"
+#include "fuzz/support/fuzz_check.h"
 
 namespace {
 
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
+using zqfuzz::Check;
 
 }  // namespace
 

@@ -10,12 +10,11 @@
 #include <vector>
 
 #include "pellnet/webofferapi.h"
+#include "fuzz/support/fuzz_check.h"
 
 namespace {
 
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
+using zqfuzz::Check;
 
 void CheckTerminated(const uint8_t* record, size_t offset, size_t size) {
     Check(memchr(record + offset, 0, size) != nullptr);

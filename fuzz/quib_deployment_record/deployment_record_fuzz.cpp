@@ -9,11 +9,10 @@
 
 #include "quib/productupdate/deployment.h"
 #include "quib/productupdate/patch_file.h"
+#include "fuzz/support/fuzz_check.h"
 
 namespace {
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
+using zqfuzz::Check;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

@@ -12,12 +12,11 @@
 
 #include "engine/filesys/file_stream.h"
 #include "quib/productupdate/patch_file.h"
+#include "fuzz/support/fuzz_check.h"
 
 namespace {
 
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
+using zqfuzz::Check;
 
 class Bytes final : public qv::core::filesys::IFileStream {
   public:

@@ -14,11 +14,10 @@
 #include "quib/core/dictionary/dictionary_concrete.h"
 #include "quib/productupdate/patch_file.h"
 #include "quib/productupdate/product_update_info.h"
+#include "fuzz/support/fuzz_check.h"
 
 namespace {
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
+using zqfuzz::Check;
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

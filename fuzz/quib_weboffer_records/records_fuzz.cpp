@@ -13,12 +13,11 @@
 #include "quib/weboffer/weboffer_form.h"
 #include "quib/weboffer/weboffer_news.h"
 #include "quib/weboffer/weboffer_screens.h"
+#include "fuzz/support/fuzz_check.h"
 
 namespace {
 
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
+using zqfuzz::Check;
 
 // The input repeated to the record's size, so short inputs fill it too.
 std::vector<uint8_t> Record(const uint8_t* data, size_t size, size_t recordSize) {

@@ -10,12 +10,11 @@
 
 #include "quibinterface/common/c_web_offer.h"
 #include "quibinterface/common/renderer/qv45/control_properties.h"
+#include "fuzz/support/fuzz_check.h"
 
 namespace {
 
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
+using zqfuzz::Check;
 
 bool AllDigits(const std::string& text) {
     for (char c : text) {

@@ -9,6 +9,7 @@
 
 #include "fuzz/support/kiv_value_runtime_start.h"
 #include "quibinterface/trell_api_helper/shown_text.h"
+#include "fuzz/support/fuzz_check.h"
 
 namespace {
 
@@ -17,9 +18,7 @@ void Start() {
     if (!started) std::abort();
 }
 
-void Check(bool condition) {
-    if (!condition) std::abort();
-}
+using zqfuzz::Check;
 
 // The length of the valid, non-control UTF-8 character at p, else 0: an
 // independent reading of the rule, by code point ranges.
