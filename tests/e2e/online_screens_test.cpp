@@ -431,7 +431,10 @@ TEST_F(OnlineScreens, AnInvitationFromTheUsersPopUpIsAcceptedAndTheSetUpShowsThe
                      "type see you on the field\n"
                      "wait 600 _level0.Read chatLine = \"see you on the field\"\n" +
                      Click("send") + "wait 600 _level0.Read chat = \"Alice: see you on the field\"\n" +
-                     "wait 3000 _level0.Read message = \"BOTH OF YOU ARE HERE: PRESS START.\"\n" +
+                     "wait 3000 _level0.Read message = \"BOTH OF YOU ARE HERE: PRESS START.\"\n"
+                     // Until Bob has taken his picture and gone: her leaving
+                     // first would change his set-up under his picture.
+                     "wait 6000 _level0.Read message = \"WAITING FOR A SECOND PLAYER.\"\n" +
                      kQuitsWithThePicture);
     ExpectPassed(*bob);
     ExpectPassed(*alice);
