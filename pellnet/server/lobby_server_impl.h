@@ -42,6 +42,7 @@
 #include "pellnet/server/kept_state.h"
 #include "pellnet/server/gamesearch_service.h"
 #include "pellnet/server/league_service.h"
+#include "pellnet/server/lobby_names.h"
 #include "pellnet/server/login_questions.h"
 #include "pellnet/server/match_results.h"
 #include "pellnet/server/lobby_server.h"
@@ -123,7 +124,7 @@ inline uint32_t ClientText(const char* body, const char* key, TextKind kind, siz
     std::string text(most + 1, '\0');
     const int32_t n = TagFieldGetString(TagFieldFind(body, key), text.data(), int32_t(text.size()), "");
     if (n < 0) {
-        *fault = "longer than the field holds";
+        *fault = kTooLongFault;
         return PELL_FOURCC('s', 'i', 'z', 'e');
     }
     text.resize(size_t(n));  // a zero byte the field's %00 made stays, and the rule refuses it
@@ -266,12 +267,7 @@ struct LobbyServer::Impl {
     std::map<std::string, uint32_t> ownerAddresses;
     // The signed-in sessions by persona, under the lobby's comparison: a
     // message finds its receiver without a walk of every session.
-    struct PersonaOrder {
-        bool operator()(const std::string& a, const std::string& b) const {
-            return LobbyNameCmp(a.c_str(), b.c_str()) < 0;
-        }
-    };
-    std::map<std::string, uint64_t, PersonaOrder> signedInPersonas;
+    ByLobbyName<uint64_t> signedInPersonas;
     int32_t sessionCap = 0;   // sessions in all: the option, below the descriptor limit
     int spareFd = -1;         // given up to accept and close a connection past the descriptor limit
     uint64_t sender = 0;      // the session whose request is served now
@@ -415,7 +411,7 @@ struct LobbyServer::Impl {
             const auto list = found->second.find(tag);
             if (list == found->second.end()) continue;
             for (const std::string& name : list->second)
-                if (LobbyNameCmp(name.c_str(), persona.c_str()) == 0) return true;
+                if (SameLobbyName(name, persona)) return true;
         }
         return false;
     }
@@ -501,7 +497,7 @@ struct LobbyServer::Impl {
 
     bool PersonaOnline(const std::string& persona) const {
         for (const Session& s : sessions)
-            if (s.loggedIn && LobbyNameCmp(s.persona.c_str(), persona.c_str()) == 0) return true;
+            if (s.loggedIn && SameLobbyName(s.persona, persona)) return true;
         return false;
     }
 
@@ -573,10 +569,11 @@ struct LobbyServer::Impl {
         const char* fault = nullptr;
         const uint32_t code = ClientText(body, key, kind, most, value, &fault);
         if (code == 0) return true;
-        Log("pelld: '%c%c%c%c' of %s refused: the %s is %s\n", Printable(command >> 24), Printable(command >> 16),
-            Printable(command >> 8), Printable(command), s.loggedIn ? s.persona.c_str() : s.peer.c_str(), key, fault);
+        const std::string reason = ClientTextRefusal(key, fault);
+        Log("pelld: '%c%c%c%c' of %s refused: %s\n", Printable(command >> 24), Printable(command >> 16),
+            Printable(command >> 8), Printable(command), s.loggedIn ? s.persona.c_str() : s.peer.c_str(), reason.c_str());
         Text t;
-        t.Str("REASON", std::string("the ") + key + " is " + fault);
+        t.Str("REASON", reason);
         *refusal = Answer{command, code, t.buf};
         return false;
     }
@@ -594,11 +591,12 @@ struct LobbyServer::Impl {
     // REASON and in the log.
     Answer RefuseCreation(const Session& s, uint32_t command, const std::string& mail, const char* field,
                           const char* fault, uint32_t code = Code("bpwd")) {
-        Log("pelld: account creation of %s refused from %s: the %s is %s\n", mail.empty() ? "(no name)" : mail.c_str(),
-            s.peer.c_str(), field, fault);
+        const std::string reason = ClientTextRefusal(field, fault);
+        Log("pelld: account creation of %s refused from %s: %s\n", mail.empty() ? "(no name)" : mail.c_str(),
+            s.peer.c_str(), reason.c_str());
         Answer answer = Alert(command, code, 20);
         Text t;
-        t.Str("REASON", std::string("the ") + field + " is " + fault);
+        t.Str("REASON", reason);
         answer.body += std::string(" ") + t.buf;
         return answer;
     }
@@ -791,7 +789,7 @@ struct LobbyServer::Impl {
                 return RefuseCreation(s, command, mail, "name", fault);
             std::string persona;
             if (!Credential(body, "PERS", &persona))
-                return RefuseCreation(s, command, mail, "persona", "longer than the field holds");
+                return RefuseCreation(s, command, mail, "persona", kTooLongFault);
             if (persona.empty()) {
                 size_t cut = std::min(mail.find('@'), kMaxPersonaText);
                 while (cut > 0 && cut < mail.size() && (uint8_t(mail[cut]) & 0xC0) == 0x80) --cut;
@@ -806,11 +804,11 @@ struct LobbyServer::Impl {
                 // the question just answered again.
                 if (questions.CreatesAccounts() && context != LOBBYLOGIN_CONTEXT_DUPACCT)
                     return ToForm(s, command, LOBBYLOGIN_CONTEXT_DUPACCT, mail);
-                if (questions.CreatesAccounts()) return RefuseCreation(s, command, mail, "name", "taken");
-                return RefuseCreation(s, command, mail, "name", "taken", Code("dupl"));
+                if (questions.CreatesAccounts()) return RefuseCreation(s, command, mail, "name", "is taken");
+                return RefuseCreation(s, command, mail, "name", "is taken", Code("dupl"));
             }
             if (server.m_Accounts.PersonaTaken(persona))
-                return RefuseCreation(s, command, mail, "persona", "taken by another account", Code("dupl"));
+                return RefuseCreation(s, command, mail, "persona", "is taken by another account", Code("dupl"));
             if (const char* why = CreationRefusal(s, NowMs()))
                 return RefuseTry(s, command, mail, "account creation", why);
             if (!MakeSalt(account.salt)) return Alert(command, Code("dupl"), 20);
@@ -934,7 +932,7 @@ struct LobbyServer::Impl {
             std::string name;
             if (Answer refusal; !TakeText(s, command, body, "ADD", TextKind::kPersona, kMaxPersonaText, &name, &refusal))
                 return Answer{command, Code("uusr"), refusal.body};
-            if (std::find(list.begin(), list.end(), name) == list.end()) {
+            if (std::none_of(list.begin(), list.end(), [&](const std::string& e) { return SameLobbyName(e, name); })) {
                 if (list.size() >= kMaxListEntries) return Answer{command, Code("full"), ""};
                 list.push_back(name);
                 ListChanged(s.account, tag);
@@ -980,7 +978,7 @@ struct LobbyServer::Impl {
             const std::string text = Field(body, "BODY", kMaxText);
             const std::string to = Field(body, "TO");
             for (Session& s : sessions)
-                if (s.loggedIn && (to.empty() || to == s.persona)) Push(s, type, text.c_str());
+                if (s.loggedIn && (to.empty() || SameLobbyName(to, s.persona))) Push(s, type, text.c_str());
             return Answer{Code("ctrl"), 0, ""};
         }
         if (TagFieldFind(body, "CUTLINK") != nullptr) {
@@ -1089,7 +1087,7 @@ struct LobbyServer::Impl {
             if (Answer refusal; !TakeText(s, command, body, "NAME", TextKind::kPersona, kMaxPersonaText, &name, &refusal))
                 return refusal;
             for (const Session& other : sessions)
-                if (other.loggedIn && LobbyNameCmp(other.persona.c_str(), name.c_str()) == 0)
+                if (other.loggedIn && SameLobbyName(other.persona, name))
                     return Answer{command, 0, UserText(other)};
             return Answer{command, Code("uusr"), ""};
         }
