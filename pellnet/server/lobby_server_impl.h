@@ -215,6 +215,9 @@ struct Session {
     bool loggedIn = false;
     bool usersSubscribed = false;
     std::string account;  // the verified account (also while a dialogue is pending)
+    // The name its last sign-in gave that no account had, which pelld sent
+    // to the new-account form: the account the form makes takes it.
+    std::string formName;
     std::string persona;
     int32_t userId = 0;
     std::optional<PendingHash> hashing;
@@ -754,11 +757,14 @@ struct LobbyServer::Impl {
         Account account;
         if (command == Code("auth")) {
             std::string name, password;
+            s.formName.clear();
             if (!Credential(body, "NAME", &name) || !Credential(body, "PASS", &password))
                 return Refuse(s, command, Code("pass"), 25, name, "a name or password too long to check");
             if (questions.CreatesAccounts() && !server.m_Accounts.Find(name, nullptr) &&
-                !ClientTextFault(name, TextKind::kAccountName, kMaxSignInName))
+                !ClientTextFault(name, TextKind::kAccountName, kMaxSignInName)) {
+                s.formName = name;
                 return ToForm(s, command, LOBBYLOGIN_CONTEXT_CREATE, name);
+            }
             if (!server.m_Accounts.Find(name, &account))
                 return Refuse(s, command, Code("nacc"), 3, name, "no such account");
             if (const char* why = TryRefusal(s, NowMs())) return RefuseTry(s, command, name, "sign-in", why);
@@ -774,45 +780,58 @@ struct LobbyServer::Impl {
             if (!Credential(body, "MAIL", &mail) || !Credential(body, "PASS", &password) || mail.empty() ||
                 password.empty())
                 return Alert(command, Code("bpwd"), 21);
+            // The account is the game's: named after the name its sign-in
+            // gave, which pelld sent to the form; the form's MAIL is only
+            // the e-mail. A form sent without such a sign-in has no other
+            // name than its MAIL.
+            const std::string name = s.formName.empty() ? mail : s.formName;
             // An account the game could never sign in to is not made.
-            if (mail.size() > kMaxSignInName || password.size() > kMaxSignInPassword) {
-                const bool name = mail.size() > kMaxSignInName;
+            if (name.size() > kMaxSignInName || password.size() > kMaxSignInPassword) {
+                const bool tooLong = name.size() > kMaxSignInName;
                 Log("pelld: account creation refused from %s: the %s is %zu bytes long; a game sends at most %zu\n",
-                    s.peer.c_str(), name ? "name" : "password", name ? mail.size() : password.size(),
-                    name ? kMaxSignInName : kMaxSignInPassword);
-                return Alert(command, Code("bpwd"), name ? 20 : 17);
+                    s.peer.c_str(), tooLong ? "name" : "password", tooLong ? name.size() : password.size(),
+                    tooLong ? kMaxSignInName : kMaxSignInPassword);
+                return Alert(command, Code("bpwd"), tooLong ? 20 : 17);
             }
-            // The name and the persona keep the text rule, as the accounts
-            // file's do; a persona made from the name ends on a whole UTF-8
-            // character, and is refused like a given one when it breaks it.
-            if (const char* fault = ClientTextFault(mail, TextKind::kAccountName, kMaxSignInName))
-                return RefuseCreation(s, command, mail, "name", fault);
+            // The name, the e-mail and the persona keep the text rule, as
+            // the accounts file's do; a persona made from the name ends on
+            // a whole UTF-8 character, and is refused like a given one when
+            // it breaks it.
+            if (const char* fault = ClientTextFault(name, TextKind::kAccountName, kMaxSignInName))
+                return RefuseCreation(s, command, name, "name", fault);
+            if (const char* fault = ClientTextFault(mail, TextKind::kAccountName, kMaxCredential))
+                return RefuseCreation(s, command, name, "MAIL", fault);
             std::string persona;
             if (!Credential(body, "PERS", &persona))
-                return RefuseCreation(s, command, mail, "persona", kTooLongFault);
+                return RefuseCreation(s, command, name, "persona", kTooLongFault);
             if (persona.empty()) {
-                size_t cut = std::min(mail.find('@'), kMaxPersonaText);
-                while (cut > 0 && cut < mail.size() && (uint8_t(mail[cut]) & 0xC0) == 0x80) --cut;
-                persona = mail.substr(0, cut);
+                size_t cut = std::min(name.find('@'), kMaxPersonaText);
+                while (cut > 0 && cut < name.size() && (uint8_t(name[cut]) & 0xC0) == 0x80) --cut;
+                persona = name.substr(0, cut);
             }
             if (const char* fault = ClientTextFault(persona, TextKind::kPersona, kMaxPersonaText))
-                return RefuseCreation(s, command, mail, "persona", fault);
-            // A taken name or persona is refused before hashing; AddHashed checks again.
+                return RefuseCreation(s, command, name, "persona", fault);
+            // An e-mail in use (an account has it as its name), a taken
+            // name or persona are refused before hashing; AddHashed checks
+            // again.
             if (server.m_Accounts.Find(mail, nullptr)) {
                 // The e-mail-in-use form answered with another e-mail in use
                 // stays where it is, by its non-fatal alert: no answer asks
                 // the question just answered again.
                 if (questions.CreatesAccounts() && context != LOBBYLOGIN_CONTEXT_DUPACCT)
                     return ToForm(s, command, LOBBYLOGIN_CONTEXT_DUPACCT, mail);
-                if (questions.CreatesAccounts()) return RefuseCreation(s, command, mail, "name", "is taken");
-                return RefuseCreation(s, command, mail, "name", "is taken", Code("dupl"));
+                const char* field = name == mail ? "name" : "MAIL";
+                if (questions.CreatesAccounts()) return RefuseCreation(s, command, name, field, "is taken");
+                return RefuseCreation(s, command, name, field, "is taken", Code("dupl"));
             }
+            if (server.m_Accounts.Find(name, nullptr))
+                return RefuseCreation(s, command, name, "name", "is taken", Code("dupl"));
             if (server.m_Accounts.PersonaTaken(persona))
-                return RefuseCreation(s, command, mail, "persona", "is taken by another account", Code("dupl"));
+                return RefuseCreation(s, command, name, "persona", "is taken by another account", Code("dupl"));
             if (const char* why = CreationRefusal(s, NowMs()))
-                return RefuseTry(s, command, mail, "account creation", why);
+                return RefuseTry(s, command, name, "account creation", why);
             if (!MakeSalt(account.salt)) return Alert(command, Code("dupl"), 20);
-            account.name = mail;
+            account.name = name;
             account.persona = persona;
             return HashLater(s, command, true, std::move(account), std::move(password));
         }
