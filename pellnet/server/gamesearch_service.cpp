@@ -71,6 +71,7 @@ Answer Search(LobbyServer::Impl& server, Session& s, uint32_t command, const cha
         if (skipped++ < start) continue;
         // Queued behind the answer: the searcher counts them after it.
         server.delayed.push_back(Delayed{NowMs(), s.id, server.Encode(Code("+gam"), 0, 0, DescribeGame(game).c_str())});
+        server.NoteListed(s, game.ident, 1);  // its client hears of the game: its end is told to it too
         ++found;
     }
     t.Num("COUNT", found);

@@ -24,6 +24,7 @@
 #include <initializer_list>
 #include <map>
 #include <optional>
+#include <set>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -69,9 +70,12 @@ constexpr size_t kMaxOutput = 4u << 20;  // a client that reads nothing is dropp
 // this much unsent, a push to it is withheld and a message refused at its
 // sender, so a receiver that reads is never dropped for what others sent.
 constexpr size_t kPushShare = 512u << 10;
-// Game list pushes held for one receiver while its share is spent: about
-// as many as the games a lobby shows; past it they are withheld.
-constexpr size_t kMaxHeldListPushes = 1024;
+// Pushes that only their newest state matters for (a game's state in its
+// players' own pushes and in the lobby's list) wait, folded to the newest
+// of each game, while a receiver has this much unsent: however fast a game
+// changes, a receiver's output holds at most one state of each game beyond
+// this, and a slow reader is never left far behind.
+constexpr size_t kFoldPushesAbove = 64u << 10;
 // A session whose own answers wait unsent past this much is served no
 // further request until it reads them; and no session is served more than
 // about this much of answers in one turn of the loop.
@@ -180,6 +184,17 @@ struct PendingHash {
     bool submitted = false;
 };
 
+// A push waiting for its receiver's output to drain: the game it tells of,
+// whether it is an event that a later state may not replace, what it tells
+// of the game in the lobby's list (+1 there, -1 gone, 0 nothing), and the
+// frame.
+struct HeldPush {
+    int32_t game = 0;
+    bool event = false;
+    int listing = 0;
+    std::vector<uint8_t> frame;
+};
+
 struct Session {
     uint64_t id = 0;  // also the ticket of its password hash
     int fd = -1;
@@ -200,9 +215,17 @@ struct Session {
     // ServerOptions::messagesReceivedPerSecond: the messages of the last
     // second, shared among its senders, with as many again kept for its friends.
     SharedWindow received;
-    // List pushes ('+gam', '+agm') withheld while its share was spent, the
-    // newest of each game: sent when the share frees, in the order withheld.
-    std::vector<std::pair<int32_t, std::vector<uint8_t>>> heldListPushes;
+    // Pushes held while its output is backed up (kFoldPushesAbove), sent in
+    // order as it drains: of its own games ('game', 'kick'), each game's
+    // newest state after its last start or kick; of the lobby's list
+    // ('+gam', '+agm'), the newest word on each game. One held entry a game
+    // at most but for the starts and kicks, which each are an event: they
+    // are bounded by the games in all and the rate of starts, and nothing
+    // held is ever dropped.
+    std::vector<HeldPush> heldOwnPushes, heldListPushes;
+    // The games its client was sent in the lobby's list and not yet the end
+    // of: the end of a game it never heard of is not held for it.
+    std::set<int32_t> listedGames;
     bool withheldNoted = false;  // a push withheld from it is logged, until one goes again
     bool messagesNoted = false;  // a message refused to it is logged, until one goes again
     std::string lobbyKey;    // given at its sign-in; its ticker session names it
@@ -358,31 +381,25 @@ struct LobbyServer::Impl {
     // share of output is not spent.
     static bool PushShareLeft(const Session& s) { return s.out.size() < kPushShare; }
 
-    // What concerns the receiver's own game or session: never withheld.
+    // What concerns the receiver's own game: never withheld, folded.
     static bool OwnConcern(uint32_t type) { return type == Code("game") || type == Code("kick"); }
     // A push of the lobby's list of games, which only its newest state per game matters for.
     static bool GameListPush(uint32_t type) { return type == Code("+gam") || type == Code("+agm"); }
+    // Whether the receiver's output is backed up so far that a game's state
+    // to it waits for the newest.
+    static bool FoldsPushes(const Session& s) { return s.out.size() >= kFoldPushesAbove; }
 
     // A push from the server or another session's request. While the
     // receiver's share is spent it is withheld (and logged, once until one
-    // goes again), but for what concerns its own game or session; a push of
-    // the game list is kept, the newest per game, until the share frees.
+    // goes again), but for a game's state: of its own game and of the
+    // lobby's list, the newest state of each game is kept, in order, while
+    // its output is backed up, and sent as it drains.
     void Push(Session& s, uint32_t type, const char* body) {
-        if (s.id != sender) {
-            senderPushed = true;
-            if (GameListPush(type)) {
-                const int32_t game = TagFieldGetNumber(TagFieldFind(body, "IDENT"), 0);
-                auto held = std::find_if(s.heldListPushes.begin(), s.heldListPushes.end(),
-                                         [game](const auto& push) { return push.first == game; });
-                if (held != s.heldListPushes.end() || !PushShareLeft(s)) {
-                    if (held != s.heldListPushes.end()) s.heldListPushes.erase(held);
-                    if (s.heldListPushes.size() < kMaxHeldListPushes) {
-                        s.heldListPushes.emplace_back(game, Encode(type, 0, 0, body));
-                        return;
-                    }
-                }
-            }
-            if (!PushShareLeft(s) && !OwnConcern(type)) {
+        const bool fromOthers = s.id != sender;
+        if (fromOthers) senderPushed = true;
+        if (OwnConcern(type) || GameListPush(type)) return PushGameState(s, type, body, fromOthers);
+        if (fromOthers) {
+            if (!PushShareLeft(s)) {
                 if (!s.withheldNoted)
                     Log("pelld: pushes to %s withheld: it has as much waiting as others may send it\n",
                         s.loggedIn ? s.persona.c_str() : s.peer.c_str());
@@ -392,18 +409,60 @@ struct LobbyServer::Impl {
             s.withheldNoted = false;
         }
         Queue(s, Encode(type, 0, 0, body));
-        if (s.id != sender) s.othersInOutput = true;
+        if (fromOthers) s.othersInOutput = true;
     }
 
-    // The game list's held pushes go out while the receiver's share allows.
-    void SendHeldListPushes(Session& s) {
-        size_t sent = 0;
-        while (sent < s.heldListPushes.size() && PushShareLeft(s) && !s.closing) {
-            Queue(s, s.heldListPushes[sent].second);
-            s.othersInOutput = true;
-            ++sent;
+    // A game's state to a receiver: sent at once while its output flows and
+    // nothing of the kind waits before it; else held, folded into the
+    // newest of the game.
+    void PushGameState(Session& s, uint32_t type, const char* body, bool fromOthers) {
+        const bool own = OwnConcern(type);
+        HeldPush push;
+        push.game = TagFieldGetNumber(TagFieldFind(body, type == Code("kick") ? "GAME" : "IDENT"), 0);
+        // A start or a kick is an event of its own that a later state does
+        // not tell; in the list only the last word on a game counts, which
+        // names it while it is there (a text without NAME ends it).
+        push.event = own && (type == Code("kick") || Field(body, "TAG", 7) == "play");
+        if (!own) push.listing = type == Code("+gam") && TagFieldFind(body, "NAME") != nullptr ? 1 : -1;
+        push.frame = Encode(type, 0, 0, body);
+        std::vector<HeldPush>& held = own ? s.heldOwnPushes : s.heldListPushes;
+        if (held.empty() && !FoldsPushes(s)) return SendGameState(s, push, fromOthers);
+        if (push.listing < 0 && s.listedGames.count(push.game) == 0) {
+            // The end of a game its client never heard of: nothing to tell.
+            std::erase_if(held, [&](const HeldPush& h) { return h.game == push.game; });
+            return;
         }
-        s.heldListPushes.erase(s.heldListPushes.begin(), s.heldListPushes.begin() + long(sent));
+        // The game's newest held state gives way, unless it is an event.
+        for (auto it = held.rbegin(); it != held.rend(); ++it) {
+            if (it->game != push.game) continue;
+            if (!it->event) held.erase(std::next(it).base());
+            break;
+        }
+        held.push_back(std::move(push));
+    }
+
+    void SendGameState(Session& s, const HeldPush& push, bool fromOthers) {
+        NoteListed(s, push.game, push.listing);
+        Queue(s, push.frame);
+        if (fromOthers) s.othersInOutput = true;
+    }
+
+    // What the receiver's client was told of the game in the lobby's list.
+    static void NoteListed(Session& s, int32_t game, int listing) {
+        if (listing > 0) s.listedGames.insert(game);
+        if (listing < 0) s.listedGames.erase(game);
+    }
+
+    // The held states go out, its own games' first, while its output drains.
+    void SendHeldPushes(Session& s) {
+        for (std::vector<HeldPush>* held : {&s.heldOwnPushes, &s.heldListPushes}) {
+            size_t sent = 0;
+            while (sent < held->size() && !FoldsPushes(s) && !s.closing) {
+                SendGameState(s, (*held)[sent], true);
+                ++sent;
+            }
+            held->erase(held->begin(), held->begin() + long(sent));
+        }
     }
 
     // Whether the account lists the persona under one of the tags.
@@ -1527,7 +1586,7 @@ struct LobbyServer::Impl {
             SubmitDueHashes(later);
             for (Session& s : sessions) {
                 if (!s.out.empty() && !s.closing) Write(s);
-                if (!s.heldListPushes.empty()) SendHeldListPushes(s);
+                if (!s.heldOwnPushes.empty() || !s.heldListPushes.empty()) SendHeldPushes(s);
                 // Requests held while its answers waited are served once it has read them.
                 if (s.parseHeld && !s.closing && s.out.size() < kAnswerBacklog) ParseFrames(s);
                 s.answeredThisTurn = 0;

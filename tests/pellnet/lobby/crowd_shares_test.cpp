@@ -326,4 +326,61 @@ TEST(CrowdShares, AReceiverBehindOnPushesHearsItsOwnGameAndTheNewestList) {
     })) << "started " << started << ", the busy game's last state " << lastBusy;
 }
 
+// Rea reads 16 KB a second and Nia reads nothing while the host of their
+// game changes it 20,000 times as fast as it can: neither is dropped (what
+// waits for each in pelld is one state of each game past a little), and
+// each hears the game's newest state once she reads.
+TEST(CrowdShares, AGameThatChangesFastReachesASlowReaderFolded) {
+    pelld::ServerOptions options;
+    options.pushingRequestsPerSecond = 100000;  // far past the 50 a second a host may
+    TestServer server(options);
+    ASSERT_TRUE(server.Started());
+    ASSERT_TRUE(server.AddAccount("rea", "pw", "Rea"));
+    ASSERT_TRUE(server.AddAccount("nia", "pw", "Nia"));
+    RawSocket rea(server.Port(), 4096, "127.0.0.200");
+    RawSocket nia(server.Port(), 4096, "127.0.0.201");
+    ASSERT_TRUE(rea.SignIn("rea", "pw"));
+    ASSERT_TRUE(nia.SignIn("nia", "pw"));
+    auto hal = SignedIn(server, "hal", "127.0.0.10");
+    ASSERT_TRUE(hal);
+    std::string hosted;
+    ASSERT_EQ(hal->Request("ghst", "NAME=busy MAXSIZE=4", &hosted), 0);
+    const std::string join = "IDENT=" + std::to_string(Number(hosted, "GID"));
+    ASSERT_EQ(rea.Request("gjon", join), 0);
+    ASSERT_EQ(nia.Request("gjon", join), 0);
+    constexpr int kChanges = 20000;
+    const std::string filler(140, 'p');
+    const auto start = std::chrono::steady_clock::now();
+    int64_t read = 0;
+    for (int v = 1; v <= kChanges; ++v) {
+        ASSERT_EQ(hal->Request("gset", "NAME=busy PARAMS=" + filler + std::to_string(v)), 0) << v;
+        // 16 KB a second, as time passes.
+        const int64_t allowed = MsSince(start) * 16;
+        while (read < allowed) {
+            const int64_t n = rea.Trickle(size_t(allowed - read));
+            ASSERT_GE(n, 0) << "Rea was dropped after " << v << " changes";
+            if (n == 0) break;
+            read += n;
+        }
+    }
+    EXPECT_EQ(server.CountLogged("reads nothing of what it is sent"), 0);
+    const std::string last = filler + std::to_string(kChanges);
+    for (RawSocket* player : {&rea, &nia}) {
+        // She reads whole again: the game's newest state comes, after far
+        // fewer states than changes (what the sockets took, then pelld's
+        // newest).
+        std::string params;
+        size_t states = 0;
+        EXPECT_TRUE(PumpUntil([&] {
+            if (player->Request("ping", "", nullptr, 200) != 0) return false;
+            for (const std::string& game : player->Pushed("game")) {
+                params = Value(game, "PARAMS");
+                ++states;
+            }
+            return params == last;
+        })) << (player == &rea ? "Rea" : "Nia") << " heard last " << params;
+        EXPECT_LT(states, size_t(kChanges) / 2) << (player == &rea ? "Rea" : "Nia");
+    }
+}
+
 }  // namespace crowd_shares_test
