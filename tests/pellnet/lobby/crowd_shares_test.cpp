@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -381,6 +382,60 @@ TEST(CrowdShares, AGameThatChangesFastReachesASlowReaderFolded) {
         })) << (player == &rea ? "Rea" : "Nia") << " heard last " << params;
         EXPECT_LT(states, size_t(kChanges) / 2) << (player == &rea ? "Rea" : "Nia");
     }
+}
+
+// Eve stops reading while more games come and go than a lobby shows: once
+// she reads again, her list of games is the lobby's: every game there is
+// in it with its newest state, and none that went.
+TEST(CrowdShares, AReceiverBehindOnTheListHearsItWholeAfterManyGamesCameAndWent) {
+    pelld::ServerOptions options;
+    options.pushingRequestsPerSecond = 100000;
+    TestServer server(options);
+    ASSERT_TRUE(server.Started());
+    ASSERT_TRUE(server.AddAccount("eve", "pw", "Eve"));
+    RawSocket eve(server.Port(), 4096, "127.0.0.200");
+    ASSERT_TRUE(eve.SignIn("eve", "pw"));
+    auto hal = SignedIn(server, "hal", "127.0.0.10");
+    auto ivy = SignedIn(server, "ivy", "127.0.0.12");
+    auto jon = SignedIn(server, "jon", "127.0.0.13");
+    ASSERT_TRUE(hal && ivy && jon);
+    ASSERT_EQ(ivy->Request("ghst", "NAME=early MAXSIZE=4 PARAMS=v0"), 0);
+    // Others' pushes, past what the socket takes: her output backs up.
+    RawSocket flood(server.Port(), "127.0.0.11");
+    const std::string junk(8000, 'j');
+    for (int i = 0; i < 1000; ++i) ASSERT_EQ(flood.Request("ctrl", "PUSH=junk TO=Eve BODY=" + junk), 0);
+    ASSERT_TRUE(PumpUntil([&] { return server.CountLogged("pushes to Eve withheld") >= 1; }));
+    constexpr int kGone = 1500;
+    for (int i = 0; i < kGone; ++i) {
+        ASSERT_EQ(hal->Request("ghst", "NAME=g" + std::to_string(i) + " MAXSIZE=2"), 0) << i;
+        ASSERT_EQ(hal->Request("glev", "NAME=g" + std::to_string(i)), 0) << i;
+    }
+    ASSERT_EQ(ivy->Request("gset", "NAME=early PARAMS=v1"), 0);
+    ASSERT_EQ(jon->Request("ghst", "NAME=late MAXSIZE=4"), 0);
+    // She reads again: her list, as her client keeps it from the pushes.
+    std::map<int32_t, std::string> listed;  // ident -> its state's PARAMS and name
+    const auto hear = [&] {
+        eve.Request("ping", "", nullptr, 200);
+        // A game's end comes after its every state: the kinds may be taken apart.
+        for (;;) {
+            std::vector<std::string> added = eve.Pushed("+gam"), gone = eve.Pushed("+agm");
+            if (added.empty() && gone.empty()) break;
+            for (const std::string& game : added) {
+                const int32_t ident = Number(game, "IDENT");
+                if (Value(game, "NAME").empty())
+                    listed.erase(ident);
+                else
+                    listed[ident] = Value(game, "NAME") + " " + Value(game, "PARAMS");
+            }
+            for (const std::string& game : gone) listed.erase(Number(game, "IDENT"));
+        }
+    };
+    EXPECT_TRUE(PumpUntil([&] {
+        hear();
+        std::vector<std::string> states;
+        for (const auto& [ident, state] : listed) states.push_back(state);
+        return states == std::vector<std::string>{"early v1", "late "};
+    })) << listed.size() << " games listed";
 }
 
 }  // namespace crowd_shares_test
