@@ -50,7 +50,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if ((asked != 0) != pending) __builtin_trap();
         const pelld::QuestionVerdict verdict = questions.Answer(account, kContexts[choice], body.c_str());
         if (verdict.taken && asked != kContexts[choice]) __builtin_trap();
-        if (!verdict.taken && verdict.fault == nullptr) __builtin_trap();
+        if (!verdict.taken && verdict.fault.empty()) __builtin_trap();
         std::string after;
         const int32_t next = questions.Next(account, &after);
         // A refused answer leaves the question where it was.

@@ -55,10 +55,6 @@ int32_t AccountStore::UserOfPersona(const std::string& persona) const {
     return it == m_Personas.end() ? 0 : m_Accounts.at(it->second).userId;
 }
 
-bool AccountStore::PersonaLess::operator()(const std::string& a, const std::string& b) const {
-    return LobbyNameCmp(a.c_str(), b.c_str()) < 0;
-}
-
 bool AccountStore::Find(const std::string& name, Account* pAccount) const {
     std::lock_guard<std::mutex> lock(m_Mutex);
     const auto it = m_Accounts.find(name);

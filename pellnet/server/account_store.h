@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "pellnet/server/lobby_names.h"
+
 namespace pelld {
 
 struct Account {
@@ -81,14 +83,10 @@ private:
     template <typename T>
     void Clear(const std::string& name, T Account::*field);
 
-    // Personas in the lobby's order: ASCII letters without case.
-    struct PersonaLess {
-        bool operator()(const std::string& a, const std::string& b) const;
-    };
     mutable std::mutex m_Mutex;  // guards every member below but the rounds
     std::map<std::string, Account> m_Accounts;
-    std::map<std::string, std::string, PersonaLess> m_Personas;  // persona -> account name
-    std::map<int32_t, std::string> m_Users;                       // user id -> account name
+    ByLobbyName<std::string> m_Personas;  // persona -> account name
+    std::map<int32_t, std::string> m_Users;  // user id -> account name
     uint64_t m_Changes = 0;
     int32_t m_iNextId = 1000;
     const int32_t m_iIterations;

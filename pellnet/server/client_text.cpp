@@ -71,13 +71,13 @@ const Range* InvisibleRange(uint32_t value) {
 }  // namespace
 
 const char* ClientTextFault(const std::string& text, TextKind kind, size_t most) {
-    if (text.size() > most) return "longer than the field holds";
-    if (text.empty()) return kind == TextKind::kMessage ? nullptr : "empty";
+    if (text.size() > most) return kTooLongFault;
+    if (text.empty()) return kind == TextKind::kMessage ? nullptr : "is empty";
     if (kind == TextKind::kAccountName && text[0] == '@') return "begins with '@'";
     const bool words = kind == TextKind::kTitle;
     for (size_t i = 0; i < text.size();) {
         const Utf8Char character = DecodeUtf8(text, i);
-        if (character.length == 0) return "not valid UTF-8";
+        if (character.length == 0) return "is not valid UTF-8";
         const uint32_t c = character.value;
         if (character.length == 1) {
             if (c < 0x20 || c == 0x7F) return "holds a control character";
@@ -95,6 +95,10 @@ const char* ClientTextFault(const std::string& text, TextKind kind, size_t most)
         i += character.length;
     }
     return nullptr;
+}
+
+std::string ClientTextRefusal(const std::string& field, const char* fault) {
+    return "the " + field + " " + fault;
 }
 
 uint32_t ClientTextCode(const std::string& text, TextKind kind, size_t most) {

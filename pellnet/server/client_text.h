@@ -34,9 +34,15 @@ enum class TextKind {
 // Longest texts, in bytes (UTF-8), each as the wire's field holds it.
 constexpr size_t kMaxPersonaText = 15;
 
-// Why the text breaks the rule for this kind, or null when it keeps it.
-// `most` is the field's length in bytes.
+// Why the text breaks the rule for this kind, or null when it keeps it:
+// words that follow the field's name ("is empty", "holds a blank"), as
+// ClientTextRefusal puts them. `most` is the field's length in bytes.
 const char* ClientTextFault(const std::string& text, TextKind kind, size_t most);
+// The fault of a text longer than its field.
+inline constexpr const char kTooLongFault[] = "is longer than the field holds";
+// The sentence that tells why a field was refused, the one way every
+// refusal words it: "the USER holds a control character".
+std::string ClientTextRefusal(const std::string& field, const char* fault);
 
 // The code a request answer carries for a text that breaks the rule:
 // 'size' when it is too long, 'miss' when it is empty, else 'parm'.

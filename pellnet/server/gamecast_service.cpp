@@ -50,7 +50,7 @@ void Unsubscribe(LobbyServer::Impl& server, uint64_t session, int32_t ident) {
 
 bool Contains(const std::vector<std::string>& names, const std::string& persona) {
     for (const std::string& name : names)
-        if (LobbyNameCmp(name.c_str(), persona.c_str()) == 0) return true;
+        if (SameLobbyName(name, persona)) return true;
     return false;
 }
 
@@ -146,7 +146,7 @@ void RememberOpponents(GamecastState& state, const Game& game) {
     for (const GamePlayer& player : game.players) {
         std::deque<std::string>& recent = state.recentOpponents[player.persona];
         for (const GamePlayer& other : game.players) {
-            if (other.persona == player.persona) continue;
+            if (SameLobbyName(other.persona, player.persona)) continue;
             recent.erase(std::remove(recent.begin(), recent.end(), other.persona), recent.end());
             recent.push_front(other.persona);
             if (recent.size() > kMaxRecentOpponents) recent.pop_back();

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "pellnet/server/lobby_names.h"
 #include "pellnet/server/lobby_server.h"
 
 namespace pelld {
@@ -32,7 +33,7 @@ struct GamecastSubscription {
 struct GamecastState {
     std::vector<GamecastSubscription> subscriptions;
     // Persona -> the personas it last broadcast a game with, newest first.
-    std::map<std::string, std::deque<std::string>> recentOpponents;
+    ByLobbyName<std::deque<std::string>> recentOpponents;
 };
 
 bool ServeGamecast(LobbyServer::Impl& server, Session& session, uint32_t command, const char* body, Answer* answer);

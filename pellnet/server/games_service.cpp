@@ -45,7 +45,7 @@ Game* FindGame(GamesState& state, int32_t ident) {
 
 Game* FindGameByName(GamesState& state, const std::string& name) {
     for (Game& g : state.games)
-        if (LobbyNameCmp(g.name.c_str(), name.c_str()) == 0) return &g;
+        if (SameLobbyName(g.name, name)) return &g;
     return nullptr;
 }
 
@@ -376,7 +376,7 @@ Answer Leave(LobbyServer::Impl& server, Session& s, uint32_t command, const char
         if (!server.TakeText(s, command, body, "GUEST", TextKind::kTitle, kGuestNameLength, &guest, &refusal))
             return refusal;
         for (auto it = game->guests.begin(); it != game->guests.end(); ++it) {
-            if (it->parent == index && LobbyNameCmp(it->name.c_str(), guest.c_str()) == 0) {
+            if (it->parent == index && SameLobbyName(it->name, guest)) {
                 game->guests.erase(it);
                 Announce(server, *game);
                 Text t;
@@ -403,7 +403,7 @@ Answer Set(LobbyServer::Impl& server, Session& s, uint32_t command, const char* 
         if (!server.TakeText(s, command, body, "KICK", TextKind::kPersona, kMaxPersonaText, &who, &refusal))
             return refusal;
         for (size_t i = 0; i < game->players.size(); ++i) {
-            if (LobbyNameCmp(game->players[i].persona.c_str(), who.c_str()) != 0) continue;
+            if (!SameLobbyName(game->players[i].persona, who)) continue;
             if (i == size_t(index)) return Answer{command, Code("invp"), ""};
             Text t;
             t.Num("GAME", game->ident);
@@ -476,7 +476,7 @@ Answer AnswerInvite(LobbyServer::Impl& server, Session& s, uint32_t command, con
         return refusal;
     auto& invites = server.games.invites;
     const auto found = std::find_if(invites.begin(), invites.end(), [&](const GameInvite& invite) {
-        return invite.game == ident && invite.toUser == s.userId && LobbyNameCmp(invite.from.c_str(), host.c_str()) == 0;
+        return invite.game == ident && invite.toUser == s.userId && SameLobbyName(invite.from, host);
     });
     if (found == invites.end()) return Answer{command, Code("ninv"), ""};
     const GameInvite invite = *found;

@@ -31,7 +31,7 @@ Answer GetGame(LobbyServer::Impl& server, const Session& s, uint32_t command, co
     const int32_t ident = Number(body, "IDENT", -1);
     for (const Game& game : server.games.games) {
         const bool match = byIdent ? game.ident == ident
-                           : !name.empty() ? LobbyNameCmp(game.name.c_str(), name.c_str()) == 0
+                           : !name.empty() ? SameLobbyName(game.name, name)
                                            : "pelld-" + std::to_string(game.ident) == session;
         if (match) return Answer{command, 0, DescribeGame(game)};
     }
@@ -46,7 +46,7 @@ bool Matches(const Game& game, const char* body, const std::string& name) {
     const int32_t maximum = Number(body, "MAXSIZE", 0);
     if (minimum > 0 && game.maxSize < minimum) return false;
     if (maximum > 0 && game.maxSize > maximum) return false;
-    if (!name.empty() && LobbyNameCmp(game.name.c_str(), name.c_str()) != 0) return false;
+    if (!name.empty() && !SameLobbyName(game.name, name)) return false;
     const int32_t room = Number(body, "ROOM", 0);
     return room == 0 || game.room == room;
 }
@@ -71,6 +71,7 @@ Answer Search(LobbyServer::Impl& server, Session& s, uint32_t command, const cha
         if (skipped++ < start) continue;
         // Queued behind the answer: the searcher counts them after it.
         server.delayed.push_back(Delayed{NowMs(), s.id, server.Encode(Code("+gam"), 0, 0, DescribeGame(game).c_str())});
+        server.NoteListed(s, game.ident, 1);  // its client hears of the game: its end is told to it too
         ++found;
     }
     t.Num("COUNT", found);

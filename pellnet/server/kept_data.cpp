@@ -6,6 +6,7 @@
 #include "pellnet/lobbyapi.h"
 #include "pellnet/server/account_store.h"
 #include "pellnet/server/client_text.h"
+#include "pellnet/server/lobby_names.h"
 
 namespace pelld {
 namespace {
@@ -103,9 +104,7 @@ bool ReadKeptReport(const std::string& text, MatchReport* report) {
 }
 
 // Personas without regard to ASCII case, as the lobby compares them.
-struct KeptPersonaLess {
-    bool operator()(const std::string& a, const std::string& b) const { return LobbyNameCmp(a.c_str(), b.c_str()) < 0; }
-};
+using KeptPersonaLess = LobbyNameLess;
 
 bool RefuseKept(std::string* error, size_t line, const std::string& why) {
     *error = "line " + std::to_string(line) + ": " + why;

@@ -52,8 +52,6 @@ std::string Named(const char* prefix, long number) {
     return key;
 }
 
-bool SameName(const std::string& a, const std::string& b) { return LobbyNameCmp(a.c_str(), b.c_str()) == 0; }
-
 bool ContainsNoCase(const std::string& text, const std::string& part) {
     if (part.empty()) return true;
     auto lower = [](std::string s) {
@@ -217,7 +215,7 @@ Answer ServeInteractive(LobbyServer::Impl& impl, LeagueState& state, Session& s,
 
 OlMember* FindMember(OlLeague& league, const std::string& persona) {
     for (OlMember& m : league.members)
-        if (SameName(m.persona, persona)) return &m;
+        if (SameLobbyName(m.persona, persona)) return &m;
     return nullptr;
 }
 
@@ -225,7 +223,7 @@ size_t LeaguesOf(const LeagueState& state, const std::string& persona) {
     size_t n = 0;
     for (const auto& [id, league] : state.leagues)
         for (const OlMember& m : league.members)
-            if (SameName(m.persona, persona)) ++n;
+            if (SameLobbyName(m.persona, persona)) ++n;
     return n;
 }
 
@@ -263,7 +261,7 @@ Answer CreateLeague(LobbyServer::Impl& impl, LeagueState& state, Session& s, uin
         return refusal;
     if (!Credential(body, "PASS", &password) || password.size() > 15) return Answer{command, Code("ipwd"), ""};
     for (const auto& [id, league] : state.leagues)
-        if (SameName(league.name, name)) return Answer{command, Code("dupl"), ""};
+        if (SameLobbyName(league.name, name)) return Answer{command, Code("dupl"), ""};
     if (LeaguesOf(state, s.persona) >= size_t(state.maxLeaguesPerUser)) return Answer{command, Code("maxj"), ""};
     if (state.leagues.size() >= kMaxLeagues) return Answer{command, Code("serv"), ""};
     OlLeague league;
@@ -333,7 +331,7 @@ Answer Join(LeagueState& state, OlLeague& league, Session& s, uint32_t command, 
 
 void Remove(OlLeague& league, const std::string& persona) {
     for (size_t i = 0; i < league.members.size(); ++i)
-        if (SameName(league.members[i].persona, persona)) {
+        if (SameLobbyName(league.members[i].persona, persona)) {
             league.members.erase(league.members.begin() + long(i));
             return;
         }

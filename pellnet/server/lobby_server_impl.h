@@ -24,6 +24,7 @@
 #include <initializer_list>
 #include <map>
 #include <optional>
+#include <set>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -42,6 +43,7 @@
 #include "pellnet/server/kept_state.h"
 #include "pellnet/server/gamesearch_service.h"
 #include "pellnet/server/league_service.h"
+#include "pellnet/server/lobby_names.h"
 #include "pellnet/server/login_questions.h"
 #include "pellnet/server/match_results.h"
 #include "pellnet/server/lobby_server.h"
@@ -68,9 +70,12 @@ constexpr size_t kMaxOutput = 4u << 20;  // a client that reads nothing is dropp
 // this much unsent, a push to it is withheld and a message refused at its
 // sender, so a receiver that reads is never dropped for what others sent.
 constexpr size_t kPushShare = 512u << 10;
-// Game list pushes held for one receiver while its share is spent: about
-// as many as the games a lobby shows; past it they are withheld.
-constexpr size_t kMaxHeldListPushes = 1024;
+// Pushes that only their newest state matters for (a game's state in its
+// players' own pushes and in the lobby's list) wait, folded to the newest
+// of each game, while a receiver has this much unsent: however fast a game
+// changes, a receiver's output holds at most one state of each game beyond
+// this, and a slow reader is never left far behind.
+constexpr size_t kFoldPushesAbove = 64u << 10;
 // A session whose own answers wait unsent past this much is served no
 // further request until it reads them; and no session is served more than
 // about this much of answers in one turn of the loop.
@@ -123,7 +128,7 @@ inline uint32_t ClientText(const char* body, const char* key, TextKind kind, siz
     std::string text(most + 1, '\0');
     const int32_t n = TagFieldGetString(TagFieldFind(body, key), text.data(), int32_t(text.size()), "");
     if (n < 0) {
-        *fault = "longer than the field holds";
+        *fault = kTooLongFault;
         return PELL_FOURCC('s', 'i', 'z', 'e');
     }
     text.resize(size_t(n));  // a zero byte the field's %00 made stays, and the rule refuses it
@@ -179,6 +184,17 @@ struct PendingHash {
     bool submitted = false;
 };
 
+// A push waiting for its receiver's output to drain: the game it tells of,
+// whether it is an event that a later state may not replace, what it tells
+// of the game in the lobby's list (+1 there, -1 gone, 0 nothing), and the
+// frame.
+struct HeldPush {
+    int32_t game = 0;
+    bool event = false;
+    int listing = 0;
+    std::vector<uint8_t> frame;
+};
+
 struct Session {
     uint64_t id = 0;  // also the ticket of its password hash
     int fd = -1;
@@ -199,9 +215,17 @@ struct Session {
     // ServerOptions::messagesReceivedPerSecond: the messages of the last
     // second, shared among its senders, with as many again kept for its friends.
     SharedWindow received;
-    // List pushes ('+gam', '+agm') withheld while its share was spent, the
-    // newest of each game: sent when the share frees, in the order withheld.
-    std::vector<std::pair<int32_t, std::vector<uint8_t>>> heldListPushes;
+    // Pushes held while its output is backed up (kFoldPushesAbove), sent in
+    // order as it drains: of its own games ('game', 'kick'), each game's
+    // newest state after its last start or kick; of the lobby's list
+    // ('+gam', '+agm'), the newest word on each game. One held entry a game
+    // at most but for the starts and kicks, which each are an event: they
+    // are bounded by the games in all and the rate of starts, and nothing
+    // held is ever dropped.
+    std::vector<HeldPush> heldOwnPushes, heldListPushes;
+    // The games its client was sent in the lobby's list and not yet the end
+    // of: the end of a game it never heard of is not held for it.
+    std::set<int32_t> listedGames;
     bool withheldNoted = false;  // a push withheld from it is logged, until one goes again
     bool messagesNoted = false;  // a message refused to it is logged, until one goes again
     std::string lobbyKey;    // given at its sign-in; its ticker session names it
@@ -214,6 +238,9 @@ struct Session {
     bool loggedIn = false;
     bool usersSubscribed = false;
     std::string account;  // the verified account (also while a dialogue is pending)
+    // The name its last sign-in gave that no account had, which pelld sent
+    // to the new-account form: the account the form makes takes it.
+    std::string formName;
     std::string persona;
     int32_t userId = 0;
     std::optional<PendingHash> hashing;
@@ -266,12 +293,7 @@ struct LobbyServer::Impl {
     std::map<std::string, uint32_t> ownerAddresses;
     // The signed-in sessions by persona, under the lobby's comparison: a
     // message finds its receiver without a walk of every session.
-    struct PersonaOrder {
-        bool operator()(const std::string& a, const std::string& b) const {
-            return LobbyNameCmp(a.c_str(), b.c_str()) < 0;
-        }
-    };
-    std::map<std::string, uint64_t, PersonaOrder> signedInPersonas;
+    ByLobbyName<uint64_t> signedInPersonas;
     int32_t sessionCap = 0;   // sessions in all: the option, below the descriptor limit
     int spareFd = -1;         // given up to accept and close a connection past the descriptor limit
     uint64_t sender = 0;      // the session whose request is served now
@@ -359,31 +381,25 @@ struct LobbyServer::Impl {
     // share of output is not spent.
     static bool PushShareLeft(const Session& s) { return s.out.size() < kPushShare; }
 
-    // What concerns the receiver's own game or session: never withheld.
+    // What concerns the receiver's own game: never withheld, folded.
     static bool OwnConcern(uint32_t type) { return type == Code("game") || type == Code("kick"); }
     // A push of the lobby's list of games, which only its newest state per game matters for.
     static bool GameListPush(uint32_t type) { return type == Code("+gam") || type == Code("+agm"); }
+    // Whether the receiver's output is backed up so far that a game's state
+    // to it waits for the newest.
+    static bool FoldsPushes(const Session& s) { return s.out.size() >= kFoldPushesAbove; }
 
     // A push from the server or another session's request. While the
     // receiver's share is spent it is withheld (and logged, once until one
-    // goes again), but for what concerns its own game or session; a push of
-    // the game list is kept, the newest per game, until the share frees.
+    // goes again), but for a game's state: of its own game and of the
+    // lobby's list, the newest state of each game is kept, in order, while
+    // its output is backed up, and sent as it drains.
     void Push(Session& s, uint32_t type, const char* body) {
-        if (s.id != sender) {
-            senderPushed = true;
-            if (GameListPush(type)) {
-                const int32_t game = TagFieldGetNumber(TagFieldFind(body, "IDENT"), 0);
-                auto held = std::find_if(s.heldListPushes.begin(), s.heldListPushes.end(),
-                                         [game](const auto& push) { return push.first == game; });
-                if (held != s.heldListPushes.end() || !PushShareLeft(s)) {
-                    if (held != s.heldListPushes.end()) s.heldListPushes.erase(held);
-                    if (s.heldListPushes.size() < kMaxHeldListPushes) {
-                        s.heldListPushes.emplace_back(game, Encode(type, 0, 0, body));
-                        return;
-                    }
-                }
-            }
-            if (!PushShareLeft(s) && !OwnConcern(type)) {
+        const bool fromOthers = s.id != sender;
+        if (fromOthers) senderPushed = true;
+        if (OwnConcern(type) || GameListPush(type)) return PushGameState(s, type, body, fromOthers);
+        if (fromOthers) {
+            if (!PushShareLeft(s)) {
                 if (!s.withheldNoted)
                     Log("pelld: pushes to %s withheld: it has as much waiting as others may send it\n",
                         s.loggedIn ? s.persona.c_str() : s.peer.c_str());
@@ -393,18 +409,60 @@ struct LobbyServer::Impl {
             s.withheldNoted = false;
         }
         Queue(s, Encode(type, 0, 0, body));
-        if (s.id != sender) s.othersInOutput = true;
+        if (fromOthers) s.othersInOutput = true;
     }
 
-    // The game list's held pushes go out while the receiver's share allows.
-    void SendHeldListPushes(Session& s) {
-        size_t sent = 0;
-        while (sent < s.heldListPushes.size() && PushShareLeft(s) && !s.closing) {
-            Queue(s, s.heldListPushes[sent].second);
-            s.othersInOutput = true;
-            ++sent;
+    // A game's state to a receiver: sent at once while its output flows and
+    // nothing of the kind waits before it; else held, folded into the
+    // newest of the game.
+    void PushGameState(Session& s, uint32_t type, const char* body, bool fromOthers) {
+        const bool own = OwnConcern(type);
+        HeldPush push;
+        push.game = TagFieldGetNumber(TagFieldFind(body, type == Code("kick") ? "GAME" : "IDENT"), 0);
+        // A start or a kick is an event of its own that a later state does
+        // not tell; in the list only the last word on a game counts, which
+        // names it while it is there (a text without NAME ends it).
+        push.event = own && (type == Code("kick") || Field(body, "TAG", 7) == "play");
+        if (!own) push.listing = type == Code("+gam") && TagFieldFind(body, "NAME") != nullptr ? 1 : -1;
+        push.frame = Encode(type, 0, 0, body);
+        std::vector<HeldPush>& held = own ? s.heldOwnPushes : s.heldListPushes;
+        if (held.empty() && !FoldsPushes(s)) return SendGameState(s, push, fromOthers);
+        if (push.listing < 0 && s.listedGames.count(push.game) == 0) {
+            // The end of a game its client never heard of: nothing to tell.
+            std::erase_if(held, [&](const HeldPush& h) { return h.game == push.game; });
+            return;
         }
-        s.heldListPushes.erase(s.heldListPushes.begin(), s.heldListPushes.begin() + long(sent));
+        // The game's newest held state gives way, unless it is an event.
+        for (auto it = held.rbegin(); it != held.rend(); ++it) {
+            if (it->game != push.game) continue;
+            if (!it->event) held.erase(std::next(it).base());
+            break;
+        }
+        held.push_back(std::move(push));
+    }
+
+    void SendGameState(Session& s, const HeldPush& push, bool fromOthers) {
+        NoteListed(s, push.game, push.listing);
+        Queue(s, push.frame);
+        if (fromOthers) s.othersInOutput = true;
+    }
+
+    // What the receiver's client was told of the game in the lobby's list.
+    static void NoteListed(Session& s, int32_t game, int listing) {
+        if (listing > 0) s.listedGames.insert(game);
+        if (listing < 0) s.listedGames.erase(game);
+    }
+
+    // The held states go out, its own games' first, while its output drains.
+    void SendHeldPushes(Session& s) {
+        for (std::vector<HeldPush>* held : {&s.heldOwnPushes, &s.heldListPushes}) {
+            size_t sent = 0;
+            while (sent < held->size() && !FoldsPushes(s) && !s.closing) {
+                SendGameState(s, (*held)[sent], true);
+                ++sent;
+            }
+            held->erase(held->begin(), held->begin() + long(sent));
+        }
     }
 
     // Whether the account lists the persona under one of the tags.
@@ -415,7 +473,7 @@ struct LobbyServer::Impl {
             const auto list = found->second.find(tag);
             if (list == found->second.end()) continue;
             for (const std::string& name : list->second)
-                if (LobbyNameCmp(name.c_str(), persona.c_str()) == 0) return true;
+                if (SameLobbyName(name, persona)) return true;
         }
         return false;
     }
@@ -501,7 +559,7 @@ struct LobbyServer::Impl {
 
     bool PersonaOnline(const std::string& persona) const {
         for (const Session& s : sessions)
-            if (s.loggedIn && LobbyNameCmp(s.persona.c_str(), persona.c_str()) == 0) return true;
+            if (s.loggedIn && SameLobbyName(s.persona, persona)) return true;
         return false;
     }
 
@@ -573,10 +631,11 @@ struct LobbyServer::Impl {
         const char* fault = nullptr;
         const uint32_t code = ClientText(body, key, kind, most, value, &fault);
         if (code == 0) return true;
-        Log("pelld: '%c%c%c%c' of %s refused: the %s is %s\n", Printable(command >> 24), Printable(command >> 16),
-            Printable(command >> 8), Printable(command), s.loggedIn ? s.persona.c_str() : s.peer.c_str(), key, fault);
+        const std::string reason = ClientTextRefusal(key, fault);
+        Log("pelld: '%c%c%c%c' of %s refused: %s\n", Printable(command >> 24), Printable(command >> 16),
+            Printable(command >> 8), Printable(command), s.loggedIn ? s.persona.c_str() : s.peer.c_str(), reason.c_str());
         Text t;
-        t.Str("REASON", std::string("the ") + key + " is " + fault);
+        t.Str("REASON", reason);
         *refusal = Answer{command, code, t.buf};
         return false;
     }
@@ -594,11 +653,12 @@ struct LobbyServer::Impl {
     // REASON and in the log.
     Answer RefuseCreation(const Session& s, uint32_t command, const std::string& mail, const char* field,
                           const char* fault, uint32_t code = Code("bpwd")) {
-        Log("pelld: account creation of %s refused from %s: the %s is %s\n", mail.empty() ? "(no name)" : mail.c_str(),
-            s.peer.c_str(), field, fault);
+        const std::string reason = ClientTextRefusal(field, fault);
+        Log("pelld: account creation of %s refused from %s: %s\n", mail.empty() ? "(no name)" : mail.c_str(),
+            s.peer.c_str(), reason.c_str());
         Answer answer = Alert(command, code, 20);
         Text t;
-        t.Str("REASON", std::string("the ") + field + " is " + fault);
+        t.Str("REASON", reason);
         answer.body += std::string(" ") + t.buf;
         return answer;
     }
@@ -756,11 +816,14 @@ struct LobbyServer::Impl {
         Account account;
         if (command == Code("auth")) {
             std::string name, password;
+            s.formName.clear();
             if (!Credential(body, "NAME", &name) || !Credential(body, "PASS", &password))
                 return Refuse(s, command, Code("pass"), 25, name, "a name or password too long to check");
             if (questions.CreatesAccounts() && !server.m_Accounts.Find(name, nullptr) &&
-                !ClientTextFault(name, TextKind::kAccountName, kMaxSignInName))
+                !ClientTextFault(name, TextKind::kAccountName, kMaxSignInName)) {
+                s.formName = name;
                 return ToForm(s, command, LOBBYLOGIN_CONTEXT_CREATE, name);
+            }
             if (!server.m_Accounts.Find(name, &account))
                 return Refuse(s, command, Code("nacc"), 3, name, "no such account");
             if (const char* why = TryRefusal(s, NowMs())) return RefuseTry(s, command, name, "sign-in", why);
@@ -776,45 +839,58 @@ struct LobbyServer::Impl {
             if (!Credential(body, "MAIL", &mail) || !Credential(body, "PASS", &password) || mail.empty() ||
                 password.empty())
                 return Alert(command, Code("bpwd"), 21);
+            // The account is the game's: named after the name its sign-in
+            // gave, which pelld sent to the form; the form's MAIL is only
+            // the e-mail. A form sent without such a sign-in has no other
+            // name than its MAIL.
+            const std::string name = s.formName.empty() ? mail : s.formName;
             // An account the game could never sign in to is not made.
-            if (mail.size() > kMaxSignInName || password.size() > kMaxSignInPassword) {
-                const bool name = mail.size() > kMaxSignInName;
+            if (name.size() > kMaxSignInName || password.size() > kMaxSignInPassword) {
+                const bool tooLong = name.size() > kMaxSignInName;
                 Log("pelld: account creation refused from %s: the %s is %zu bytes long; a game sends at most %zu\n",
-                    s.peer.c_str(), name ? "name" : "password", name ? mail.size() : password.size(),
-                    name ? kMaxSignInName : kMaxSignInPassword);
-                return Alert(command, Code("bpwd"), name ? 20 : 17);
+                    s.peer.c_str(), tooLong ? "name" : "password", tooLong ? name.size() : password.size(),
+                    tooLong ? kMaxSignInName : kMaxSignInPassword);
+                return Alert(command, Code("bpwd"), tooLong ? 20 : 17);
             }
-            // The name and the persona keep the text rule, as the accounts
-            // file's do; a persona made from the name ends on a whole UTF-8
-            // character, and is refused like a given one when it breaks it.
-            if (const char* fault = ClientTextFault(mail, TextKind::kAccountName, kMaxSignInName))
-                return RefuseCreation(s, command, mail, "name", fault);
+            // The name, the e-mail and the persona keep the text rule, as
+            // the accounts file's do; a persona made from the name ends on
+            // a whole UTF-8 character, and is refused like a given one when
+            // it breaks it.
+            if (const char* fault = ClientTextFault(name, TextKind::kAccountName, kMaxSignInName))
+                return RefuseCreation(s, command, name, "name", fault);
+            if (const char* fault = ClientTextFault(mail, TextKind::kAccountName, kMaxCredential))
+                return RefuseCreation(s, command, name, "MAIL", fault);
             std::string persona;
             if (!Credential(body, "PERS", &persona))
-                return RefuseCreation(s, command, mail, "persona", "longer than the field holds");
+                return RefuseCreation(s, command, name, "persona", kTooLongFault);
             if (persona.empty()) {
-                size_t cut = std::min(mail.find('@'), kMaxPersonaText);
-                while (cut > 0 && cut < mail.size() && (uint8_t(mail[cut]) & 0xC0) == 0x80) --cut;
-                persona = mail.substr(0, cut);
+                size_t cut = std::min(name.find('@'), kMaxPersonaText);
+                while (cut > 0 && cut < name.size() && (uint8_t(name[cut]) & 0xC0) == 0x80) --cut;
+                persona = name.substr(0, cut);
             }
             if (const char* fault = ClientTextFault(persona, TextKind::kPersona, kMaxPersonaText))
-                return RefuseCreation(s, command, mail, "persona", fault);
-            // A taken name or persona is refused before hashing; AddHashed checks again.
+                return RefuseCreation(s, command, name, "persona", fault);
+            // An e-mail in use (an account has it as its name), a taken
+            // name or persona are refused before hashing; AddHashed checks
+            // again.
             if (server.m_Accounts.Find(mail, nullptr)) {
                 // The e-mail-in-use form answered with another e-mail in use
                 // stays where it is, by its non-fatal alert: no answer asks
                 // the question just answered again.
                 if (questions.CreatesAccounts() && context != LOBBYLOGIN_CONTEXT_DUPACCT)
                     return ToForm(s, command, LOBBYLOGIN_CONTEXT_DUPACCT, mail);
-                if (questions.CreatesAccounts()) return RefuseCreation(s, command, mail, "name", "taken");
-                return RefuseCreation(s, command, mail, "name", "taken", Code("dupl"));
+                const char* field = name == mail ? "name" : "MAIL";
+                if (questions.CreatesAccounts()) return RefuseCreation(s, command, name, field, "is taken");
+                return RefuseCreation(s, command, name, field, "is taken", Code("dupl"));
             }
+            if (server.m_Accounts.Find(name, nullptr))
+                return RefuseCreation(s, command, name, "name", "is taken", Code("dupl"));
             if (server.m_Accounts.PersonaTaken(persona))
-                return RefuseCreation(s, command, mail, "persona", "taken by another account", Code("dupl"));
+                return RefuseCreation(s, command, name, "persona", "is taken by another account", Code("dupl"));
             if (const char* why = CreationRefusal(s, NowMs()))
-                return RefuseTry(s, command, mail, "account creation", why);
+                return RefuseTry(s, command, name, "account creation", why);
             if (!MakeSalt(account.salt)) return Alert(command, Code("dupl"), 20);
-            account.name = mail;
+            account.name = name;
             account.persona = persona;
             return HashLater(s, command, true, std::move(account), std::move(password));
         }
@@ -934,7 +1010,7 @@ struct LobbyServer::Impl {
             std::string name;
             if (Answer refusal; !TakeText(s, command, body, "ADD", TextKind::kPersona, kMaxPersonaText, &name, &refusal))
                 return Answer{command, Code("uusr"), refusal.body};
-            if (std::find(list.begin(), list.end(), name) == list.end()) {
+            if (std::none_of(list.begin(), list.end(), [&](const std::string& e) { return SameLobbyName(e, name); })) {
                 if (list.size() >= kMaxListEntries) return Answer{command, Code("full"), ""};
                 list.push_back(name);
                 ListChanged(s.account, tag);
@@ -980,7 +1056,7 @@ struct LobbyServer::Impl {
             const std::string text = Field(body, "BODY", kMaxText);
             const std::string to = Field(body, "TO");
             for (Session& s : sessions)
-                if (s.loggedIn && (to.empty() || to == s.persona)) Push(s, type, text.c_str());
+                if (s.loggedIn && (to.empty() || SameLobbyName(to, s.persona))) Push(s, type, text.c_str());
             return Answer{Code("ctrl"), 0, ""};
         }
         if (TagFieldFind(body, "CUTLINK") != nullptr) {
@@ -1089,7 +1165,7 @@ struct LobbyServer::Impl {
             if (Answer refusal; !TakeText(s, command, body, "NAME", TextKind::kPersona, kMaxPersonaText, &name, &refusal))
                 return refusal;
             for (const Session& other : sessions)
-                if (other.loggedIn && LobbyNameCmp(other.persona.c_str(), name.c_str()) == 0)
+                if (other.loggedIn && SameLobbyName(other.persona, name))
                     return Answer{command, 0, UserText(other)};
             return Answer{command, Code("uusr"), ""};
         }
@@ -1510,7 +1586,7 @@ struct LobbyServer::Impl {
             SubmitDueHashes(later);
             for (Session& s : sessions) {
                 if (!s.out.empty() && !s.closing) Write(s);
-                if (!s.heldListPushes.empty()) SendHeldListPushes(s);
+                if (!s.heldOwnPushes.empty() || !s.heldListPushes.empty()) SendHeldPushes(s);
                 // Requests held while its answers waited are served once it has read them.
                 if (s.parseHeld && !s.closing && s.out.size() < kAnswerBacklog) ParseFrames(s);
                 s.answeredThisTurn = 0;

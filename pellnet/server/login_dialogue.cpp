@@ -32,8 +32,8 @@ Answer LobbyServer::Impl::ToForm(const Session& s, uint32_t command, int32_t con
 Answer LobbyServer::Impl::RefuseAnswer(const Session& s, uint32_t command, const std::string& account,
                                        int32_t context, const QuestionVerdict& verdict) {
     Log("pelld: the %s answer of %s from %s refused: %s\n", ContextName(context), account.c_str(), s.peer.c_str(),
-        verdict.fault);
-    return AlertWithReason(command, verdict.fatal ? Code("ctxt") : Code("bpwd"), verdict.alert, verdict.fault);
+        verdict.fault.c_str());
+    return AlertWithReason(command, verdict.fatal ? Code("ctxt") : Code("bpwd"), verdict.alert, verdict.fault.c_str());
 }
 
 // The alert of a refused answer and the words of why, which the client
@@ -55,7 +55,7 @@ Answer LobbyServer::Impl::PasswordSent(const Session& s, const char* body) {
     if (ClientText(body, "MAIL", TextKind::kAccountName, kMaxSignInName, &mail, &fault) != 0 ||
         !server.m_Accounts.Find(mail, nullptr)) {
         Log("pelld: a lost password's request from %s refused: %s\n", s.peer.c_str(),
-            fault ? fault : "no account has the name");
+            fault ? ClientTextRefusal("MAIL", fault).c_str() : "no account has the name");
         return Alert(Code("ctxs"), Code("bpwd"), 20);
     }
     Log("pelld: the password of %s is not sent (asked from %s): this lobby server sends no e-mail\n", mail.c_str(),

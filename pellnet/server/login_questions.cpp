@@ -1,6 +1,7 @@
 #include "pellnet/server/login_questions.h"
 
 #include <cstring>
+#include <utility>
 #include <vector>
 
 #include "pellnet/lobbylogin.h"
@@ -22,7 +23,7 @@ const char* MailFault(const std::string& mail) {
     if (const char* fault = ClientTextFault(mail, TextKind::kAccountName, kMaxMail)) return fault;
     const size_t at = mail.find('@');
     if (at == std::string::npos || at == 0 || at + 1 == mail.size() || mail.find('@', at + 1) != std::string::npos)
-        return "not an e-mail address";
+        return "is not an e-mail address";
     return nullptr;
 }
 
@@ -36,7 +37,9 @@ bool Whole(const char* body, const char* key, size_t most, std::string* value) {
     return true;
 }
 
-QuestionVerdict Refused(int32_t alert, bool fatal, const char* fault) { return QuestionVerdict{false, alert, fatal, fault}; }
+QuestionVerdict Refused(int32_t alert, bool fatal, std::string fault) {
+    return QuestionVerdict{false, alert, fatal, std::move(fault)};
+}
 
 }  // namespace
 
@@ -127,16 +130,20 @@ QuestionVerdict LoginQuestions::Answer(const std::string& account, int32_t conte
         case LOBBYLOGIN_CONTEXT_PMAIL:
         case LOBBYLOGIN_CONTEXT_PMAIL_RESEND: {
             std::string mail;
-            if (!Whole(body, "PMAIL", kMaxMail, &mail)) return Refused(kAlertBadParentMail, false, "longer than the field holds");
-            if (const char* fault = MailFault(mail)) return Refused(kAlertBadParentMail, false, fault);
+            if (!Whole(body, "PMAIL", kMaxMail, &mail))
+                return Refused(kAlertBadParentMail, false, ClientTextRefusal("PMAIL", kTooLongFault));
+            if (const char* fault = MailFault(mail))
+                return Refused(kAlertBadParentMail, false, ClientTextRefusal("PMAIL", fault));
             answers.parentMail = mail;
             break;
         }
         case LOBBYLOGIN_CONTEXT_DEACTIVATED: {
             std::string mail;
-            if (!Whole(body, "MAIL", kMaxMail, &mail)) return Refused(kAlertBadMail, false, "longer than the field holds");
-            if (mail == account) return Refused(kAlertClosedMail, false, "the closed account's own");
-            if (const char* fault = MailFault(mail)) return Refused(kAlertBadMail, false, fault);
+            if (!Whole(body, "MAIL", kMaxMail, &mail))
+                return Refused(kAlertBadMail, false, ClientTextRefusal("MAIL", kTooLongFault));
+            if (mail == account) return Refused(kAlertClosedMail, false, "the MAIL is the closed account's own");
+            if (const char* fault = MailFault(mail))
+                return Refused(kAlertBadMail, false, ClientTextRefusal("MAIL", fault));
             answers.reopened = true;
             answers.contactMail = mail;
             break;
@@ -149,7 +156,7 @@ QuestionVerdict LoginQuestions::Answer(const std::string& account, int32_t conte
     }
     asked->second.pop_front();
     if (asked->second.empty()) m_Asked.erase(asked);
-    return QuestionVerdict{true, 0, false, nullptr};
+    return QuestionVerdict{true, 0, false, ""};
 }
 
 }  // namespace pelld

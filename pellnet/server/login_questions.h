@@ -52,7 +52,7 @@ struct QuestionVerdict {
     bool taken = false;
     int32_t alert = 0;
     bool fatal = true;
-    const char* fault = nullptr;
+    std::string fault;
 };
 
 // The question of a login context as the log names it ("the terms").

@@ -13,11 +13,9 @@ namespace {
 constexpr int32_t kMaxScore = 1000000;
 constexpr const char kAuthPrefix[] = "pelld:";
 
-bool SamePersona(const std::string& a, const std::string& b) { return LobbyNameCmp(a.c_str(), b.c_str()) == 0; }
-
 int MatchPlayer(const PlayedMatch& match, const std::string& persona) {
     for (int i = 0; i < 2; ++i)
-        if (SamePersona(match.players[i], persona)) return i;
+        if (SameLobbyName(match.players[i], persona)) return i;
     return -1;
 }
 
@@ -151,12 +149,12 @@ void TrySettle(LobbyServer::Impl& impl, PlayedMatch& match, int64_t nowMs) {
     }
 }
 
-// A player left: the match settles on a lone report, or, when both left
-// and nobody reported, nobody will, and it holds no place.
-void SettleOrForget(LobbyServer::Impl& impl, PlayedMatch& match) {
+// A player left: the match settles on a lone report. When both left and
+// nobody reported yet, a report may still come within the bound (see
+// SettleDueMatches), from when the second went.
+void PlayerGone(LobbyServer::Impl& impl, PlayedMatch& match) {
     TrySettle(impl, match, NowMs());
-    if (!match.settled && match.left[0] && match.left[1] && !match.reports[0].in && !match.reports[1].in)
-        Unsettled(impl, match, "left by both players without a report");
+    if (!match.settled && match.left[0] && match.left[1] && match.bothLeftMs == 0) match.bothLeftMs = NowMs();
 }
 
 // The host of the game's players of a two-player game: its index, -1 none.
@@ -315,7 +313,7 @@ void MatchPlayerLeft(LobbyServer::Impl& impl, int32_t game, int32_t user) {
         const int player = PlayerOfUser(match, user);
         if (match.settled || match.game != game || player < 0) continue;
         match.left[player] = true;
-        SettleOrForget(impl, match);
+        PlayerGone(impl, match);
     }
 }
 
@@ -338,7 +336,7 @@ void MatchSessionClosed(LobbyServer::Impl& impl, const Session& session) {
             continue;
         }
         match.left[player] = true;
-        SettleOrForget(impl, match);
+        PlayerGone(impl, match);
     }
 }
 
@@ -346,6 +344,9 @@ void SettleDueMatches(LobbyServer::Impl& impl, int64_t nowMs) {
     for (PlayedMatch& match : impl.matchResults.matches) {
         if (match.settled) continue;
         if (match.firstReportMs != 0) TrySettle(impl, match, nowMs);
+        if (!match.settled && match.bothLeftMs != 0 && !match.reports[0].in && !match.reports[1].in &&
+            nowMs - match.bothLeftMs >= impl.matchResults.reportWaitMs)
+            Unsettled(impl, match, "left by both players without a report");
         const int64_t evidence = std::max(match.firstReportMs, match.lastTrafficMs);
         if (!match.settled && nowMs - evidence >= impl.matchResults.expiryMs)
             Unsettled(impl, match, "expired unsettled");

@@ -32,9 +32,11 @@
  * "END" other than "LEFT", "OVER" or "LOST" is no report of a match.
  * A restart of the same game by the same players supersedes its match that
  * has no report; a match still unsettled ServerOptions::matchExpiryMs
- * after its last evidence expires without a result, and one that nobody
- * reported goes at once when both its players left the game or signed
- * out. Starts are charged to the host who makes them (its account and its
+ * after its last evidence expires without a result. A match that both its
+ * players left (the game or the lobby) still takes a report within the
+ * report bound from then: a winner's host leaves the game as soon as the
+ * other's link goes and reports after, so the result is not lost by the
+ * leaving; one that nobody reported by then goes without a result. Starts are charged to the host who makes them (its account and its
  * address): its rate and its matches without a result. The places of all
  * are shared: a start past them takes the place of a match nobody reported
  * of the address and account that started the most, never one with a
@@ -80,6 +82,7 @@ struct PlayedMatch {
     int64_t startMs = 0;         // server clock of its start
     int64_t firstReportMs = 0;   // server clock of the first report, 0 before
     int64_t lastTrafficMs = 0;   // server clock of the match's last game traffic
+    int64_t bothLeftMs = 0;      // server clock when the second of its players left, 0 while one stays
     bool settled = false;        // decided, disputed, superseded or expired
 };
 

@@ -67,10 +67,10 @@ Answer Rows(RankingState& state, const Session& session, uint32_t command, const
         const std::string& persona = rows[i].persona;
         bool take;
         if (position == -93)
-            take = LobbyNameCmp(persona.c_str(), session.persona.c_str()) == 0;
+            take = SameLobbyName(persona, session.persona);
         else if (!names.empty()) {
             take = false;
-            for (const std::string& n : names) take = take || LobbyNameCmp(persona.c_str(), n.c_str()) == 0;
+            for (const std::string& n : names) take = take || SameLobbyName(persona, n);
         } else {
             take = int64_t(i) >= position && (count < 0 || int64_t(i) < int64_t(position) + count);
         }
@@ -104,7 +104,7 @@ void CountMatchResult(RankingState& state, StatbookState& books, const MatchResu
     for (int i = 0; i < 2; ++i) {
         ResultRow* entry = nullptr;
         for (ResultRow& r : rows)
-            if (LobbyNameCmp(r.persona.c_str(), result.players[i].c_str()) == 0) entry = &r;
+            if (SameLobbyName(r.persona, result.players[i])) entry = &r;
         if (entry == nullptr) {
             rows.push_back(ResultRow{result.players[i]});
             entry = &rows.back();

@@ -20,7 +20,7 @@ const GamePlayer* RelayedPlayer(const GamesState& games, const char* persona, in
     for (const Game& g : games.games) {
         if (g.serverPort == 0) continue;
         for (const GamePlayer& player : g.players)
-            if (LobbyNameCmp(player.persona.c_str(), persona) == 0) {
+            if (SameLobbyName(player.persona, persona)) {
                 *game = g.ident;
                 return &player;
             }
@@ -61,12 +61,12 @@ void RelayDatagram(LobbyServer::Impl& server, const uint8_t* datagram, size_t si
     }
     pellnet::ConnPacket packet;
     if (!pellnet::ConnPacketParse(datagram, size, &packet)) return;
-    if (!state.cut.empty() && LobbyNameCmp(state.cut.c_str(), packet.strSender) == 0) return;
+    if (!state.cut.empty() && SameLobbyName(state.cut, packet.strSender)) return;
     int32_t game = 0;
     const GamePlayer* player = RelayedPlayer(server.games, packet.strSender, &game);
     RebroadcasterSeat* seat = nullptr;
     for (RebroadcasterSeat& s : state.seats)
-        if (LobbyNameCmp(s.persona.c_str(), packet.strSender) == 0) seat = &s;
+        if (SameLobbyName(s.persona, packet.strSender)) seat = &s;
     if (seat != nullptr && (seat->game != game || game == 0)) {
         // The player left that game: its seat goes.
         state.seats.erase(state.seats.begin() + (seat - state.seats.data()));
@@ -95,7 +95,7 @@ void RelayDatagram(LobbyServer::Impl& server, const uint8_t* datagram, size_t si
             // A player who left the game hears nothing more of it.
             if (other.game != game || &other == seat || RelayedGameOf(server.games, other.persona.c_str()) != game)
                 continue;
-            if (!state.cut.empty() && LobbyNameCmp(state.cut.c_str(), other.persona.c_str()) == 0) continue;
+            if (!state.cut.empty() && SameLobbyName(state.cut, other.persona)) continue;
             SendAsServer(state, other.from, packet.uKind, packet.pPayload, packet.uPayloadSize);
             ++state.relayed;
         }

@@ -40,7 +40,7 @@ Room* FindRoom(RoomsState& state, int32_t ident) {
 
 Room* FindRoomByName(RoomsState& state, const std::string& name) {
     for (Room& room : state.rooms)
-        if (room.name == name) return &room;
+        if (SameLobbyName(room.name, name)) return &room;
     return nullptr;
 }
 
@@ -302,7 +302,7 @@ Answer OnlineState(LobbyServer::Impl& impl, const Session& s, uint32_t command, 
     if (Answer refusal; !impl.TakeText(s, command, body, "PERS", TextKind::kPersona, kMaxPersonaText, &name, &refusal))
         return refusal;
     for (const Session& other : impl.sessions)
-        if (other.loggedIn && LobbyNameCmp(other.persona.c_str(), name.c_str()) == 0)
+        if (other.loggedIn && SameLobbyName(other.persona, name))
             return Answer{command, 0, impl.UserText(other)};
     return Answer{command, Code("uusr"), ""};
 }

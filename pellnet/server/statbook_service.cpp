@@ -12,7 +12,7 @@ constexpr size_t kMaxViewName = 31;
 
 StatbookView* FindView(StatbookState& state, const std::string& name) {
     for (StatbookView& view : state.views)
-        if (view.name == name) return &view;
+        if (SameLobbyName(view.name, name)) return &view;
     return nullptr;
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "pellnet/server/lobby_names.h"
 #include "pellnet/server/lobby_server.h"
 
 namespace pelld {
@@ -26,13 +27,13 @@ struct StatbookView {
     std::string name;
     std::string description;
     std::string style;
-    std::string layout;                       // the 'sbly' answer
-    std::map<std::string, std::string> data;  // persona -> the 'sbdt' answer
+    std::string layout;             // the 'sbly' answer
+    ByLobbyName<std::string> data;  // persona -> the 'sbdt' answer
 };
 
 struct StatbookState {
-    std::vector<StatbookView> views;              // in the order they were first set
-    std::map<std::string, std::string> trophies;  // persona -> the 'trpy' answer
+    std::vector<StatbookView> views;    // in the order they were first set
+    ByLobbyName<std::string> trophies;  // persona -> the 'trpy' answer
 };
 
 // The book of reported results: a view "Results" whose cells are a

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -87,6 +88,23 @@ bool RawSocket::ReadFrame(RawFrame* frame, int deadlineMs) {
         }
     }
     return false;
+}
+
+int64_t RawSocket::Trickle(size_t most) {
+    uint8_t buffer[4096];
+    const ssize_t n = recv(m_fd, buffer, std::min(most, sizeof buffer), MSG_DONTWAIT);
+    if (n == 0 || (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK)) return -1;
+    if (n > 0) m_in.insert(m_in.end(), buffer, buffer + n);
+    for (;;) {
+        PellFrameT parsed;
+        const int32_t taken = PellFrameParse(m_in.data(), int32_t(m_in.size()), &parsed);
+        if (taken < 0) return -1;
+        if (taken == 0) break;
+        if (parsed.uIdent == 0)
+            m_pushes.push_back(RawFrame{parsed.uCommand, 0, parsed.uCode, std::string(parsed.pBody, size_t(parsed.iBodySize))});
+        m_in.erase(m_in.begin(), m_in.begin() + taken);
+    }
+    return n > 0 ? int64_t(n) : 0;
 }
 
 int32_t RawSocket::Request(const char* command, const std::string& body, std::string* answer, int deadlineMs) {

@@ -50,6 +50,10 @@ public:
     bool ClosedByPeer(int deadlineMs = 5000);
     // Reads one whole frame.
     bool ReadFrame(RawFrame* frame, int deadlineMs = 5000);
+    // Reads at most `most` bytes of what has come, without waiting (a
+    // client that reads slowly), and keeps the pushes among the whole
+    // frames for Pushed; the bytes read, or -1 once the connection is gone.
+    int64_t Trickle(size_t most);
     // Sends a request and reads frames until its answer (pushes before it
     // are kept for Pushed); the answer's code, or -1 when none came in time.
     int32_t Request(const char* command, const std::string& body, std::string* answer = nullptr,

@@ -577,11 +577,14 @@ std::vector<SignInQuestion> Questions() {
          ask + Click("askNo") + declined, "the sign-in of alice from 127.0.0.1:", 4},
         {"Sharing", {"--ask-sharing"}, "bob", "SHARING", "Sharing", "", "key Left\n", lobby, ToTheLobbyAgain(), lobby,
          "asks sharing", 2},
-        // The form takes the e-mail the game signed in with and the game's
-        // own password (it has no password field), so that the game signs
-        // in as the new account later; then the service welcomes it.
+        // The form offers the name the game signed in with as the e-mail;
+        // an e-mail typed there is only the e-mail: the account takes the
+        // game's name and its own password (the form has no password
+        // field), so that the game signs in as the new account later; then
+        // the service welcomes it.
         {"NewAccount", {"--create-accounts", "--welcome"}, "newbie", "NEW ACCOUNT", "NewAccount",
-         Fields("> E-MAIL: newbie"),
+         Fields("> E-MAIL: newbie") + Backspaces(6) + "type newbie@example.com\n" +
+             Fields("> E-MAIL: newbie@example.com"),
          "key Right\nwait 600 _level0.Read ask.head = WELCOME\n" + ask +
              "expect _level0.Read ask.body = \"YOUR ONLINE ACCOUNT IS MADE. WELCOME!\"\n" + Click("askYes"),
          lobby, ToTheLobbyAgain(), lobby, "newbie logged in as newbie", 2},

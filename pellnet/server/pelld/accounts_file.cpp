@@ -5,6 +5,7 @@
 
 #include "pellnet/lobbyapi.h"
 #include "pellnet/server/client_text.h"
+#include "pellnet/server/lobby_names.h"
 
 namespace pelld {
 namespace {
@@ -27,10 +28,6 @@ std::string TooLong(const std::string& what, const std::string& field, size_t mo
            (most == kMaxAccountPersona ? " (the lobby's limit)" : " (a game sends no more at sign-in)");
 }
 
-// Personas in the lobby's own order: ASCII letters without case.
-struct PersonaLess {
-    bool operator()(const std::string& a, const std::string& b) const { return LobbyNameCmp(a.c_str(), b.c_str()) < 0; }
-};
 
 }  // namespace
 
@@ -38,7 +35,7 @@ bool ParseAccounts(const std::string& text, std::vector<AccountLine>* accounts, 
     accounts->clear();
     // To the index of the account that took it.
     std::map<std::string, size_t> names;
-    std::map<std::string, size_t, PersonaLess> personas;
+    ByLobbyName<size_t> personas;
     std::istringstream lines(text);
     std::string line;
     for (int number = 1; std::getline(lines, line); ++number) {

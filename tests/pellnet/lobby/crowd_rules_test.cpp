@@ -594,7 +594,9 @@ TEST(CrowdRules, EveryStoredRelayedOrLookedUpTextIsRefusedWhole) {
         SCOPED_TRACE(std::string(c.command) + " " + c.key);
         std::string refusal;
         EXPECT_EQ(ann->Request(c.command, WithText(c.fields, c.key, c.text), &refusal), Code(c.code));
-        EXPECT_NE(Value(refusal, "REASON").find(std::string("the ") + c.key + " is "), std::string::npos) << refusal;
+        // Why, in a sentence: "the USER is longer ...", "the USER holds ...".
+        const std::string why = std::string("the ") + c.key + (std::string(c.code) == "size" ? " is longer" : " holds ");
+        EXPECT_EQ(Value(refusal, "REASON").rfind(why, 0), 0u) << refusal;
     }
     // Nothing reached the player whose persona the long names begin with,
     // and the game keeps its texts and players.
@@ -690,7 +692,7 @@ TEST(CrowdRules, TheTextRuleRefusesTheUnicodeControlsSpacesSeparatorsAndFormats)
     // Bad UTF-8 stays refused in every kind: overlong, surrogate, past U+10FFFF, cut short.
     for (const char* bad : {"\xc0\xa0", "\xe0\x80\xa0", "\xed\xa0\x80", "\xf4\x90\x80\x80", "\xe2\x80", "\x80"})
         for (TextKind kind : {TextKind::kPersona, TextKind::kTitle, TextKind::kMessage})
-            EXPECT_STREQ(ClientTextFault(std::string("a") + bad + "b", kind, 32), "not valid UTF-8");
+            EXPECT_STREQ(ClientTextFault(std::string("a") + bad + "b", kind, 32), "is not valid UTF-8");
 }
 
 // The same rule on the wire: personas a player could pass off as another's

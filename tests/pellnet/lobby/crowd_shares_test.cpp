@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -324,6 +325,117 @@ TEST(CrowdShares, AReceiverBehindOnPushesHearsItsOwnGameAndTheNewestList) {
             if (Value(game, "NAME") == "busy") lastBusy = Value(game, "PARAMS");
         return started && lastBusy == "v5";
     })) << "started " << started << ", the busy game's last state " << lastBusy;
+}
+
+// Rea reads 16 KB a second and Nia reads nothing while the host of their
+// game changes it 20,000 times as fast as it can: neither is dropped (what
+// waits for each in pelld is one state of each game past a little), and
+// each hears the game's newest state once she reads.
+TEST(CrowdShares, AGameThatChangesFastReachesASlowReaderFolded) {
+    pelld::ServerOptions options;
+    options.pushingRequestsPerSecond = 100000;  // far past the 50 a second a host may
+    TestServer server(options);
+    ASSERT_TRUE(server.Started());
+    ASSERT_TRUE(server.AddAccount("rea", "pw", "Rea"));
+    ASSERT_TRUE(server.AddAccount("nia", "pw", "Nia"));
+    RawSocket rea(server.Port(), 4096, "127.0.0.200");
+    RawSocket nia(server.Port(), 4096, "127.0.0.201");
+    ASSERT_TRUE(rea.SignIn("rea", "pw"));
+    ASSERT_TRUE(nia.SignIn("nia", "pw"));
+    auto hal = SignedIn(server, "hal", "127.0.0.10");
+    ASSERT_TRUE(hal);
+    std::string hosted;
+    ASSERT_EQ(hal->Request("ghst", "NAME=busy MAXSIZE=4", &hosted), 0);
+    const std::string join = "IDENT=" + std::to_string(Number(hosted, "GID"));
+    ASSERT_EQ(rea.Request("gjon", join), 0);
+    ASSERT_EQ(nia.Request("gjon", join), 0);
+    constexpr int kChanges = 20000;
+    const std::string filler(140, 'p');
+    const auto start = std::chrono::steady_clock::now();
+    int64_t read = 0;
+    for (int v = 1; v <= kChanges; ++v) {
+        ASSERT_EQ(hal->Request("gset", "NAME=busy PARAMS=" + filler + std::to_string(v)), 0) << v;
+        // 16 KB a second, as time passes.
+        const int64_t allowed = MsSince(start) * 16;
+        while (read < allowed) {
+            const int64_t n = rea.Trickle(size_t(allowed - read));
+            ASSERT_GE(n, 0) << "Rea was dropped after " << v << " changes";
+            if (n == 0) break;
+            read += n;
+        }
+    }
+    EXPECT_EQ(server.CountLogged("reads nothing of what it is sent"), 0);
+    const std::string last = filler + std::to_string(kChanges);
+    for (RawSocket* player : {&rea, &nia}) {
+        // She reads whole again: the game's newest state comes, after far
+        // fewer states than changes (what the sockets took, then pelld's
+        // newest).
+        std::string params;
+        size_t states = 0;
+        EXPECT_TRUE(PumpUntil([&] {
+            if (player->Request("ping", "", nullptr, 200) != 0) return false;
+            for (const std::string& game : player->Pushed("game")) {
+                params = Value(game, "PARAMS");
+                ++states;
+            }
+            return params == last;
+        })) << (player == &rea ? "Rea" : "Nia") << " heard last " << params;
+        EXPECT_LT(states, size_t(kChanges) / 2) << (player == &rea ? "Rea" : "Nia");
+    }
+}
+
+// Eve stops reading while more games come and go than a lobby shows: once
+// she reads again, her list of games is the lobby's: every game there is
+// in it with its newest state, and none that went.
+TEST(CrowdShares, AReceiverBehindOnTheListHearsItWholeAfterManyGamesCameAndWent) {
+    pelld::ServerOptions options;
+    options.pushingRequestsPerSecond = 100000;
+    TestServer server(options);
+    ASSERT_TRUE(server.Started());
+    ASSERT_TRUE(server.AddAccount("eve", "pw", "Eve"));
+    RawSocket eve(server.Port(), 4096, "127.0.0.200");
+    ASSERT_TRUE(eve.SignIn("eve", "pw"));
+    auto hal = SignedIn(server, "hal", "127.0.0.10");
+    auto ivy = SignedIn(server, "ivy", "127.0.0.12");
+    auto jon = SignedIn(server, "jon", "127.0.0.13");
+    ASSERT_TRUE(hal && ivy && jon);
+    ASSERT_EQ(ivy->Request("ghst", "NAME=early MAXSIZE=4 PARAMS=v0"), 0);
+    // Others' pushes, past what the socket takes: her output backs up.
+    RawSocket flood(server.Port(), "127.0.0.11");
+    const std::string junk(8000, 'j');
+    for (int i = 0; i < 1000; ++i) ASSERT_EQ(flood.Request("ctrl", "PUSH=junk TO=Eve BODY=" + junk), 0);
+    ASSERT_TRUE(PumpUntil([&] { return server.CountLogged("pushes to Eve withheld") >= 1; }));
+    constexpr int kGone = 1500;
+    for (int i = 0; i < kGone; ++i) {
+        ASSERT_EQ(hal->Request("ghst", "NAME=g" + std::to_string(i) + " MAXSIZE=2"), 0) << i;
+        ASSERT_EQ(hal->Request("glev", "NAME=g" + std::to_string(i)), 0) << i;
+    }
+    ASSERT_EQ(ivy->Request("gset", "NAME=early PARAMS=v1"), 0);
+    ASSERT_EQ(jon->Request("ghst", "NAME=late MAXSIZE=4"), 0);
+    // She reads again: her list, as her client keeps it from the pushes.
+    std::map<int32_t, std::string> listed;  // ident -> its state's PARAMS and name
+    const auto hear = [&] {
+        eve.Request("ping", "", nullptr, 200);
+        // A game's end comes after its every state: the kinds may be taken apart.
+        for (;;) {
+            std::vector<std::string> added = eve.Pushed("+gam"), gone = eve.Pushed("+agm");
+            if (added.empty() && gone.empty()) break;
+            for (const std::string& game : added) {
+                const int32_t ident = Number(game, "IDENT");
+                if (Value(game, "NAME").empty())
+                    listed.erase(ident);
+                else
+                    listed[ident] = Value(game, "NAME") + " " + Value(game, "PARAMS");
+            }
+            for (const std::string& game : gone) listed.erase(Number(game, "IDENT"));
+        }
+    };
+    EXPECT_TRUE(PumpUntil([&] {
+        hear();
+        std::vector<std::string> states;
+        for (const auto& [ident, state] : listed) states.push_back(state);
+        return states == std::vector<std::string>{"early v1", "late "};
+    })) << listed.size() << " games listed";
 }
 
 }  // namespace crowd_shares_test

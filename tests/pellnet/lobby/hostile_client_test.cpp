@@ -187,6 +187,44 @@ TEST(HostileClient, AMatchStandsOnAgreementOrOnOneWordThatNobodyContradicts) {
     }
 }
 
+// A match both players left is still settled by a report within the bound:
+// the loser leaves the game and signs out, the winner's host leaves the game
+// as soon as the other's link goes and reports after; the board counts the
+// win. Nobody's report within the bound: no result, and a later word is
+// too late.
+TEST(HostileClient, AMatchThatBothPlayersLeftIsSettledByAReportWithinTheBound) {
+    for (const bool reported : {true, false}) {
+        SCOPED_TRACE(reported ? "the winner reports after both left" : "nobody reports");
+        pelld::ServerOptions options;
+        options.reportWaitMs = 400;
+        TestServer server(options);
+        ASSERT_TRUE(server.Started());
+        ASSERT_TRUE(server.AddAccount("alice", "pw", "Alice"));
+        ASSERT_TRUE(server.AddAccount("bob", "pw", "Bob"));
+        auto alice = std::make_unique<RawSocket>(server.Port());
+        auto bob = std::make_unique<RawSocket>(server.Port());
+        ASSERT_TRUE(alice->SignIn("alice", "pw"));
+        ASSERT_TRUE(bob->SignIn("bob", "pw"));
+        const std::string when = StartMatch(*alice, *bob, "cup");
+        ASSERT_FALSE(when.empty());
+        const std::string match = "NAME0=Alice NAME1=Bob WHEN=" + when + " SCORE0=3 SCORE1=1";
+        ASSERT_EQ(bob->Request("glev", "NAME=cup"), 0);
+        bob.reset();
+        ASSERT_EQ(alice->Request("glev", "NAME=cup"), 0);
+        if (reported) {
+            ASSERT_EQ(alice->Request("rank", match), 0);
+            EXPECT_TRUE(PumpUntil([&] { return server.CountLogged("one report, the other player signed out or left") == 1; }));
+            EXPECT_EQ(Board(*alice), (std::vector<std::string>{"1,Alice,1,0,0", "2,Bob,0,1,0"}));
+        } else {
+            EXPECT_TRUE(PumpUntil([&] { return server.CountLogged("left by both players without a report") == 1; }));
+            EXPECT_EQ(alice->Request("rank", match), Refusal("dupl"));
+            EXPECT_TRUE(Board(*alice).empty());
+        }
+        EXPECT_EQ(server.CountLogged("left by both players without a report"), reported ? 0 : 1);
+        ExpectCleanLog(server);
+    }
+}
+
 // The senders of the 'chat' pushes a session has heard so far, with the text.
 std::vector<std::string> Heard(RawSocket& socket) {
     std::vector<std::string> heard;

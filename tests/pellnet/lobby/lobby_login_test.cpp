@@ -176,6 +176,35 @@ TEST(LobbyLogin, AnAccountCreatedInTheCreateContextCanLogInLater) {
     EXPECT_FALSE(server.Server().Accounts().Find("open@example.com", nullptr));
 }
 
+// The form that a sign-in of a name without an account meets makes the
+// account of that name: its MAIL is only the e-mail, so the game, signing
+// in under its own name again, reaches the account made.
+TEST(LobbyLogin, TheNewAccountFormMakesTheAccountTheGameSignsInWith) {
+    pelld::ServerOptions options;
+    options.questions.createAccounts = true;
+    TestServer server(options);
+    ASSERT_TRUE(server.AddAccount("alice", "pw", "Alice"));
+    {
+        TestClient client;
+        ASSERT_TRUE(client.Connect(server.Port()));
+        EXPECT_EQ(client.SubmitAndWait(Credentials("newbie", "sunlit").c_str()), LOBBYLOGIN_STATUS_GOTO);
+        ASSERT_EQ(LobbyLoginGetContext(client.Login()), LOBBYLOGIN_CONTEXT_CREATE);
+        EXPECT_STREQ(LobbyLoginParams(client.Login(), LOBBYLOGIN_CONTEXT_CREATE), "MAIL=newbie");
+        // An e-mail that names another account is in use.
+        EXPECT_EQ(client.SubmitAndWait("MAIL=alice PASS=sunlit"), LOBBYLOGIN_STATUS_GOTO);
+        ASSERT_EQ(LobbyLoginGetContext(client.Login()), LOBBYLOGIN_CONTEXT_DUPACCT);
+        LobbyLoginSetContextCB(client.Login(), LOBBYLOGIN_CONTEXT_CREATE, nullptr, nullptr);
+        EXPECT_EQ(client.SubmitAndWait("MAIL=newbie@example.com PASS=sunlit"), LOBBYLOGIN_STATUS_GOTO);
+        EXPECT_EQ(LobbyLoginGetContext(client.Login()), LOBBYLOGIN_CONTEXT_DONE);
+    }
+    EXPECT_FALSE(server.Server().Accounts().Find("newbie@example.com", nullptr));
+    TestClient again;
+    ASSERT_TRUE(again.ConnectAndLogin(server.Port(), "newbie", "sunlit"));
+    char persona[16];
+    LobbyApiStatus(again.Lobby(), PELL_FOURCC('p', 'e', 'r', 's'), persona, sizeof(persona));
+    EXPECT_STREQ(persona, "newbie");
+}
+
 // An account no game could sign in to (a name or password longer than a
 // game sends) or with a persona longer than the lobby's is never made, and
 // nothing is cut to make it: the creation gets a non-fatal alert.
