@@ -10,7 +10,9 @@
 #             drive the sample host through the test tools say why they
 #             skip), and the benchmarks are built, not run.
 # ZQ_TREES=debug also offers a plain debug tree. Exits non-zero when any
-# build or test fails.
+# build or test fails. A test program that fails runs once more; the summary
+# at the end of each tree and of the run names every test that passed only
+# on that rerun.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 "$top/scripts/install-deps.sh"
@@ -27,6 +29,18 @@ export TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1:second_deadlock_stack=1}
 
 trees=${ZQ_TREES:-"asan tsan release"}
 status=0
+# Tests that failed and then passed on their rerun, "TREE: NAME" a line.
+rerun_passed=()
+# Says which tests of TREE (its ctest output in LOG) passed only on a rerun.
+report_reruns() {
+  local tree=$1 log=$2 name found=0
+  while IFS= read -r name; do
+    (( found++ )) || echo "=== $tree: failed, then passed on a rerun (flaky, a fault to find):"
+    echo "  $name"
+    rerun_passed+=("$tree: $name")
+  done < <("$top/scripts/rerun-report.sh" "$log")
+  (( found > 0 )) || echo "=== $tree: no test needed a rerun"
+}
 for tree in $trees; do
   echo "=== $tree ==="
   dir=$tree
@@ -53,6 +67,18 @@ for tree in $trees; do
   # log, and a second failure fails the run.
   # Most of the test time is waiting (on child processes, sockets, paced
   # frames): twice as many programs at once as processors keep them busy.
-  (cd "$top/build/$dir" && ctest -j "$((jobs * 2))" --timeout 600 --repeat until-pass:2 "${labels[@]}") || status=1
+  # The output also goes to build/TREE.tests.log, which names the reruns.
+  log="$top/build/$tree.tests.log"
+  (cd "$top/build/$dir" && ctest -j "$((jobs * 2))" --timeout 600 --repeat until-pass:2 "${labels[@]}") 2>&1 |
+    tee "$log" || status=1
+  report_reruns "$tree" "$log"
 done
+echo "=== every tree:"
+if (( ${#rerun_passed[@]} == 0 )); then
+  echo "  no test needed a rerun"
+else
+  echo "  ${#rerun_passed[@]} tests failed, then passed on a rerun (flaky, each a fault to find):"
+  printf '  %s\n' "${rerun_passed[@]}"
+fi
+(( status == 0 )) && echo "  every test passed" || echo "  some test failed twice (see above)"
 exit $status
