@@ -41,26 +41,77 @@ report_reruns() {
   done < <("$top/scripts/rerun-report.sh" "$log")
   (( found > 0 )) || echo "=== $tree: no test needed a rerun"
 }
-for tree in $trees; do
-  echo "=== $tree ==="
-  dir=$tree
-  case $tree in
+# Sets `dir` (the build folder), `target` (empty: all) and `args` (cmake's
+# options) for TREE.
+tree_setup() {
+  dir=$1 target=""
+  case $1 in
     # Line tables only (-g1): enough for the tests' reports, and a quarter
     # less compile time than full debug information.
-    debug) "$top/scripts/build.sh" debug -DCMAKE_BUILD_TYPE=Debug -DZQ_BUILD_BENCH=OFF -DZQ_BUILD_FUZZ=OFF \
-             -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 ;;
-    asan)  "$top/scripts/build.sh" asan -DCMAKE_BUILD_TYPE=Debug -DZQ_SANITIZE=address -DZQ_BUILD_BENCH=OFF ;;
-    tsan)  ZQ_TARGET=zq_threaded_tests "$top/scripts/build.sh" tsan -DCMAKE_BUILD_TYPE=Debug \
-             -DZQ_SANITIZE=thread -DZQ_BUILD_BENCH=OFF -DZQ_BUILD_FUZZ=OFF ;;
+    debug) args=(-DCMAKE_BUILD_TYPE=Debug -DZQ_BUILD_BENCH=OFF -DZQ_BUILD_FUZZ=OFF
+                 -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1) ;;
+    asan)  args=(-DCMAKE_BUILD_TYPE=Debug -DZQ_SANITIZE=address -DZQ_BUILD_BENCH=OFF) ;;
+    tsan)  target=zq_threaded_tests
+           args=(-DCMAKE_BUILD_TYPE=Debug -DZQ_SANITIZE=thread -DZQ_BUILD_BENCH=OFF -DZQ_BUILD_FUZZ=OFF) ;;
     # The test programs' own code is compiled without optimisation, as in
     # the sanitizer trees; the library and its modules keep the release
     # flags, as they ship.
     # Its own folder: scripts/run.sh keeps build/release for the sample host.
     release) dir=release-revision
-             "$top/scripts/build.sh" $dir -DCMAKE_BUILD_TYPE=Release -DZQ_ZARN_RELEASE_REVISION=ON \
-               -DZQ_BUILD_FUZZ=OFF -DZQ_UNOPTIMISED_TEST_PROGRAMS=ON ;;
-    *) echo "unknown tree: $tree"; exit 2 ;;
+             args=(-DCMAKE_BUILD_TYPE=Release -DZQ_ZARN_RELEASE_REVISION=ON -DZQ_BUILD_FUZZ=OFF
+                   -DZQ_UNOPTIMISED_TEST_PROGRAMS=ON) ;;
+    *) echo "unknown tree: $1"; exit 2 ;;
   esac
+}
+for tree in $trees; do tree_setup "$tree"; done
+
+# Each tree after the first is built while the tests of the one before run,
+# at the lowest priority: much of the tests' time is waiting (on child
+# processes, sockets, paced frames), and the build takes only the processor
+# time they leave, so the tests run as fast as they would alone. Its output
+# goes to build/TREE.build.log, shown whole when it fails. It is a process
+# group of its own, stopped with the command (Ctrl-C included).
+builder="" built=""
+stop_builder() { if [[ -n $builder ]]; then kill -TERM -- "-$builder" 2>/dev/null || true; wait "$builder" || true; fi; }
+trap stop_builder EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+start_build() {
+  tree_setup "$1"
+  echo "=== $1: building beside the tests, at the lowest priority (build/$1.build.log)"
+  set -m
+  ZQ_TARGET=$target nice -n 19 "$top/scripts/build.sh" "$dir" "${args[@]}" > "$top/build/$1.build.log" 2>&1 &
+  builder=$!
+  set +m
+  built=$1
+}
+# Waits for the build of TREE started by start_build; a failed one ends the run.
+finish_build() {
+  local code=0
+  wait "$builder" || code=$?
+  builder=""
+  if (( code != 0 )); then
+    cat "$top/build/$1.build.log"
+    echo "=== $1: the build failed (exit code $code)"
+    exit "$code"
+  fi
+  tail -n 1 "$top/build/$1.build.log"
+}
+
+set -- $trees
+while (( $# > 0 )); do
+  tree=$1
+  shift
+  echo "=== $tree ==="
+  if [[ $built == "$tree" ]]; then
+    finish_build "$tree"
+  else
+    tree_setup "$tree"
+    ZQ_TARGET=$target "$top/scripts/build.sh" "$dir" "${args[@]}"
+  fi
+  tree_setup "$tree"
+  (( $# == 0 )) || start_build "$1"
+  tree_setup "$tree"
   labels=()
   [[ $tree == tsan ]] && labels=(-L threaded)
   # A test program that fails runs once more: its first failure stays in the
