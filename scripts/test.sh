@@ -67,8 +67,8 @@ for tree in $trees; do tree_setup "$tree"; done
 
 # Each tree after the first is built while the tests of the one before run,
 # at the lowest priority: much of the tests' time is waiting (on child
-# processes, sockets, paced frames), and the build takes only the processor
-# time they leave, so the tests run as fast as they would alone. Its output
+# processes, sockets, paced frames), and the build takes the processor time
+# they leave (of a processor a test wants, nice 19 gets about 1.5%). Its output
 # goes to build/TREE.build.log, shown whole when it fails. It is a process
 # group of its own, stopped with the command (Ctrl-C included).
 builder="" built=""
