@@ -419,8 +419,11 @@ TEST(CrowdClient, WhatManySendersCostOneReceiverIsBoundedAtTheSenders) {
         EXPECT_GT(delivered, 0);
         EXPECT_LE(delivered, share + share / 2);
         EXPECT_GE(server.CountLogged("messages to Alice refused"), 1);
-        EXPECT_TRUE(PumpUntil([&] { return honest.Pushed(c.pushed) == size_t(delivered); }))
-            << "she hears every message that was taken";
+        // As fast as pelld sends them on, which under a sanitizer on a busy
+        // machine takes about as long as the crowd's answers took.
+        const int hearingMs = int(std::max<int64_t>(pellnet::testing::kDefaultDeadlineMs, elapsedMs));
+        EXPECT_TRUE(PumpUntil([&] { return honest.Pushed(c.pushed) == size_t(delivered); }, hearingMs))
+            << "she hears every message that was taken: " << honest.Pushed(c.pushed) << " of " << delivered;
         EXPECT_EQ(server.CountLogged("reads nothing"), 0);
         // Go round again: her share fills up as time passes, and a message goes once more.
         size_t next = 0;
@@ -428,7 +431,7 @@ TEST(CrowdClient, WhatManySendersCostOneReceiverIsBoundedAtTheSenders) {
             const size_t i = next++ % senders.size();
             return senders[i]->Request(c.command, c.body + text + games[i]) == 0;
         }));
-        EXPECT_TRUE(PumpUntil([&] { return honest.Pushed(c.pushed) == size_t(delivered) + 1; }));
+        EXPECT_TRUE(PumpUntil([&] { return honest.Pushed(c.pushed) == size_t(delivered) + 1; }, hearingMs));
         // Never kept waiting behind the crowd: a server that served her only
         // once it had read the crowd's bursts would keep her about as long
         // as the crowd took (seconds under a sanitizer on a busy machine).
