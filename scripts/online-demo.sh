@@ -29,9 +29,14 @@ if ! flock -n 8; then
     "or give this one a folder of its own: scripts/online-demo.sh BIN_DIR DEMO_DIR" >&2
   exit 1
 fi
-children=()
+# Every program the demo starts is a background job of its own shell, the
+# program itself (never a subshell around it), so that the jobs list names
+# each one the moment it is started: a signal that comes between the start
+# and the line that keeps its pid still stops it.
 stop_children() {
-  for pid in "${children[@]}"; do kill "$pid" 2>/dev/null || true; done
+  local pids
+  pids=$(jobs -p)
+  if [[ -n $pids ]]; then kill $pids 2>/dev/null || true; fi
   wait 2>/dev/null || true
 }
 interrupted() {
@@ -97,7 +102,6 @@ await() {
 "$bin/pelld" --port 0 --accounts "$scripts/accounts.txt" --files "$top/tests/e2e/server_files" \
   > "$demo/pelld.out" 2> "$demo/pelld.log" 8>&- &
 pelld=$!
-children+=("$pelld")
 if ! await "$demo/pelld.out" "pelld listening on" "$pelld" 10; then
   check_ended "$pelld"
   echo "online demo: pelld did not start:" >&2
@@ -109,11 +113,12 @@ port=$(sed -n 's/^pelld listening on 127\.0\.0\.1:\([0-9]*\).*/\1/p' "$demo/pell
 printf 'ServerAddress=127.0.0.1 ServerPort=%s\n' "$port" > "$demo/voro.ini"
 echo "pelld: listening on 127.0.0.1:$port with the accounts alice, bob and carol"
 
-# A sample host signing in as USER and running SCRIPT; its output goes to USER.log.
+# A sample host signing in as USER and running SCRIPT, its output in USER.log;
+# started as `host ... &`, the job becomes the host itself (exec).
 host() {
   local user=$1 script=$2
   shift 2
-  "$demo/host_sample" --user "$user" --password-file "$scripts/$user.pw" \
+  exec "$demo/host_sample" --user "$user" --password-file "$scripts/$user.pw" \
     --script "$scripts/$script" "$@" > "$demo/$user.log" 2>&1 8>&-
 }
 
@@ -128,7 +133,6 @@ say() {
 echo "alice and bob: signing in, meeting in the lobby, playing the sample match (about 15 seconds)"
 host alice alice.zqs --opengl --screenshot "$demo/alice.png" &
 alice=$!
-children+=("$alice")
 # Bob joins the game her user is in, so he comes once it is there.
 if ! await "$demo/alice.log" "game created" "$alice" 180; then
   check_ended "$alice"
@@ -138,7 +142,6 @@ if ! await "$demo/alice.log" "game created" "$alice" 180; then
 fi
 host bob bob.zqs --opengl --screenshot "$demo/bob.png" &
 bob=$!
-children+=("$bob")
 # A host whose script failed a step, or stopped before its end, exits with 1.
 status=0
 code=0
@@ -159,8 +162,10 @@ if [[ $status != 0 ]]; then
 fi
 
 echo "carol: the results board"
+host carol board.zqs &
+carol=$!
 code=0
-host carol board.zqs || code=$?
+wait "$carol" || code=$?
 check_interrupted "$code"
 if (( code != 0 )); then
   say carol

@@ -35,7 +35,12 @@ class ScriptRun {
         : m_Output(output) {
         std::ofstream(output, std::ios::trunc).flush();
         m_Pid = fork();
-        if (m_Pid != 0) return;
+        // Both sides make the group, so that it is there when fork returns
+        // in either: a Ctrl-C sent at once is never sent to no group.
+        if (m_Pid != 0) {
+            if (m_Pid > 0) setpgid(m_Pid, m_Pid);
+            return;
+        }
         setpgid(0, 0);
         const int out = open(output.c_str(), O_WRONLY | O_TRUNC);
         if (out < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0) _exit(126);
@@ -53,8 +58,8 @@ class ScriptRun {
         if (m_Pid > 0) kill(-m_Pid, SIGKILL);
         if (m_Pid > 0 && m_Status < 0) waitpid(m_Pid, nullptr, 0);
     }
-    // Ctrl-C: SIGINT to the whole group.
-    void Interrupt() { kill(-m_Pid, SIGINT); }
+    // Ctrl-C: SIGINT to the whole group; false when there is no group to hear it.
+    bool Interrupt() { return kill(-m_Pid, SIGINT) == 0; }
     // The exit code (128 + the signal that killed it), -1 after `seconds`.
     int Wait(int seconds) {
         for (int i = 0; i < seconds * 20 && m_Status < 0; ++i) {
@@ -140,16 +145,20 @@ class Interrupted : public ::testing::Test {
     }
     std::string Phases() const { return m_Top + "/phases.log"; }
     std::string Bin() const { return m_Top + "/build/release/bin"; }
+    std::string Demo() const { return m_Top + "/demo"; }
 
     // Runs `argv` until `reached` holds, interrupts it, and checks the end:
     // `line` said, the exit code 130, nothing running, no staging left.
+    // Each run starts without what an earlier one wrote (the phase log, the
+    // demo's folder), so that `reached` sees only this run's.
     void InterruptWhen(const std::vector<std::string>& argv, const std::string& name,
                        const std::function<bool(const ScriptRun&)>& reached, const std::string& line) {
         SCOPED_TRACE(name);
         std::remove(Phases().c_str());
+        ASSERT_EQ(std::system(("rm -rf " + Demo()).c_str()), 0);
         ScriptRun run(argv, m_Top + "/" + name + ".log", m_Path);
         ASSERT_TRUE(Await([&] { return reached(run); }, 240)) << run.Output();
-        run.Interrupt();
+        ASSERT_TRUE(run.Interrupt());
         EXPECT_EQ(run.Wait(120), 130) << run.Output();
         EXPECT_NE(run.Output().find(line), std::string::npos) << run.Output();
         EXPECT_FALSE(run.AnythingLeftRunning()) << run.Output();
@@ -186,7 +195,7 @@ TEST_F(Interrupted, TheOnlineDemoStopsInEachPhaseAndSaysSo) {
     // Then with the programs given: once pelld listens, while the players
     // sign in, during the match, while the board is read.
     ASSERT_EQ(std::system((m_Top + "/scripts/sample-data.sh " + Bin() + " > /dev/null 2>&1").c_str()), 0);
-    const std::string demo = m_Top + "/demo";
+    const std::string demo = Demo();
     const std::vector<std::string> argv{"/bin/bash", script, Bin(), demo};
     const auto printed = [](const std::string& text) {
         return [text](const ScriptRun& r) { return r.Output().find(text) != std::string::npos; };

@@ -136,7 +136,7 @@ bool Arena::UnfixNext(ArenaIterator* iterator) {
         qv::BaseResourceDescriptor& mainReq = it.m_alignmentRequirements.GetBaseResourceDescriptor(0);
         if (!IsBaseResourceType(typeId)) {
             if (alignment > mainReq.GetAlignment())
-                QV_PRINT(nullptr, "Obj 0x%p, widened arena 0x%p alignment to %u", object, ArenaIdAsPointer(arena),
+                QV_TRACE(nullptr, "Obj 0x%p, widened arena 0x%p alignment to %u", object, ArenaIdAsPointer(arena),
                          alignment);
             ArenaPasses::AlignTo(it, alignment);
             entry.Set(ArenaDictEntry::kReloc, it.offset);
@@ -149,10 +149,10 @@ bool Arena::UnfixNext(ArenaIterator* iterator) {
             }
             qv::BaseResourceDescriptor& req = it.m_alignmentRequirements.GetBaseResourceDescriptor(resource);
             if (alignment > req.GetAlignment())
-                QV_PRINT(nullptr, "Obj 0x%p, widened %s base resource of arena 0x%p alignment to %u", object,
+                QV_TRACE(nullptr, "Obj 0x%p, widened %s base resource of arena 0x%p alignment to %u", object,
                          qv::Resource::GetBaseResourceTypeName(resource), ArenaIdAsPointer(arena), alignment);
             if (alignment > mainReq.GetAlignment()) {
-                QV_PRINT(nullptr, "Obj 0x%p, widened arena 0x%p alignment to %u", object, ArenaIdAsPointer(arena),
+                QV_TRACE(nullptr, "Obj 0x%p, widened arena 0x%p alignment to %u", object, ArenaIdAsPointer(arena),
                          alignment);
                 mainReq = qv::BaseResourceDescriptor(mainReq.GetSize(), alignment);
             }

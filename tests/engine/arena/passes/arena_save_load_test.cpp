@@ -240,11 +240,15 @@ TEST(ArenaSaveLoad, AWiderObjectWidensTheImageAlignmentOnce) {
     zqtest::DispatchCapture capture;
     std::vector<uint8_t> image;
     ASSERT_TRUE(zqtest::SaveArena(live.arena, image));
+    // A note of the save's layout, for the log: a trace, never a message,
+    // which the host's terminal shows.
     uint32_t widened = 0;
-    for (const std::string& m : capture.messages)
-        if (m.find("widened arena 0x") != std::string::npos && m.rfind("alignment to 16") == m.size() - 15) ++widened;
+    for (const std::string& t : capture.traces)
+        if (t.find(": Obj 0x") != std::string::npos && t.find("widened arena 0x") != std::string::npos &&
+            t.rfind("alignment to 16") == t.size() - 15)
+            ++widened;
     EXPECT_EQ(widened, 1u);
-    EXPECT_TRUE(Printed(capture, "Obj 0x"));
+    for (const std::string& m : capture.messages) EXPECT_EQ(m.find("widened"), std::string::npos) << m;
     EXPECT_EQ(Word(image, kRecAlignment), 16u);
     EXPECT_EQ(Word(image, kRecResourceDescriptor + 4), 16u);
 }
