@@ -90,7 +90,8 @@ KivAnimationTarget::KivAnimationTarget(const KivAnimationTargetCapacities& sizes
     maQueuedInputs = AllocateCleared<uint32_t>(miMaxQueuedInputs);
     KIV_ASSERT_AS(maQueuedInputs != nullptr, "maQueuedInputs != NULL");
     miActionPoolSize = sizes.actionPoolSize > 1 ? sizes.actionPoolSize : 0;
-    miMostActions = miActionPoolSize * kMostActionsPerPoolSize;
+    miMostActions = static_cast<int32_t>(
+        std::min<int64_t>(int64_t{miActionPoolSize} * kMostActionsPerPoolSize, int64_t{1} << 24));
     maActionPool = AllocateCleared<KivActionPool>(miActionPoolSize);
     mpFirst = mpLast = mpCur = maActionPool;
     // A part that could not be allocated holds nothing: every walk over it,
@@ -465,8 +466,9 @@ KivActionPool* KivAnimationTarget::Previous(KivActionPool* at) const {
 bool KivAnimationTarget::MakeRoom() {
     if (maActionPool == nullptr) return false;
     if (Next(mpLast) != mpFirst) return true;
-    const int32_t capacity = miActionPoolSize * 2;
-    KivActionPool* grown = capacity <= miMostActions ? AllocateCleared<KivActionPool>(capacity) : nullptr;
+    const int64_t capacity = int64_t{miActionPoolSize} * 2;
+    KivActionPool* grown =
+        capacity <= miMostActions ? AllocateCleared<KivActionPool>(static_cast<int32_t>(capacity)) : nullptr;
     if (grown == nullptr) {
         KivMoviePrintf("!!!!!!!!!!!!! KivAnimationPoolData:  Dequeue is full !!!!!!!!\n");
         if (!mbQueueFullReported) {
@@ -487,7 +489,7 @@ bool KivAnimationTarget::MakeRoom() {
     for (int32_t i = 0; i < count; ++i, from = Next(from)) grown[i] = *from;
     FreeBlock(maActionPool);
     maActionPool = grown;
-    miActionPoolSize = capacity;
+    miActionPoolSize = static_cast<int32_t>(capacity);
     mpFirst = grown;
     mpLast = grown + count;
     mpCur = grown + (current <= count ? current : count);
