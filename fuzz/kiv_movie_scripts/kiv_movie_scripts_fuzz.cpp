@@ -126,16 +126,21 @@ constexpr Refusal kScriptRefusals[] = {
     // a clip placed again by its own first frame or constructor, clips
     // nested inside clips without end.
     {"nNestingDepth < kKivMaxNesting", nullptr},
-    // A frame placed as many new clips as the new-instance list holds: a
-    // sprite that places itself, or a mass attach.
+    // A frame made as many new clips as one frame may: sprites that place
+    // copies of themselves, or a mass attach.
     {"GetTargetSim()->GetAnimationTarget()->GetNewInstSize() < "
      "GetTargetSim()->GetAnimationTarget()->GetMaxNewMovieClips()",
      nullptr},
+    // A frame whose scripts queue frame actions and handler calls without
+    // end (each handler queueing more): the queue refuses them past the
+    // most one pass may hold.
+    {"nActions < nMostActions && \"a frame queued more actions than it may\"", nullptr},
     // More instances of one character than its count keeps room for (a
     // mass duplicate or attach): the instance past them is not made.
     {"false && \"KIV_RENDER_MAX_REFCOUNT hit for pCharacter\"", nullptr},
     // More clips that take input (clip events of the mouse or keys, buttons,
-    // listeners) than the target's sets hold: the clip past them gets none.
+    // listeners) than a set's 16-bit count holds: the clip past them gets
+    // none.
     {"mnElements < mnMaxElements", nullptr},
     // A listener that has no members to look a handler up in: a number or
     // text, or a level holder whose movie has not arrived. Each broadcast

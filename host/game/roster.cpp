@@ -62,9 +62,25 @@ uint32_t RosterMember::GetColour(const char* key) const {
   return static_cast<uint32_t>(strtoul(value, nullptr, 16));
 }
 
+namespace {
+RosterHandler* sRoster = nullptr;
+}  // namespace
+
 RosterHandler& RosterHandler::GetInstance() {
-  static RosterHandler* instance = new RosterHandler();
-  return *instance;
+  if (sRoster == nullptr) sRoster = new RosterHandler();
+  return *sRoster;
+}
+
+void RosterHandler::Release() {
+  delete sRoster;
+  sRoster = nullptr;
+}
+
+RosterHandler::~RosterHandler() {
+  for (char*& text : m_pTexts) {
+    free(text);
+    text = nullptr;
+  }
 }
 
 RosterHandler::RosterHandler() {

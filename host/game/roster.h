@@ -30,7 +30,10 @@ class RosterHandler {
   static constexpr uint32_t kTextSize = 0x40000;
   enum Text { kTeams = 0, kSpare = 1, kLogos = 2, kTrophies = 3, kLeagues = 4, kNumTexts = 5 };
 
+  // Made at the first use of a start; Release at the app's end gives its
+  // texts back, and the next start makes it again.
   static RosterHandler& GetInstance();
+  static void Release();
 
   int32_t GetNumberOfEntries();
   int32_t GetNumberOfLogoEntries();
@@ -50,6 +53,7 @@ class RosterHandler {
 
  private:
   RosterHandler();
+  ~RosterHandler();
   int32_t ReadNumber(Text text, const char* key);
   char* ReadString(Text text, const char* key, char* buffer, int32_t size);
 

@@ -20,6 +20,7 @@
 #include "host/framework/voro_memory.h"
 #include "host/framework/zarn_link.h"
 #include "host/game/rewards.h"
+#include "host/game/roster.h"
 #include "host/media/media_host.h"
 #include "host/media/movie_player.h"
 #include "host/media/net_radio_host.h"
@@ -307,6 +308,7 @@ App::~App() {
   SetMediaApplicationHandlers(nullptr);
   delete m_pProcessManager;
   Options::Release();
+  RosterHandler::Release();
   if (Localization::GetInstance().IsStarted()) Localization::GetInstance().Shutdown();
   // A later start must not find the shut heap as the engine's allocator.
   if (m_providedEngineAllocator) SetEngineAllocatorProvider(nullptr, 0);

@@ -96,7 +96,12 @@ void KivCIH::Release() {
     KIV_ASSERT_AS(count > 0, "nRefCount > 0");
     // The zombie list owns the last reference of a zombie.
     if (GetCIHState() == KivCIHState_Zombie && count == 1) return;
-    if (count == 1) KIV_ASSERT_AS(mpNext == nullptr && mpPrev == nullptr, "mpNext == NULL && mpPrev == NULL");
+    // Only the release that ends the clip must find it out of every list:
+    // a saturated count (a clip held by thousands of children) never ends
+    // by release, and its last counted reference is no last one.
+    if (count == 1 && !GetMaxRefCountHit()) {
+        KIV_ASSERT_AS(mpNext == nullptr && mpPrev == nullptr, "mpNext == NULL && mpPrev == NULL");
+    }
     KivValue::Release();
 }
 

@@ -21,6 +21,7 @@
 #include "kiv/script/function/kiv_script_function.h"
 #include "kiv/script/interp/kiv_interpreter.h"
 #include "kiv/script/interp/kiv_variables.h"
+#include "kiv/script/memory/kiv_runtime_pools.h"
 #include "kiv/script/value/kiv_native_hash.h"
 #include "kiv/script/value/kiv_number.h"
 
@@ -42,10 +43,16 @@ constexpr uint32_t kDragOver = 0x20;
 constexpr uint32_t kReleaseOutside = 0x40;
 
 // Holds the handles of a value set for one walk: events may change the set.
+// Every element is held, however many the set has grown to.
 class Snapshot {
   public:
     explicit Snapshot(KivValueSet& set) {
-        for (uint16_t i = 0; i < set.GetCapacity() && mCount < kMax; ++i) {
+        if (set.GetCount() > kInline) {
+            mItems = static_cast<KivValue**>(KivAllocateSized(sizeof(KivValue*) * set.GetCount()));
+            if (mItems == nullptr) mItems = mInline;  // no memory: the first kInline only
+        }
+        const int32_t room = mItems == mInline ? kInline : set.GetCount();
+        for (uint16_t i = 0; i < set.GetCapacity() && mCount < room; ++i) {
             if (KivValue* v = set.GetSlot(i)) {
                 v->AddRef();
                 mItems[mCount++] = v;
@@ -54,6 +61,7 @@ class Snapshot {
     }
     ~Snapshot() {
         for (int32_t i = 0; i < mCount; ++i) mItems[i]->Release();
+        if (mItems != mInline) KivFreeSized(mItems);
     }
     Snapshot(const Snapshot&) = delete;
     Snapshot& operator=(const Snapshot&) = delete;
@@ -61,8 +69,9 @@ class Snapshot {
     KivValue* At(int32_t i) const { return mItems[i]; }
 
   private:
-    static constexpr int32_t kMax = 1024;
-    KivValue* mItems[kMax];
+    static constexpr int32_t kInline = 256;
+    KivValue* mInline[kInline];
+    KivValue** mItems = mInline;
     int32_t mCount = 0;
 };
 

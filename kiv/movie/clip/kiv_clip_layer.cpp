@@ -232,14 +232,11 @@ bool ListenerContains(KivListenerHooks::Set set, KivValue* value) {
 }
 // A clip that is leaving listens to nothing (see KivCIH::JoinSet); other
 // objects join as they are.
-void ListenerAdd(KivListenerHooks::Set set, KivValue* value) {
+bool ListenerAdd(KivListenerHooks::Set set, KivValue* value) {
     KivValueSet* s = ListenerSet(set);
-    if (s == nullptr) return;
-    if (KivCIH* clip = AnyHandle(value)) {
-        clip->JoinSet(*s);
-    } else {
-        s->Add(value);
-    }
+    if (s == nullptr) return false;
+    if (KivCIH* clip = AnyHandle(value)) return clip->JoinSet(*s);
+    return s->Add(value);
 }
 bool ListenerRemove(KivListenerHooks::Set set, KivValue* value) {
     KivValueSet* s = ListenerSet(set);

@@ -30,11 +30,33 @@ void KivValueSet::Destroy() {
     maElements = nullptr;
     mnElements = 0;
     mnMaxElements = 0;
+    mbReportedFull = false;
+}
+
+bool KivValueSet::Grow() {
+    if (mnMaxElements == 0 || mnMaxElements >= kMostSlots) return false;
+    const uint16_t capacity = static_cast<uint16_t>(mnMaxElements > kMostSlots / 2 ? kMostSlots : mnMaxElements * 2);
+    const size_t bytes = sizeof(KivValue*) * capacity;
+    auto* grown = static_cast<KivValue**>(KivAllocateSized(bytes));
+    if (grown == nullptr) return false;
+    std::memset(grown, 0, bytes);
+    std::memcpy(grown, maElements, sizeof(KivValue*) * mnMaxElements);
+    KivFreeSized(maElements);
+    maElements = grown;
+    mnMaxElements = capacity;
+    return true;
 }
 
 bool KivValueSet::Add(KivValue* value) {
-    KIV_ASSERT_AS(mnElements < mnMaxElements, "mnElements < mnMaxElements");
-    if (value == nullptr || mnElements >= mnMaxElements) return false;
+    if (value == nullptr) return false;
+    if (mnElements >= mnMaxElements && !Grow()) {
+        // A set made without slots takes nothing; one at its most says so once.
+        if (mnMaxElements != 0 && !mbReportedFull) {
+            mbReportedFull = true;
+            KIV_ASSERT_AS(mnElements < mnMaxElements, "mnElements < mnMaxElements");
+        }
+        return false;
+    }
     const bool present = Contains(value);
     KIV_ASSERT_AS(!present, "maElements[i] != element");
     if (present) return false;

@@ -1,6 +1,8 @@
-// KivValueSet: a fixed-capacity set of script values, one reference held on
-// each. Slots are searched from the one at the new count upward, wrapping
-// to slot 0; a null slot is free. Simulation thread only.
+// KivValueSet: a set of script values, one reference held on each. Slots
+// are searched from the one at the new count upward, wrapping to slot 0; a
+// null slot is free. A full set doubles its slots, up to what its 16-bit
+// count holds: only past that is a value refused (reported once per set).
+// Simulation thread only.
 #pragma once
 
 #include <cstdint>
@@ -21,8 +23,10 @@ class KivValueSet {
     // Releases every element and frees the array.
     void Destroy();
 
-    // A full set or a value already in it is reported and left unchanged.
+    // False for a value already in it (reported) and, past the most slots
+    // a set may have, for a value it has no room for (reported once).
     bool Add(KivValue* value);
+    static constexpr uint16_t kMostSlots = 0xFFFF;
     bool Remove(KivValue* value);
     bool Contains(const KivValue* value) const;
     uint16_t GetCount() const { return mnElements; }
@@ -34,8 +38,11 @@ class KivValueSet {
   private:
     // Slot holding `value`, or -1 (also for null).
     int FindSlot(const KivValue* value) const;
+    // Doubles the slots (at most kMostSlots); false when it cannot.
+    bool Grow();
 
     uint16_t mnElements = 0;
     uint16_t mnMaxElements = 0;
+    bool mbReportedFull = false;
     KivValue** maElements = nullptr;
 };

@@ -23,6 +23,11 @@ void KivCharacter::AddRef() {
     const bool isMovie = this == pParentAnim->GetMainCharacter();
     const bool needsFile = eType == KivCharacterType_Shape || eType == KivCharacterType_Bitmap ||
                            (GetTextureFlags() & kBitmapLoaded) == 0;
+    // Every hold keeps the file: a placement that replaces the last
+    // instance of its own character (a clip duplicated over itself) lets
+    // the file go between the placement's KeepFile and the new instance's
+    // hold.
+    if (!isMovie && needsFile) KeepFile();
     KIV_ASSERT_AS(isMovie || !needsFile || m_pAnimFile,
                   "this->m_pAnimFile.pData != NULL && \"pData should not be NULL!\"");
     // Instances are refused well before the count fills (TakesInstance):

@@ -364,6 +364,7 @@ void SetRemainder(KivTarget& target, int32_t ms) {
 void SimulateFrame(KivTarget& target, int32_t ms, uint32_t levelMask) {
     KivAnimationTarget* animation = target.GetAnimationTarget();
     if (animation == nullptr) return;
+    KivAnimationTarget::BeginFrameWork();
     animation->UpdateIntervalTimers(static_cast<float>(ms));
     if (KivDisplayList* list = target.GetRootDisplayList()) list->ProcessFrames(levelMask, true);
     KivAnimationTarget::ProcessNewInstances();
@@ -398,7 +399,9 @@ void FinishFrames(KivTarget& target, uint32_t levelMask) {
     manager->AddEmptyRoot(KivGetUpdateTick());
 }
 
+// An update while no movie plays is a frame of its own.
 void ProcessLoader(KivTarget& target) {
+    KivAnimationTarget::BeginFrameWork();
     if (target.GetLinker() != nullptr) target.GetLinker()->Update();
 }
 

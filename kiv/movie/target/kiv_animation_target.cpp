@@ -28,6 +28,10 @@ KivAnimationTarget* sTargets = nullptr;  // live targets, newest first
 
 KivValue** sapNewInsts = nullptr;
 int32_t siNewInstSize = 0;
+int32_t siNewInstCapacity = 0;
+// The new clips (sprites and buttons) of the current simulated frame.
+int32_t siFrameNewClips = 0;
+bool sbFrameRefusalReported = false;
 KivValue** sapDelayedReleaseList = nullptr;
 int32_t siDelayedReleaseListSize = 0;
 int32_t siDelayedReleaseCapacity = 0;
@@ -86,6 +90,8 @@ KivAnimationTarget::KivAnimationTarget(const KivAnimationTargetCapacities& sizes
     maQueuedInputs = AllocateCleared<uint32_t>(miMaxQueuedInputs);
     KIV_ASSERT_AS(maQueuedInputs != nullptr, "maQueuedInputs != NULL");
     miActionPoolSize = sizes.actionPoolSize > 1 ? sizes.actionPoolSize : 0;
+    miMostActions = static_cast<int32_t>(
+        std::min<int64_t>(int64_t{miActionPoolSize} * kMostActionsPerPoolSize, int64_t{1} << 24));
     maActionPool = AllocateCleared<KivActionPool>(miActionPoolSize);
     mpFirst = mpLast = mpCur = maActionPool;
     // A part that could not be allocated holds nothing: every walk over it,
@@ -128,6 +134,9 @@ bool KivAnimationTarget::InitStatics(const KivAnimationStaticSizes& sizes) {
     siMaxNewMovieClips = sizes.maxNewMovieClips;
     siButtonInstanceListSize = sizes.buttonInstanceListSize;
     sapNewInsts = AllocateCleared<KivValue*>(siMaxNewMovieClips);
+    siNewInstCapacity = sapNewInsts != nullptr ? siMaxNewMovieClips : 0;
+    siFrameNewClips = 0;
+    sbFrameRefusalReported = false;
     sapDelayedReleaseList = AllocateCleared<KivValue*>(siMaxNewMovieClips);
     siDelayedReleaseCapacity = sapDelayedReleaseList != nullptr ? siMaxNewMovieClips : 0;
     saButtonInstanceList = AllocateCleared<ButtonInstance>(siButtonInstanceListSize);
@@ -145,6 +154,7 @@ void KivAnimationTarget::FreeStatics() {
     FreeBlock(sapDelayedReleaseList);
     FreeBlock(saButtonInstanceList);
     sapNewInsts = sapDelayedReleaseList = nullptr;
+    siNewInstCapacity = 0;
     siDelayedReleaseCapacity = 0;
     saButtonInstanceList = nullptr;
     siMaxNewMovieClips = siButtonInstanceListSize = 0;
@@ -155,13 +165,28 @@ void KivAnimationTarget::FreeStatics() {
 }
 
 bool KivAnimationTarget::AddNewInstance(KivValue* handle) {
-    KIV_ASSERT_AS(siNewInstSize < siMaxNewMovieClips,
-                  "GetTargetSim()->GetAnimationTarget()->GetNewInstSize() < "
-                  "GetTargetSim()->GetAnimationTarget()->GetMaxNewMovieClips()");
-    if (handle == nullptr || siNewInstSize >= siMaxNewMovieClips) return false;
+    if (handle == nullptr || sapNewInsts == nullptr) return false;
+    // The list only waits for the next processing (after each action
+    // entry): a frame's clips are bounded by HasNewInstanceRoom, so a full
+    // list doubles rather than leave a new clip unprocessed.
+    if (siNewInstSize >= siNewInstCapacity) {
+        const int32_t capacity = siNewInstCapacity * 2;
+        KivValue** grown = AllocateCleared<KivValue*>(capacity);
+        if (grown == nullptr) return false;
+        std::memcpy(grown, sapNewInsts, sizeof(KivValue*) * static_cast<size_t>(siNewInstSize));
+        FreeBlock(sapNewInsts);
+        sapNewInsts = grown;
+        siNewInstCapacity = capacity;
+    }
     handle->AddRef();
     sapNewInsts[siNewInstSize++] = handle;
+    ++siFrameNewClips;
     return true;
+}
+
+void KivAnimationTarget::BeginFrameWork() {
+    siFrameNewClips = 0;
+    sbFrameRefusalReported = false;
 }
 
 void KivAnimationTarget::ForgetNewInstance(KivValue* handle) {
@@ -173,7 +198,18 @@ void KivAnimationTarget::ForgetNewInstance(KivValue* handle) {
 }
 
 int32_t KivAnimationTarget::GetNewInstSize() { return siNewInstSize; }
-bool KivAnimationTarget::HasNewInstanceRoom() { return sapNewInsts == nullptr || siNewInstSize < siMaxNewMovieClips; }
+bool KivAnimationTarget::HasNewInstanceRoom() {
+    if (sapNewInsts == nullptr || siFrameNewClips < siMaxNewMovieClips * kFrameClipsPerListSize) return true;
+    // One report a frame: a movie that places clips without end meets the
+    // bound at every placement past it.
+    if (!sbFrameRefusalReported) {
+        sbFrameRefusalReported = true;
+        KIV_ASSERT_AS(false,
+                      "GetTargetSim()->GetAnimationTarget()->GetNewInstSize() < "
+                      "GetTargetSim()->GetAnimationTarget()->GetMaxNewMovieClips()");
+    }
+    return false;
+}
 KivValue* KivAnimationTarget::GetNewInst(int32_t i) { return i >= 0 && i < siNewInstSize ? sapNewInsts[i] : nullptr; }
 
 void KivAnimationTarget::ProcessNewInstances(void (*process)(KivValue* handle)) {
@@ -248,11 +284,26 @@ void KivAnimationTarget::FlushDelayedReleases() {
 int32_t KivAnimationTarget::GetDelayedReleaseListSize() { return siDelayedReleaseListSize; }
 
 bool KivAnimationTarget::AddButtonInstance(KivValue* button, const float matrix[6]) {
-    if (button == nullptr || siButtonInstanceCount >= siButtonInstanceListSize) return false;
+    if (button == nullptr) return false;
+    // Every button shown takes part in hit tests, the topmost (added last)
+    // first: a full list doubles, as no button may be left out of it.
+    if (siButtonInstanceCount >= siButtonInstanceListSize && !GrowButtonInstances()) return false;
     ButtonInstance& entry = saButtonInstanceList[siButtonInstanceCount++];
     button->AddRef();
     entry.pCIH = button;
     std::memcpy(entry.matrix, matrix, sizeof entry.matrix);
+    return true;
+}
+
+bool KivAnimationTarget::GrowButtonInstances() {
+    if (saButtonInstanceList == nullptr) return false;
+    const int32_t capacity = siButtonInstanceListSize > 0 ? siButtonInstanceListSize * 2 : 16;
+    ButtonInstance* grown = AllocateCleared<ButtonInstance>(capacity);
+    if (grown == nullptr) return false;
+    std::memcpy(grown, saButtonInstanceList, sizeof(ButtonInstance) * static_cast<size_t>(siButtonInstanceCount));
+    FreeBlock(saButtonInstanceList);
+    saButtonInstanceList = grown;
+    siButtonInstanceListSize = capacity;
     return true;
 }
 
@@ -409,21 +460,51 @@ KivActionPool* KivAnimationTarget::Previous(KivActionPool* at) const {
     return at == maActionPool ? maActionPool + miActionPoolSize - 1 : at - 1;
 }
 
-KivActionPool* KivAnimationTarget::PushBack() {
-    if (maActionPool == nullptr || Next(mpLast) == mpFirst) {
+// A full ring doubles: every frame script, clip event and handler a frame
+// queues runs. Only a frame that queues without end meets the most the ring
+// may take (the movie's call is told so by its false), reported once a pass.
+bool KivAnimationTarget::MakeRoom() {
+    if (maActionPool == nullptr) return false;
+    if (Next(mpLast) != mpFirst) return true;
+    const int64_t capacity = int64_t{miActionPoolSize} * 2;
+    KivActionPool* grown =
+        capacity <= miMostActions ? AllocateCleared<KivActionPool>(static_cast<int32_t>(capacity)) : nullptr;
+    if (grown == nullptr) {
         KivMoviePrintf("!!!!!!!!!!!!! KivAnimationPoolData:  Dequeue is full !!!!!!!!\n");
-        return nullptr;
+        if (!mbQueueFullReported) {
+            mbQueueFullReported = true;
+            KIV_ASSERT_AS(false, "nActions < nMostActions && \"a frame queued more actions than it may\"");
+        }
+        return false;
     }
+    // The entries keep their order from the storage start; the positions
+    // move with them.
+    const int32_t count = GetQueuedCount();
+    const auto indexOf = [this](const KivActionPool* at) {
+        const auto delta = static_cast<int32_t>(at - mpFirst);
+        return delta >= 0 ? delta : delta + miActionPoolSize;
+    };
+    const int32_t current = indexOf(mpCur);
+    KivActionPool* from = mpFirst;
+    for (int32_t i = 0; i < count; ++i, from = Next(from)) grown[i] = *from;
+    FreeBlock(maActionPool);
+    maActionPool = grown;
+    miActionPoolSize = static_cast<int32_t>(capacity);
+    mpFirst = grown;
+    mpLast = grown + count;
+    mpCur = grown + (current <= count ? current : count);
+    return true;
+}
+
+KivActionPool* KivAnimationTarget::PushBack() {
+    if (!MakeRoom()) return nullptr;
     KivActionPool* slot = mpLast;
     mpLast = Next(mpLast);
     return slot;
 }
 
 KivActionPool* KivAnimationTarget::PushFront() {
-    if (maActionPool == nullptr || Previous(mpFirst) == mpLast) {
-        KivMoviePrintf("!!!!!!!!!!!!! KivAnimationPoolData:  Dequeue is full !!!!!!!!\n");
-        return nullptr;
-    }
+    if (!MakeRoom()) return nullptr;
     // The held entries move one slot towards the front; the slot behind
     // them takes the new entry.
     const int32_t held = std::min(mFrontHeld, GetQueuedCount());
@@ -527,6 +608,7 @@ void KivAnimationTarget::ReleaseEntry(KivActionPool& entry) {
 void KivAnimationTarget::ResetQueue() {
     for (int32_t i = 0; i < miActionPoolSize; ++i) ReleaseEntry(maActionPool[i]);
     mpFirst = mpLast = mpCur = maActionPool;
+    mbQueueFullReported = false;
 }
 
 // A mouse key word (a button released, the wheel turned) gives a handler
@@ -550,7 +632,9 @@ int32_t KivAnimationTarget::PushMouseArguments(const KivActionPool& entry) const
     return pushed + 1;
 }
 
-void KivAnimationTarget::RunEntry(KivActionPool& entry) {
+// The entry is a copy: what it runs may grow the ring. Its slot keeps the
+// references until the queue is reset.
+void KivAnimationTarget::RunEntry(const KivActionPool entry) {
     const KivClipServices& services = KivGetClipServices();
     mCurrentInputWord = entry.inputWord;
     // Scripts read the word of the event the entry handles (Key.getCode),

@@ -88,7 +88,10 @@ class KivAnimationTarget {
     const KivIntervalTimer* GetIntervalTimers() const { return maIntervalTimers; }
     int32_t GetMaxIntervalTimers() const { return miMaxIntervalTimers; }
 
-    // The action queue. A full ring drops the entry with a trace.
+    // The action queue. A full ring doubles, up to this many times its
+    // start size in one pass (its run to the reset); past that an entry is
+    // refused: false, a trace, and one report a pass.
+    static constexpr int32_t kMostActionsPerPoolSize = 64;
     bool AddActionBack(const KivActionStream* block, KivValue* clip, int32_t eventMask, uint32_t inputWord);
     bool AddActionFront(const KivActionStream* block, KivValue* clip, int32_t eventMask, uint32_t inputWord);
     bool AddFunctionBack(KivValue* context, KivValue* function, int32_t argumentCount, int32_t eventCode,
@@ -145,8 +148,13 @@ class KivAnimationTarget {
     // Releases and clears the handle's entries in the new-instance list.
     static void ForgetNewInstance(KivValue* handle);
     static int32_t GetNewInstSize();
-    // False once this frame placed as many new clips as the list holds.
+    // The work of one simulated frame is bounded: it makes at most this many
+    // times the new-instance list's start size of new clips (sprites and
+    // buttons, wherever placed); past that each placement is refused, with
+    // one report a frame. BeginFrameWork starts a frame's count.
+    static constexpr int32_t kFrameClipsPerListSize = 4;
     static bool HasNewInstanceRoom();
+    static void BeginFrameWork();
     static KivValue* GetNewInst(int32_t i);
     // Releases the handles placed this frame (their first processing is the
     // clip layer's, run through `process` when given).
@@ -185,12 +193,16 @@ class KivAnimationTarget {
   private:
     // Doubles the delayed-release list; false when it cannot.
     static bool GrowDelayedReleases();
+    static bool GrowButtonInstances();
     KivActionPool* Next(KivActionPool* at) const;
     KivActionPool* Previous(KivActionPool* at) const;
     KivActionPool* PushBack();
     KivActionPool* PushFront();
     void ReleaseEntry(KivActionPool& entry);
-    void RunEntry(KivActionPool& entry);
+    void RunEntry(KivActionPool entry);
+    // Room for one more entry, the ring doubled when full; false past the
+    // most a pass may queue.
+    bool MakeRoom();
     void FreeTimer(KivIntervalTimer& timer);
     static void CallFunction(KivValue* thisValue, KivValue* function, int32_t argumentCount);
     int32_t PushMouseArguments(const KivActionPool& entry) const;
@@ -200,6 +212,8 @@ class KivAnimationTarget {
     int32_t miMaxIntervalTimers = 0;
     KivActionPool* maActionPool = nullptr;
     int32_t miActionPoolSize = 0;
+    int32_t miMostActions = 0;
+    bool mbQueueFullReported = false;
     KivActionPool* mpFirst = nullptr;
     KivActionPool* mpLast = nullptr;
     KivActionPool* mpCur = nullptr;

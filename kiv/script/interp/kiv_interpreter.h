@@ -192,9 +192,14 @@ class KivActionInterpreter {
     // values each) taken no further than the running stream's own values:
     // never the pending values of the expression that called it.
     int32_t stackFrameCount(int64_t count, int32_t perItem = 1) const {
-        const int32_t own = stack.GetSize() - mnStackFrameBase;
-        const int64_t most = own > 0 ? own / perItem : 0;
+        const int32_t own = stackOwnSize();
+        const int64_t most = own / perItem;
         return static_cast<int32_t>(count < 0 ? 0 : count > most ? most : count);
+    }
+    // The values the running stream pushed itself.
+    int32_t stackOwnSize() const {
+        const int32_t own = stack.GetSize() - mnStackFrameBase;
+        return own > 0 ? own : 0;
     }
 
     // The pending exception.

@@ -1,5 +1,7 @@
 // Opcodes that make objects and test classes: NewObject, NewMethod,
 // InitArray, InitObject, Extends, InstanceOf, CastOp and ImplementsOp.
+#include <algorithm>
+
 #include "kiv/script/core/kiv_assert.h"
 #include "kiv/script/interp/kiv_action_opcodes.h"
 #include "kiv/script/interp/kiv_calls.h"
@@ -103,8 +105,8 @@ KivPrototype* EnsurePrototype(KivValue* cls) {
 }
 
 void OpExtends(In& in, Cx&) {
-    KIV_ASSERT_AS(in.stackSize() >= 2, "pInterpreter->stack.GetSize() >= 2");
-    if (in.stackSize() < 2) return;
+    KIV_ASSERT_AS(in.stackOwnSize() >= 2, "pInterpreter->stack.GetSize() >= 2");
+    if (in.stackOwnSize() < 2) return;
     KivValue* superclass = in.stackAt(0);
     KivValue* subclass = in.stackAt(1);
     if (superclass->ContainsNativeHashVirtual() && subclass->isScriptFunction()) {
@@ -127,9 +129,9 @@ void OpExtends(In& in, Cx&) {
 }
 
 void OpInstanceOf(In& in, Cx&) {
-    if (in.stackSize() < 2) {
+    if (in.stackOwnSize() < 2) {
         KIV_ASSERT_AS(false, "[KIV] Actionscript InstanceOf Op did not find enough parameters. Check Script code.");
-        in.stackPopAndPush(in.stackSize(), KivValueStatics::Undefined());
+        in.stackPopAndPush(in.stackOwnSize(), KivValueStatics::Undefined());
         return;
     }
     const bool instance = KivIsInstanceOf(in.stackAt(1), in.stackAt(0));
@@ -137,9 +139,9 @@ void OpInstanceOf(In& in, Cx&) {
 }
 
 void OpCastOp(In& in, Cx&) {
-    if (in.stackSize() < 2) {
+    if (in.stackOwnSize() < 2) {
         KIV_ASSERT_AS(false, "[KIV] Actionscript Cast Op did not find enough parameters. Check Script code.");
-        in.stackPopAndPush(in.stackSize(), KivValueStatics::Undefined());
+        in.stackPopAndPush(in.stackOwnSize(), KivValueStatics::Undefined());
         return;
     }
     KivValue* object = in.stackAt(0);
@@ -148,12 +150,14 @@ void OpCastOp(In& in, Cx&) {
 }
 
 void OpImplementsOp(In& in, Cx&) {
-    KIV_ASSERT_AS(in.stackSize() > 2, "pInterpreter->stack.GetSize() > 2");
-    if (in.stackSize() < 2) return;
+    // The class, the count and the interfaces are this stream's own values:
+    // the count takes no more than the stream pushed after the two, never
+    // the pending values of the expression that called it.
+    const int32_t own = in.stackOwnSize();
+    KIV_ASSERT_AS(own > 2, "pInterpreter->stack.GetSize() > 2");
+    if (own < 2) return;
     KivValue* cls = in.stackAt(0);
-    int32_t n = in.stackAt(1)->toInteger();
-    if (n < 0) n = 0;
-    if (n > in.stackSize() - 2) n = in.stackSize() - 2;
+    const int32_t n = std::min(in.stackFrameCount(in.stackAt(1)->toInteger()), own - 2);
     if (cls->isScriptFunction() || cls->isNativeFunction()) {
         KIV_ASSERT_AS(n > 0, "nInterfaces > 0");
         const KivArrayHooks& arrays = KivGetArrayHooks();

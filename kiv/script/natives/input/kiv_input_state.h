@@ -51,7 +51,7 @@ inline bool IsAnalog(uint32_t word) {
 struct KivListenerHooks {
     enum Set { kKeyListeners, kMouseListeners };
     bool (*contains)(Set set, KivValue* value);
-    void (*add)(Set set, KivValue* value);      // takes a reference
+    bool (*add)(Set set, KivValue* value);      // takes a reference; false when refused
     bool (*remove)(Set set, KivValue* value);   // releases it; false when absent
     // The state of a character-instance handle (0 live).
     int32_t (*handleState)(KivValue* handle);

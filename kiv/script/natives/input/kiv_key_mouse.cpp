@@ -33,13 +33,14 @@ KivValue* ListenerArgument(int32_t count) {
     return value != nullptr && !value->isUndefined() ? value : nullptr;
 }
 
+// True once the value listens (it did already, or it joined); false when it
+// cannot: no listener given, a clip on its way out, or no room left.
 KivValue* AddListener(KivListenerHooks::Set set, int32_t count) {
     const KivListenerHooks& hooks = KivGetListenerHooks();
     KivValue* value = ListenerArgument(count);
-    if (value == nullptr || hooks.contains == nullptr || hooks.add == nullptr) return Undefined();
-    if (value->isCIH(false) && hooks.handleState != nullptr && hooks.handleState(value) != 0) return Undefined();
-    if (!hooks.contains(set, value)) hooks.add(set, value);
-    return Undefined();
+    if (value == nullptr || hooks.contains == nullptr || hooks.add == nullptr) return NewBoolean(false);
+    if (value->isCIH(false) && hooks.handleState != nullptr && hooks.handleState(value) != 0) return NewBoolean(false);
+    return NewBoolean(hooks.contains(set, value) || hooks.add(set, value));
 }
 
 KivValue* RemoveListener(KivListenerHooks::Set set, int32_t count) {

@@ -14,7 +14,7 @@ class ContainersTest : public ValueTest {
     KivObject* NewObject() { return Hold(new KivObject(KivVFT_Object, 2)); }
 };
 
-TEST_F(ContainersTest, ValueSetHoldsOneReferencePerElementUpToItsCapacity) {
+TEST_F(ContainersTest, ValueSetHoldsOneReferencePerElementAndGrowsPastItsStartSize) {
     KivObject* a = NewObject();
     KivObject* b = NewObject();
     KivObject* c = NewObject();
@@ -24,20 +24,44 @@ TEST_F(ContainersTest, ValueSetHoldsOneReferencePerElementUpToItsCapacity) {
         EXPECT_TRUE(set.Add(a));
         EXPECT_TRUE(set.Add(b));
         EXPECT_EQ(a->getRefCount(), 2);
-        expectNoReports = false;
-        EXPECT_FALSE(set.Add(c));
-        EXPECT_EQ(zqtest::KivHost::Reported("mnElements < mnMaxElements"), zqtest::kDebugChecksCompiled);
-        EXPECT_FALSE(set.Contains(c));
+        EXPECT_TRUE(set.Add(c));  // the full set doubles
+        EXPECT_EQ(set.GetCapacity(), 4);
+        EXPECT_TRUE(set.Contains(a) && set.Contains(b) && set.Contains(c));
+        EXPECT_EQ(c->getRefCount(), 2);
+        EXPECT_TRUE(set.Remove(c));
         EXPECT_EQ(c->getRefCount(), 1);
 
         EXPECT_FALSE(set.Remove(c));
         EXPECT_TRUE(set.Remove(a));
         EXPECT_EQ(a->getRefCount(), 1);
         EXPECT_EQ(set.GetCount(), 1);
+        expectNoReports = false;
         EXPECT_FALSE(set.Add(b));  // already held
         EXPECT_EQ(zqtest::KivHost::Reported("maElements[i] != element"), zqtest::kDebugChecksCompiled);
     }
     EXPECT_EQ(b->getRefCount(), 1);  // destruction released it
+    DropHeld();
+}
+
+// Only a set at the most its 16-bit count holds refuses, with one report
+// however many it refuses; a removal makes room again.
+TEST_F(ContainersTest, ValueSetAtItsMostRefusesWithOneReport) {
+    expectNoReports = false;
+    KivObject* one = NewObject();
+    KivObject* spare[2] = {NewObject(), NewObject()};
+    {
+        KivValueSet set;
+        ASSERT_TRUE(set.Create(KivValueSet::kMostSlots));
+        for (uint16_t i = 0; i < KivValueSet::kMostSlots - 1; ++i) ASSERT_TRUE(set.Add(NewObject()));
+        EXPECT_TRUE(set.Add(one));
+        EXPECT_FALSE(set.Add(spare[0]));
+        EXPECT_FALSE(set.Add(spare[1]));
+        EXPECT_EQ(spare[0]->getRefCount(), 1);
+        EXPECT_EQ(zqtest::KivHost::ReportCount(), zqtest::kDebugChecksCompiled ? 1u : 0u);
+        EXPECT_TRUE(set.Remove(one));
+        EXPECT_TRUE(set.Add(spare[0]));
+    }
+    EXPECT_EQ(spare[0]->getRefCount(), 1);
     DropHeld();
 }
 

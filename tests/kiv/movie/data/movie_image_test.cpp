@@ -156,9 +156,13 @@ TEST_F(MovieTest, CharacterCountSaturatesAndNeverGoesNegative) {
     KivFile* file = Deliver("count.swf", b.Build());
     KivCharacter* c = file->GetImage()->GetCharacter(shape);
 
-    c->AddRef();  // a shape needs the file that supplies it
-    EXPECT_EQ(zqtest::KivHost::Reported("pData should not be NULL!"), zqtest::kDebugChecksCompiled);
+    // A hold keeps the file that supplies the shape, its movie's, until
+    // the last hold goes.
+    c->AddRef();
+    EXPECT_FALSE(zqtest::KivHost::Reported("pData should not be NULL!"));
+    EXPECT_EQ(c->GetAnimFile().Get(), file);
     c->Release();
+    EXPECT_FALSE(c->GetAnimFile());
     c->Release();
     EXPECT_EQ(zqtest::KivHost::Reported("pCharacter ref count hitting negative values"), zqtest::kDebugChecksCompiled);
     EXPECT_EQ(c->GetRefCount(), 0);

@@ -737,13 +737,6 @@ TEST_F(StageScriptsTest, ARunReportsARepeatedFaultOnceWithItsCount) {
          "push \"nodeName\", 1, \"n\"\ngetvariable\npush \"sortOn\"\ncallmethod\npop\n"
          "push \"first\", \"n\"\ngetvariable\npush 0\ngetmember\npush \"nodeName\"\ngetmember\nsetvariable\n",
          "NOT_REACHED", "first", "a"},
-        // More mouse listeners than the set holds: the ones past it are not
-        // listed.
-        {"a full mouse-listener set",
-         Repeat("push 0, \"Object\"\nnewobject\npush 1, \"Mouse\"\ngetvariable\npush \"addListener\"\ncallmethod\npop\n",
-                70) +
-             "push \"done\", 1\nsetvariable\n",
-         "mnElements < mnMaxElements", "done", "1"},
         // join of an array whose text would pass a string's maximum: the
         // text is refused whole, the result is empty.
         {"join of 100,000 elements",
@@ -767,9 +760,6 @@ TEST_F(StageScriptsTest, ARunReportsARepeatedFaultOnceWithItsCount) {
         const bool counted = c.report == std::string("uAllocateSize < 0xffff") ||
                              Printed(std::string("\"") + c.report + "\"");
         EXPECT_TRUE(counted) << "no count line";
-        if (c.report == std::string("mnElements < mnMaxElements")) {
-            EXPECT_TRUE(Printed("met 6 times in one run"));
-        }
         KivLoadAnimation("", "_level0");
         KivUpdate(kStageFrameMs, ~0u, 8);
     }

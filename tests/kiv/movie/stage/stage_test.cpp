@@ -398,11 +398,14 @@ class SmallQueueStageTest : public StageTest {
     }
 };
 
-// Five clips inherit their enterFrame handler from their class, defined in
-// the main movie: each frame each gets a copy of it bound to itself, and a
-// copy the full queue refuses goes at the next flush with its hold on the
-// main movie (the root's count of functions that refer to it stays put).
+// Two hundred clips inherit their enterFrame handler from their class,
+// defined in the main movie: each frame each gets a copy of it bound to
+// itself. The queue of 3 grows to the most a pass may queue (64 times its
+// start size, 192), and a copy refused past that goes at the next flush with
+// its hold on the main movie (the root's count of functions that refer to it
+// stays put).
 TEST_F(SmallQueueStageTest, AnInheritedHandlerCopyTheFullQueueRefusesIsDropped) {
+    expectNoReports = false;
     const KivAssembly* actions = Actions(R"(
         push "C"
         definefunction ""
@@ -427,7 +430,7 @@ TEST_F(SmallQueueStageTest, AnInheritedHandlerCopyTheFullQueueRefusesIsDropped) 
     const int32_t ball = movie.AddSprite({{}});
     movie.AddExport("Ball", ball);
     std::vector<uint32_t> balls;
-    for (int32_t depth = 1; depth <= 5; ++depth) balls.push_back(movie.PlaceControl(depth, ball));
+    for (int32_t depth = 1; depth <= 200; ++depth) balls.push_back(movie.PlaceControl(depth, ball));
     balls.push_back(movie.ActionControl(1));
     movie.SetMainFrames({{movie.ActionControl(0)}, balls});
     Load("classes", "_level0", movie);

@@ -9,6 +9,7 @@
 #include "kiv/script/gc/kiv_gc.h"
 #include "kiv/script/value/kiv_ext_object.h"
 #include "tests/kiv/script/interp/interp_fixture.h"
+#include "tests/support/needs_assertions.h"
 
 namespace {
 
@@ -148,16 +149,46 @@ TEST_F(AnimationTargetTest, EntriesQueuedAtTheBackWhileRunningRunInTheSamePass) 
     EXPECT_EQ(record->getRefCount(), before);  // every entry let go of it
 }
 
-TEST_F(AnimationTargetTest, AFullRingRefusesTheNextEntry) {
+// A full ring doubles: every entry is kept, up to the most one pass may
+// queue, past which entries are refused with a trace and one report.
+TEST_F(AnimationTargetTest, AFullRingGrowsUpToTheMostAPassMayQueue) {
+    expectNoReports = false;
     sizes.actionPoolSize = 4;
     delete target;
     target = new KivAnimationTarget(sizes);
-    for (int i = 0; i < 3; ++i) EXPECT_TRUE(target->AddFunctionBack(context, record, 0, 0, 0));
+    Calls::target = target;
+    const int32_t most = 4 * KivAnimationTarget::kMostActionsPerPoolSize - 1;
+    for (int i = 0; i < most; ++i) ASSERT_TRUE(target->AddFunctionBack(context, record, 0, 0, 0)) << i;
+    EXPECT_EQ(target->GetQueuedCount(), most);
+    EXPECT_TRUE(prints.empty());
     EXPECT_FALSE(target->AddFunctionBack(context, record, 0, 0, 0));
     EXPECT_FALSE(target->AddFunctionFront(context, record, 0, 0, 0));
+    ASSERT_FALSE(prints.empty());
     EXPECT_EQ(prints.back(), "!!!!!!!!!!!!! KivAnimationPoolData:  Dequeue is full !!!!!!!!\n");
+    EXPECT_EQ(zqtest::KivHost::ReportCount(), zqtest::kDebugChecksCompiled ? 1u : 0u);
     target->RunActions();
-    EXPECT_EQ(Calls::log.size(), 3u);
+    EXPECT_EQ(Calls::log.size(), static_cast<size_t>(most));
+    // The next pass queues anew.
+    EXPECT_TRUE(target->AddFunctionBack(context, record, 0, 0, 0));
+}
+
+// Entries a running entry queues past the ring's start size grow it under
+// the walk: each runs in the same pass, in order.
+TEST_F(AnimationTargetTest, EntriesQueuedWhileRunningGrowTheRingAndAllRun) {
+    sizes.actionPoolSize = 4;
+    delete target;
+    target = new KivAnimationTarget(sizes);
+    Calls::target = target;
+    Calls::extra = Keep(KivExtObject::CreateNewKivFunction([](KivValue* self, int32_t) -> KivValue* {
+        Calls::log.push_back("link " + std::to_string(Calls::log.size()));
+        if (Calls::log.size() < 40) Calls::target->AddFunctionBack(self, Calls::extra, 0, 0, 0);
+        return KivExtObject::GetUndefinedValue();
+    }));
+    target->AddFunctionBack(context, Calls::extra, 0, 0, 0);
+    target->RunActions();
+    ASSERT_EQ(Calls::log.size(), 40u);
+    EXPECT_EQ(Calls::log.back(), "link 39");
+    EXPECT_TRUE(prints.empty());
 }
 
 TEST_F(AnimationTargetTest, ActionsQueuedOnAFrameRunOnlyWhileTheClipStaysThere) {

@@ -349,6 +349,44 @@ TEST_F(ObjectTest, ObjectsThatImplementInterfacesAreInstancesOfThem) {
     EXPECT_EQ(Describe(Variable("isB")), "b:true");
 }
 
+// A function's implementsop that names more interfaces than it pushed takes
+// only its own values: the caller's pending operands (here the name and the
+// value of the assignment around the call) stay for the caller.
+TEST_F(ObjectTest, ImplementsTakesNoMoreThanItsFunctionPushed) {
+    expectNoReports = false;
+    Run(R"(
+        definefunction "A"
+        endfunction
+        definefunction "C"
+        endfunction
+        definefunction "f"
+            push "A"
+            getvariable
+            pushbyte 50
+            push "C"
+            getvariable
+            implementsop
+        endfunction
+        push "kept", "still here"
+        push 0, "f"
+        callfunction
+        pop
+        setvariable
+        push "c", 0, "C"
+        newobject
+        setvariable
+        push "isA", "c"
+        getvariable
+        push "A"
+        getvariable
+        instanceof
+        setvariable
+    )");
+    EXPECT_EQ(Describe(Variable("kept")), "s:still here");
+    EXPECT_EQ(Describe(Variable("isA")), "b:true");
+    EXPECT_EQ(gKivActionInterpreter.stackSize(), 0);
+}
+
 TEST_F(ObjectTest, EnumerateListsOwnThenInheritedNamesAboveAnEndMarker) {
     ASSERT_TRUE(Load(std::string(kPoint) + R"(
         push "p", 5, 1, "Point"

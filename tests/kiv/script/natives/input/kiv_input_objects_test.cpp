@@ -23,6 +23,7 @@ KivListenerHooks Listeners() {
     hooks.add = [](KivListenerHooks::Set, KivValue* v) {
         v->AddRef();
         sKeyListeners.insert(v);
+        return true;
     };
     hooks.remove = [](KivListenerHooks::Set, KivValue* v) {
         if (sKeyListeners.erase(v) == 0) return false;
@@ -135,11 +136,12 @@ TEST_F(InputObjectsTest, AnalogInfoOfAKeyEventIsReported) {
 TEST_F(InputObjectsTest, ListenersAreKeptOnceAndRemovedWithTheirReference) {
     KivValue* listener = Hold(new KivObject(KivVFT_Object, 8));
     const int32_t before = listener->getRefCount();
-    Call(key, "addListener", {listener});
-    Call(key, "addListener", {listener});
+    // The answer says whether the value listens.
+    EXPECT_TRUE(Call(key, "addListener", {listener})->toBool());
+    EXPECT_TRUE(Call(key, "addListener", {listener})->toBool());
     EXPECT_EQ(sKeyListeners.size(), 1u);
     EXPECT_EQ(listener->getRefCount(), before + 1);
-    Call(key, "addListener", {listener, listener});  // two arguments: ignored
+    EXPECT_FALSE(Call(key, "addListener", {listener, listener})->toBool());  // two arguments: ignored
     EXPECT_TRUE(Call(key, "removeListener", {listener})->toBool());
     EXPECT_FALSE(Call(key, "removeListener", {listener})->toBool());
     EXPECT_EQ(listener->getRefCount(), before);
