@@ -39,7 +39,7 @@ bool AccountStore::AddHashed(Account account) {
     const std::string name = account.name;
     m_Personas.emplace(account.persona, name);
     m_Users.emplace(account.userId, name);
-    ++m_Changes;
+    Changed(name);
     m_Accounts.emplace(name, std::move(account));
     return true;
 }
@@ -73,7 +73,7 @@ void AccountStore::Clear(const std::string& name, T Account::*field) {
     const auto it = m_Accounts.find(name);
     if (it == m_Accounts.end() || it->second.*field == 0) return;
     it->second.*field = 0;
-    ++m_Changes;
+    Changed(name);
 }
 
 void AccountStore::ClearPendingContext(const std::string& name) { Clear(name, &Account::pendingContext); }
@@ -94,8 +94,8 @@ bool AccountStore::Remove(const std::string& name) {
     if (it == m_Accounts.end()) return false;
     m_Personas.erase(it->second.persona);
     m_Users.erase(it->second.userId);
+    Changed(name);
     m_Accounts.erase(it);
-    ++m_Changes;
     return true;
 }
 
@@ -111,6 +111,23 @@ std::string AccountStore::NameOfUser(int32_t userId) const {
     std::lock_guard<std::mutex> lock(m_Mutex);
     const auto it = m_Users.find(userId);
     return it == m_Users.end() ? std::string() : it->second;
+}
+
+void AccountStore::Changed(const std::string& name) {
+    ++m_Changes;
+    if (m_bKeepChanged) m_Changed.insert(name);
+}
+
+void AccountStore::KeepChangedNames() {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_bKeepChanged = true;
+}
+
+std::vector<std::string> AccountStore::TakeChangedNames() {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    std::vector<std::string> names(m_Changed.begin(), m_Changed.end());
+    m_Changed.clear();
+    return names;
 }
 
 uint64_t AccountStore::Changes() const {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -74,12 +75,17 @@ public:
     std::string NameOfUser(int32_t userId) const;
     // Counts every change of the table: what is kept of it is written anew.
     uint64_t Changes() const;
+    // From now on, the names of the accounts that change are noted, each
+    // once until taken: what is kept of them is handed over anew.
+    void KeepChangedNames();
+    std::vector<std::string> TakeChangedNames();
     int32_t Iterations() const { return m_iIterations; }
 
 private:
     // Sets the account's field to 0, counting the change when it was not.
     template <typename T>
     void Clear(const std::string& name, T Account::*field);
+    void Changed(const std::string& name);  // with the mutex held
 
     // Personas in the lobby's order: ASCII letters without case.
     struct PersonaLess {
@@ -90,6 +96,8 @@ private:
     std::map<std::string, std::string, PersonaLess> m_Personas;  // persona -> account name
     std::map<int32_t, std::string> m_Users;                       // user id -> account name
     uint64_t m_Changes = 0;
+    bool m_bKeepChanged = false;
+    std::set<std::string> m_Changed;  // names changed since the last take, when kept
     int32_t m_iNextId = 1000;
     const int32_t m_iIterations;
 };

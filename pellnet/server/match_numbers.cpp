@@ -108,6 +108,13 @@ bool MatchNumbers::Ready() {
     return m_Next < m_End;
 }
 
+void MatchNumbers::GoPast(uint64_t first) {
+    if (m_Next == 0 || first <= m_Next || first > kMaxNext) return;
+    m_Next = first;
+    // A lease that fails leaves none: Ready tries it again before a number goes.
+    if (m_End != 0 && m_End < first + kLease / 2 && !Lease(first + kLease)) m_End = first;
+}
+
 uint64_t MatchNumbers::Next() { return Ready() ? m_Next++ : 0; }
 
 }  // namespace pelld

@@ -113,13 +113,27 @@ void CountMatchResult(RankingState& state, StatbookState& books, const MatchResu
         SetResultsCells(books, entry->persona, entry->won, entry->lost, entry->drawn);
     }
     std::stable_sort(rows.begin(), rows.end(), [](const ResultRow& a, const ResultRow& b) { return a.won > b.won; });
+    ++state.changes;
     WriteRows(state.sets[kResultsSet].boards[kResultsBoard], rows);
 }
 
 void RestoreResults(RankingState& state, StatbookState& books, std::vector<ResultRow> results) {
     state.results = std::move(results);
+    ++state.changes;
     for (const ResultRow& r : state.results) SetResultsCells(books, r.persona, r.won, r.lost, r.drawn);
     WriteRows(state.sets[kResultsSet].boards[kResultsBoard], state.results);
+}
+
+void ForgetResults(RankingState& state, StatbookState& books, const std::string& persona) {
+    std::vector<ResultRow>& rows = state.results;
+    const auto gone = std::remove_if(rows.begin(), rows.end(), [&](const ResultRow& r) {
+        return LobbyNameCmp(r.persona.c_str(), persona.c_str()) == 0;
+    });
+    ForgetResultsCells(books, persona);
+    if (gone == rows.end()) return;
+    rows.erase(gone, rows.end());
+    ++state.changes;
+    WriteRows(state.sets[kResultsSet].boards[kResultsBoard], rows);
 }
 
 RankingState::RankingState() {

@@ -56,6 +56,7 @@ struct RankingState {
     // The results board's lines, most wins first: the board's rows are
     // formatted from these, never read back.
     std::vector<ResultRow> results;
+    uint64_t changes = 0;  // every change of `results`: what is kept of them is handed over anew
     std::vector<std::string> reports;  // match reports ('rank'), oldest first
 };
 
@@ -70,6 +71,10 @@ void CountMatchResult(RankingState& state, StatbookState& books, const MatchResu
 // The results board (and the book of results) as kept across a restart:
 // its lines, in the board's order.
 void RestoreResults(RankingState& state, StatbookState& books, std::vector<ResultRow> results);
+
+// The persona's line goes from the results board and the book of results
+// (its account is gone, and the persona free for another).
+void ForgetResults(RankingState& state, StatbookState& books, const std::string& persona);
 
 // True for the commands of this area, with the answer filled in.
 bool ServeRanking(LobbyServer::Impl& impl, Session& session, uint32_t command, const char* body, bool control,

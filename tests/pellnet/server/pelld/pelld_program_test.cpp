@@ -179,7 +179,7 @@ TEST(PelldProgram, ADataFolderPelldCannotReadStopsItWithExitCode2) {
     ASSERT_NE(fresh.Await("pelld listening on 127.0.0.1:"), 0u) << fresh.Output();
     fresh.Signal(SIGTERM);
     EXPECT_EQ(fresh.Wait(10), 0) << fresh.Output();
-    EXPECT_EQ(ReadFile(folder.path + "/new/pelld.data"), "PELLD DATA 1 ROUNDS 10\n");
+    EXPECT_EQ(ReadFile(folder.path + "/new/pelld.data"), "PELLD DATA 1 ROUNDS 10\nNEXTMATCH 1025\n");
     EXPECT_EQ(ReadFile(folder.path + "/new/matches"), "NEXT 1025\n") << "the match numbers go on in the same folder";
 }
 
