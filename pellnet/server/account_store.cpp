@@ -7,6 +7,7 @@
 #include <openssl/rand.h>
 
 #include "pellnet/lobbyapi.h"
+#include "pellnet/server/kept_values.h"
 
 namespace pelld {
 
@@ -32,7 +33,8 @@ bool AccountStore::Add(const std::string& name, const std::string& password, con
 }
 
 bool AccountStore::AddHashed(Account account) {
-    if (account.name.empty() || account.name.size() > kMaxSignInName) return false;
+    // What the store holds, the data folder's reader takes (kept_values.h).
+    if (AccountNameFault(account.name) != nullptr || PersonaFault(account.persona) != nullptr) return false;
     std::lock_guard<std::mutex> lock(m_Mutex);
     if (m_Accounts.count(account.name) || m_Personas.count(account.persona)) return false;
     account.userId = m_iNextId++;

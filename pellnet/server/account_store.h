@@ -48,13 +48,14 @@ constexpr size_t kMaxSignInPassword = 19;
 class AccountStore {
 public:
     explicit AccountStore(int32_t iIterations) : m_iIterations(iIterations > 0 ? iIterations : 1) {}
-    // False when the name or the persona is taken, the name empty, or the
-    // name or the password longer than a game sends.
+    // False when the name or the persona is taken or breaks the text rule
+    // (kept_values.h: empty, longer than a game sends ...), or the password
+    // is longer than a game sends.
     bool Add(const std::string& name, const std::string& password, const std::string& persona,
              int32_t pendingContext = 0);
     // Adds an account whose salt and hash are already made; false when the
-    // name is taken, empty or longer than a game sends, or another account
-    // has the persona (personas compare as the lobby compares them, without
+    // name is taken or breaks the text rule, or another account has the
+    // persona or it breaks the rule (personas compare as the lobby compares them, without
     // regard to ASCII case). The user id is given here.
     bool AddHashed(Account account);
     bool Find(const std::string& name, Account* pAccount) const;

@@ -12,7 +12,6 @@ namespace pelld {
 namespace {
 
 constexpr const char kKeptHeader[] = "PELLD DATA 1 ROUNDS ";
-constexpr int32_t kMaxKeptScore = 1000000;  // as a report may carry
 constexpr size_t kMaxKeptLeague = 31;       // an online league's "OLID"
 
 const char kKeptHex[] = "0123456789abcdef";
@@ -89,7 +88,7 @@ bool ReadKeptReport(const std::string& text, MatchReport* report) {
     if (text == "-") return true;
     const std::vector<std::string> parts = SplitKept(text, ',');
     uint64_t n[4] = {};
-    if (parts.size() != 5 || !KeptDecimal(parts[0], kMaxKeptScore, &n[0]) || !KeptDecimal(parts[1], kMaxKeptScore, &n[1]) ||
+    if (parts.size() != 5 || !KeptDecimal(parts[0], kMaxReportScore, &n[0]) || !KeptDecimal(parts[1], kMaxReportScore, &n[1]) ||
         !KeptDecimal(parts[2], 1, &n[2]) || !KeptDecimal(parts[3], 1, &n[3]))
         return false;
     if (parts[4] != "-" && (!FromKeptHex(parts[4], &report->league) || report->league.empty() ||
@@ -154,7 +153,7 @@ const char* ReadResult(const Fields& f, KeptData* data, KeptSeen* seen) {
     if (f.size() != 5) return "RESULT takes persona won lost drawn";
     if (!IsKeptPersona(f[1])) return "not a persona";
     for (int i = 0; i < 3; ++i)
-        if (!KeptDecimal(f[size_t(2 + i)], uint64_t(kMaxKeptCount), &n[i])) return "not a count";
+        if (!KeptDecimal(f[size_t(2 + i)], uint64_t(kMaxResultCount), &n[i])) return "not a count";
     if (!seen->boardPersonas.insert(f[1]).second) return "a board's persona twice";
     data->results.push_back(ResultRow{f[1], int32_t(n[0]), int32_t(n[1]), int32_t(n[2])});
     return nullptr;

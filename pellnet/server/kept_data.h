@@ -34,7 +34,6 @@
 #define PELLNET_SERVER_KEPT_DATA_H
 
 #include <cstdint>
-#include <climits>
 #include <map>
 #include <string>
 #include <vector>
@@ -71,9 +70,6 @@ std::string KeptListLine(const std::string& account, const std::string& tag, con
 std::string KeptResultLine(const ResultRow& row);
 std::string KeptMatchLine(const KeptMatch& match);
 std::string KeptNextMatchLine(uint64_t next);
-
-// The largest count of a board's line: what an int32_t holds.
-constexpr int64_t kMaxKeptCount = INT32_MAX;
 
 std::string WriteKeptData(const KeptData& data);
 // The data of `text`; false with `error` ("line N: why") when refused.

@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -82,6 +83,13 @@ MatchNumbers::MatchNumbers(std::string path) : m_Path(std::move(path)) {
 // through a new file renamed over the old one, so that a crash leaves one
 // or the other.
 bool MatchNumbers::Lease(uint64_t end) {
+    // The file never holds what its reader refuses: past kMaxNext no number
+    // is given.
+    end = std::min(end, kMaxNext);
+    if (end <= m_Next) {
+        m_WriteError = m_Path + ": every match number up to " + std::to_string(kMaxNext) + " is given";
+        return false;
+    }
     const std::string temporary = m_Path + ".new";
     const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     char line[64];
@@ -109,7 +117,8 @@ bool MatchNumbers::Ready() {
 }
 
 void MatchNumbers::GoPast(uint64_t first) {
-    if (m_Next == 0 || first <= m_Next || first > kMaxNext) return;
+    first = std::min(first, kMaxNext);
+    if (m_Next == 0 || first <= m_Next) return;
     m_Next = first;
     // A lease that fails leaves none: Ready tries it again before a number goes.
     if (m_End != 0 && m_End < first + kLease / 2 && !Lease(first + kLease)) m_End = first;

@@ -9,8 +9,6 @@
 namespace pelld {
 namespace {
 
-// Scores beyond this are no score a game gives: such a report is refused.
-constexpr int32_t kMaxScore = 1000000;
 constexpr const char kAuthPrefix[] = "pelld:";
 
 bool SamePersona(const std::string& a, const std::string& b) { return LobbyNameCmp(a.c_str(), b.c_str()) == 0; }
@@ -48,7 +46,7 @@ bool ReadReport(const PlayedMatch& match, const char* report, MatchReport* out) 
     const int order[2] = {first, second};
     for (int i = 0; i < 2; ++i) {
         const int32_t score = TagFieldGetNumber(TagFieldFind(report, scoreKeys[i]), -1);
-        if (score < 0 || score > kMaxScore) return false;
+        if (score < 0 || score > kMaxReportScore) return false;
         out->score[order[i]] = score;
         out->vanished[order[i]] = TagFieldGetNumber(TagFieldFind(report, vanishKeys[i]), 0) != 0;
     }

@@ -109,7 +109,9 @@ void CountMatchResult(RankingState& state, StatbookState& books, const MatchResu
             rows.push_back(ResultRow{result.players[i]});
             entry = &rows.back();
         }
-        (result.winner < 0 ? entry->drawn : result.winner == i ? entry->won : entry->lost) += 1;
+        // A count stays what the board's line (and the data file) holds.
+        int32_t& count = result.winner < 0 ? entry->drawn : result.winner == i ? entry->won : entry->lost;
+        if (count < kMaxResultCount) ++count;
         SetResultsCells(books, entry->persona, entry->won, entry->lost, entry->drawn);
     }
     std::stable_sort(rows.begin(), rows.end(), [](const ResultRow& a, const ResultRow& b) { return a.won > b.won; });

@@ -9,6 +9,7 @@
 #ifndef PELLNET_SERVER_RANKING_SERVICE_H
 #define PELLNET_SERVER_RANKING_SERVICE_H
 
+#include <climits>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -32,6 +33,9 @@ struct RankingBoard {
     std::string head;              // the column fields of the table text
     std::vector<RankingRow> rows;
 };
+
+// The most a count of a board's line reaches.
+constexpr int32_t kMaxResultCount = INT32_MAX;
 
 // A player's line of the results board, as counted.
 struct ResultRow {
