@@ -285,9 +285,26 @@ struct LobbyServer::Impl {
     explicit Impl(LobbyServer& s) : server(s), files(s.m_Options.files) {
         if (server.m_Options.resultsBook) AddResultsView(statbooks);
         OpenRebroadcaster(rebroadcaster);
-        if (server.m_Kept && server.m_DataError.empty()) StartKept(*this, server.m_Options.dataFolder, *server.m_Kept);
+        if (!server.m_Options.dataFolder.empty() && server.m_DataError.empty()) StartKeptFolder();
     }
     ~Impl() { CloseRebroadcaster(rebroadcaster); }
+
+    // What the folder kept goes back, and is no longer held apart: a later
+    // run of the loop reads what the folder holds then.
+    void StartKeptFolder() {
+        const std::string& folder = server.m_Options.dataFolder;
+        if (!server.m_Kept) {
+            server.m_Kept = std::make_unique<KeptData>();
+            std::string error;
+            if (!ReadKeptFolder(folder, server.m_Accounts.Iterations(), server.m_Kept.get(), &error)) {
+                Log("pelld: %s: nothing is kept in this run: %s\n", folder.c_str(), error.c_str());
+                server.m_Kept.reset();
+                return;
+            }
+        }
+        StartKept(*this, folder, *server.m_Kept);
+        server.m_Kept.reset();
+    }
 
     static char Printable(uint32_t byte) {
         const char c = char(byte & 0xFF);

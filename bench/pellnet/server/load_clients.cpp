@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -89,6 +90,27 @@ std::string RoomBody(int client) { return "NAME=Bench" + std::to_string(client %
 std::string ChatBody(int client, int message) {
     return "PRIV=" + LoadPersona((client + kRooms) % kClients) + " TEXT=\"pass it wide, " + std::to_string(message) +
            "\"";
+}
+
+int64_t Exchange(Link& link, const char* command, const std::string& body, uint32_t* code, int64_t boundNs,
+                 std::string* answer) {
+    const int64_t start = NowNs();
+    const uint32_t ident = link.Send(command, body);
+    bool answered = false;
+    while (!answered && NowNs() - start < boundNs) {
+        pollfd p{link.fd, short(POLLIN | (link.out.empty() ? 0 : POLLOUT)), 0};
+        if (poll(&p, 1, 10) <= 0) continue;
+        if (p.revents & POLLOUT) link.Flush();
+        if (!link.Receive() && link.in.empty()) return -1;
+        link.TakeFrames([&](const PellFrameT& frame) {
+            if (frame.uIdent == ident) {
+                answered = true;
+                *code = frame.uCode;
+                if (answer != nullptr) answer->assign(frame.pBody, size_t(frame.iBodySize));
+            }
+        });
+    }
+    return answered ? NowNs() - start : -1;
 }
 
 double QuantileMs(const std::vector<int64_t>& sorted, double q) {
