@@ -6,9 +6,11 @@
 // costs without the file), and a plain write and fsync of the same file's
 // bytes on one thread (what each second's write would hold every answer up
 // by, were it made on the server's thread).
-// The honest player sends a keep-alive every 10 ms on its own thread for ten
-// seconds; reported: their p50, p99 and longest wait, those unanswered, and
-// the files written meanwhile.
+// The honest player sends a keep-alive every 10 ms for ten seconds, from
+// the end of the file's first write at the start; reported: their p50, p99
+// and longest wait, those unanswered, the list changes answered and the
+// files written meanwhile, the time the start took to read the file and the
+// time its first write took after.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -42,7 +44,8 @@ std::string ListText(int round) {
     for (size_t i = 0; i < pelld::kMaxListEntries; ++i) {
         char entry[16];
         snprintf(entry, sizeof entry, "Fr%06d%07zu", round, i);
-        text += (i == 0 ? "" : ",") + std::string(entry);
+        if (i != 0) text += ',';
+        text += entry;
     }
     return text;
 }
@@ -75,7 +78,7 @@ struct KeptFolder {
         made = fclose(file) == 0;
     }
     ~KeptFolder() {
-        if (!path.empty()) system(("rm -rf " + path).c_str());
+        if (!path.empty() && system(("rm -rf " + path).c_str()) != 0) fprintf(stderr, "%s is left\n", path.c_str());
     }
     std::string path;
     size_t bytes = 0;
@@ -105,7 +108,9 @@ void PingsWhileAListChanges(benchmark::State& state, bool keep) {
         pelld::ServerOptions options;
         options.hashIterations = kRounds;
         if (keep) options.dataFolder = folder.path;
+        const int64_t readNs = pellload::NowNs();
         pelld::LobbyServer server(options);
+        const double readS = double(pellload::NowNs() - readNs) / 1e9;
         if (!keep) {
             pelld::Account account;
             pelld::MakeSalt(account.salt);
@@ -125,16 +130,19 @@ void PingsWhileAListChanges(benchmark::State& state, bool keep) {
             return;
         }
         // The start writes the file it read once; measured from its end.
+        const int64_t startedNs = pellload::NowNs();
         for (int i = 0; keep && i < 600 && FileIdentity(file) == read; ++i)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const double firstWriteS = double(pellload::NowNs() - startedNs) / 1e9;
         state.ResumeTiming();
         std::atomic<bool> measuring{true};
-        std::atomic<int> written{0};
+        std::atomic<int> written{0}, changed{0};
         std::thread changes([&] {
             ino_t last = FileIdentity(file);
             for (int round = 1; measuring; ++round) {
-                uint32_t code = 0;
-                pellload::Exchange(changer, "fupd", "TAG=T0 SET=" + ListText(round), &code);
+                uint32_t code = 1;
+                if (pellload::Exchange(changer, "fupd", "TAG=T0 SET=" + ListText(round), &code) >= 0 && code == 0)
+                    ++changed;
                 for (int i = 0; i < 20 && measuring; ++i) {
                     std::this_thread::sleep_for(std::chrono::milliseconds(50));
                     if (const ino_t now = FileIdentity(file); now != last && now != 0) {
@@ -164,6 +172,9 @@ void PingsWhileAListChanges(benchmark::State& state, bool keep) {
         state.counters["pings"] = double(waits.size());
         state.counters["unanswered"] = unanswered;
         state.counters["files_written"] = written.load();
+        state.counters["lists_changed"] = changed.load();
+        if (keep) state.counters["read_s"] = readS;
+        if (keep) state.counters["first_write_s"] = firstWriteS;
         state.counters["file_MB"] = double(folder.bytes) / 1e6;
         close(honest.fd);
         close(changer.fd);
@@ -177,7 +188,6 @@ void BM_PingsWhileAListChangesWithoutOne(benchmark::State& state) { PingsWhileAL
 
 // The peer of the write itself: the same bytes written and synced at once.
 void BM_PlainWriteAndSyncOfTheSameBytes(benchmark::State& state) {
-    state.PauseTiming();
     KeptFolder folder;
     std::string text(folder.bytes, '\0');
     FILE* file = fopen((folder.path + "/pelld.data").c_str(), "rb");
@@ -187,7 +197,6 @@ void BM_PlainWriteAndSyncOfTheSameBytes(benchmark::State& state) {
         state.SkipWithError("the data file could not be made");
         return;
     }
-    state.ResumeTiming();
     for (auto _ : state) {
         const int fd = open((folder.path + "/copy").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
         size_t done = 0;

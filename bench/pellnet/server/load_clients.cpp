@@ -49,12 +49,13 @@ int ConnectFrom(uint16_t port, const char* address) {
 }
 
 uint32_t Link::Send(const char* command, const std::string& body) {
-    uint8_t frame[PELLFRAME_HEADER_SIZE + 512];
+    std::vector<uint8_t> frame(PELLFRAME_HEADER_SIZE + body.size() + 1);
     const uint32_t ident = nextIdent++;
-    const int32_t n = PellFrameEncode(frame, sizeof(frame), PELL_FOURCC(command[0], command[1], command[2], command[3]),
-                                      ident, 0, body.c_str(), int32_t(body.size()));
+    const int32_t n = PellFrameEncode(frame.data(), int32_t(frame.size()),
+                                      PELL_FOURCC(command[0], command[1], command[2], command[3]), ident, 0,
+                                      body.c_str(), int32_t(body.size()));
     if (n <= 0) return 0;
-    out.insert(out.end(), frame, frame + n);
+    out.insert(out.end(), frame.begin(), frame.begin() + n);
     Flush();
     return ident;
 }

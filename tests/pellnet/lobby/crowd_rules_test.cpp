@@ -926,6 +926,25 @@ TEST(CrowdRules, AListARequestTakesIsOneTheNextStartReadsAndNoOther) {
     EXPECT_EQ(again.Server().DataError(), "");
 }
 
+// What changes while pelld runs reaches the file within seconds, without a
+// stop: the writer's thread writes each change it is handed.
+TEST(CrowdRules, AChangeReachesTheDataFileWhileTheServerRuns) {
+    DataFolder folder;
+    TestServer server(folder.Options());
+    ASSERT_TRUE(server.Started());
+    auto ann = MadeByTheForm(server, "ann@x", "Ann", "127.0.0.51");
+    ASSERT_TRUE(ann);
+    for (const char* list : {"Bob", "Bob,Cy", "Cy"}) {
+        SCOPED_TRACE(list);
+        ASSERT_EQ(ann->Request("fupd", std::string("TAG=F SET=") + list), 0);
+        EXPECT_TRUE(PumpUntil([&] {
+            return ReadText(folder.path + "/pelld.data").find(std::string("LIST ann@x F ") + list + "\n") !=
+                   std::string::npos;
+        }));
+    }
+    EXPECT_NE(ReadText(folder.path + "/pelld.data").find("ACCOUNT ann@x Ann "), std::string::npos);
+}
+
 // One pelld a data folder: a second one on it is refused, naming the
 // first, and touches nothing of it; once the first is gone, another starts.
 TEST(CrowdRules, ASecondPelldOnTheDataFolderIsRefusedNamingTheFirst) {
