@@ -88,7 +88,8 @@ bool ReadKeptReport(const std::string& text, MatchReport* report) {
     if (text == "-") return true;
     const std::vector<std::string> parts = SplitKept(text, ',');
     uint64_t n[4] = {};
-    if (parts.size() != 5 || !KeptDecimal(parts[0], kMaxReportScore, &n[0]) || !KeptDecimal(parts[1], kMaxReportScore, &n[1]) ||
+    if (parts.size() != 5 || !KeptDecimal(parts[0], kMaxReportScore, &n[0]) ||
+        !KeptDecimal(parts[1], kMaxReportScore, &n[1]) ||
         !KeptDecimal(parts[2], 1, &n[2]) || !KeptDecimal(parts[3], 1, &n[3]))
         return false;
     if (parts[4] != "-" && (!FromKeptHex(parts[4], &report->league) || report->league.empty() ||

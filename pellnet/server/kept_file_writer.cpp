@@ -9,6 +9,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "pellnet/server/synced_rename.h"
+
 namespace pelld {
 namespace {
 
@@ -51,17 +53,6 @@ bool Fail(std::string* error, const std::string& path, int why) {
     return false;
 }
 
-// The folder holding `path`, synced: the rename is on the disk.
-bool SyncFolderOf(const std::string& path) {
-    const size_t slash = path.rfind('/');
-    const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return false;
-    const bool synced = fsync(fd) == 0;
-    close(fd);
-    return synced;
-}
-
 std::string UtcTime(int64_t wallMs) {
     const time_t seconds = time_t(wallMs / 1000);
     tm parts{};
@@ -89,12 +80,14 @@ bool WriteKeptFileOf(const std::string& path, const KeptData& data, std::string*
     int why = file.Flush() ? 0 : file.Error();
     if (why == 0 && fsync(fd) != 0) why = errno;
     if (close(fd) != 0 && why == 0) why = errno;
-    if (why == 0 && rename(temporary.c_str(), path.c_str()) != 0) why = errno;
     if (why != 0) {
         unlink(temporary.c_str());
         return Fail(error, path, why);
     }
-    if (!SyncFolderOf(path)) return Fail(error, path, errno);
+    if (const int renamed = RenameSynced(temporary, path); renamed != 0) {
+        unlink(temporary.c_str());
+        return Fail(error, path, renamed);
+    }
     return true;
 }
 

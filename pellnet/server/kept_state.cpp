@@ -76,7 +76,8 @@ KeptChanges Changes(LobbyServer::Impl& impl, bool whole) {
         }
         for (const auto& entry : impl.lists) changes.lists.emplace_back(entry.first, ListsOf(impl, entry.first));
     } else {
-        for (const std::string& name : changedAccounts) changes.accounts.emplace_back(name, KeptAccount(accounts, name));
+        for (const std::string& name : changedAccounts)
+            changes.accounts.emplace_back(name, KeptAccount(accounts, name));
         for (const std::string& name : kept.changedLists) changes.lists.emplace_back(name, ListsOf(impl, name));
     }
     kept.changedLists.clear();
@@ -122,9 +123,9 @@ int LockKeptFolder(const std::string& folder, std::string* error) {
         for (char& c : named)
             if (c < 0x20 || c > 0x7E) c = '?';
         close(fd);
-        *error = why == EWOULDBLOCK ? folder + ": in use by another pelld (" + (named.empty() ? "its pid unknown" : named) +
-                                          "); one pelld a data folder"
-                                    : path + ": cannot be locked: " + strerror(why);
+        if (why != EWOULDBLOCK) *error = path + ": cannot be locked: " + strerror(why);
+        else *error = folder + ": in use by another pelld (" + (named.empty() ? "its pid unknown" : named) +
+                      "); one pelld a data folder";
         return -1;
     }
     const std::string holder = "pid " + std::to_string(getpid()) + "\n";

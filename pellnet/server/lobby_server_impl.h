@@ -896,7 +896,8 @@ struct LobbyServer::Impl {
         if (now - lastAccountSweepMs < 1000) return;
         lastAccountSweepMs = now;
         std::vector<std::string> gone;
-        for (const std::string& name : server.m_Accounts.MadeUnusedBefore(WallMs() - server.m_Options.unusedAccountExpiryMs)) {
+        const int64_t madeBefore = WallMs() - server.m_Options.unusedAccountExpiryMs;
+        for (const std::string& name : server.m_Accounts.MadeUnusedBefore(madeBefore)) {
             bool held = false;
             for (const Session& s : sessions) held = held || s.account == name;
             Account account;

@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "pellnet/server/synced_rename.h"
+
 namespace pelld {
 namespace {
 
@@ -97,8 +99,9 @@ bool MatchNumbers::Lease(uint64_t end) {
     const bool written = fd >= 0 && write(fd, line, size_t(length)) == length && fsync(fd) == 0;
     const int why = errno != 0 ? errno : EIO;
     if (fd >= 0) close(fd);
-    if (!written || rename(temporary.c_str(), m_Path.c_str()) != 0) {
-        m_WriteError = m_Path + ": cannot be written: " + strerror(written ? errno : why);
+    const int renamed = written ? RenameSynced(temporary, m_Path) : 0;
+    if (!written || renamed != 0) {
+        m_WriteError = m_Path + ": cannot be written: " + strerror(written ? renamed : why);
         if (fd >= 0) unlink(temporary.c_str());
         return false;
     }

@@ -90,8 +90,8 @@ std::string MatchLabel(const PlayedMatch& match) {
 
 void Disputed(LobbyServer::Impl& impl, PlayedMatch& match, const char* why) {
     match.settled = true;
-    impl.Log("pelld: match %s of %s and %s disputed (%s): no result\n", MatchLabel(match).c_str(), match.players[0].c_str(),
-             match.players[1].c_str(), why);
+    impl.Log("pelld: match %s of %s and %s disputed (%s): no result\n", MatchLabel(match).c_str(),
+             match.players[0].c_str(), match.players[1].c_str(), why);
 }
 
 // The account played a settled match against `other`: kept until it
@@ -118,8 +118,8 @@ void Settle(LobbyServer::Impl& impl, PlayedMatch& match, const MatchReport& repo
     NoteOpponents(impl.matchResults, match.users[1], match.users[0]);
     CountMatchResult(impl.ranking, impl.statbooks, result);
     CountLeagueResult(impl.league, result);
-    impl.Log("pelld: match %s: %s %d, %s %d (%s), %s\n", MatchLabel(match).c_str(), match.players[0].c_str(), result.score[0],
-             match.players[1].c_str(), result.score[1],
+    impl.Log("pelld: match %s: %s %d, %s %d (%s), %s\n", MatchLabel(match).c_str(), match.players[0].c_str(),
+             result.score[0], match.players[1].c_str(), result.score[1],
              result.winner < 0 ? "a draw" : result.winner == 0 ? "the first wins" : "the second wins", how);
 }
 
@@ -300,8 +300,8 @@ uint32_t TakeMatchReport(LobbyServer::Impl& impl, const Session& reporter, const
         MatchReport word;
         if (self < 0 || !ReadReport(match, report, &word)) continue;
         if (match.reports[self].in || match.settled) {
-            impl.Log("pelld: report of %s on match %s ignored: %s\n", reporter.persona.c_str(), MatchLabel(match).c_str(),
-                     match.reports[self].in ? "reported already" : "decided already");
+            impl.Log("pelld: report of %s on match %s ignored: %s\n", reporter.persona.c_str(),
+                     MatchLabel(match).c_str(), match.reports[self].in ? "reported already" : "decided already");
             return Code("dupl");
         }
         match.reports[self] = word;

@@ -57,7 +57,8 @@ struct KeptFolder {
         if (mkdtemp(pattern) == nullptr) return;
         path = pattern;
         pelld::Account account;
-        if (!pelld::MakeSalt(account.salt) || !pelld::HashPassword("secret", account.salt, kRounds, account.hash)) return;
+        if (!pelld::MakeSalt(account.salt) || !pelld::HashPassword("secret", account.salt, kRounds, account.hash))
+            return;
         FILE* file = fopen((path + "/pelld.data").c_str(), "wb");
         if (file == nullptr) return;
         std::string text = pelld::KeptHeaderLine(kRounds);

@@ -955,8 +955,8 @@ TEST(CrowdRules, ASecondPelldOnTheDataFolderIsRefusedNamingTheFirst) {
         ASSERT_TRUE(first.Start());
         const std::string numbers = ReadText(folder.path + "/matches");
         pelld::LobbyServer second(folder.Options());
-        EXPECT_NE(second.DataError().find(folder.path + ": in use by another pelld (pid " + std::to_string(getpid()) + ")"),
-                  std::string::npos)
+        const std::string holder = "in use by another pelld (pid " + std::to_string(getpid()) + ")";
+        EXPECT_NE(second.DataError().find(folder.path + ": " + holder), std::string::npos)
             << second.DataError();
         EXPECT_EQ(ReadText(folder.path + "/matches"), numbers) << "the second leased no numbers";
         first.Stop();
@@ -985,6 +985,7 @@ TEST(CrowdRules, AKeptMatchKeepsItsNumberAndOneVerdictAndNoNumberComesAgain) {
         EXPECT_EQ(first->CountLogged("pelld: match"), 0) << "no verdict at the stop";
     }
     const std::string number = held.auth.substr(held.auth.find(':') + 1);
+    uint64_t highest = 0;  // the highest number given before the file of numbers is lost
     {
         TestServer second(folder.Options());
         ASSERT_TRUE(second.Started());
@@ -999,6 +1000,7 @@ TEST(CrowdRules, AKeptMatchKeepsItsNumberAndOneVerdictAndNoNumberComesAgain) {
         MatchName next;
         ASSERT_TRUE(StartNamedMatch(*ann, *bob, "final", &next));
         ASSERT_EQ(ann->Request("rank", next.Report("NAME0=Ann NAME1=Bob", "SCORE0=1 SCORE1=0")), 0);
+        highest = std::stoull(next.auth.substr(next.auth.find(':') + 1));
     }
     ASSERT_EQ(unlink((folder.path + "/matches").c_str()), 0);
     for (int start = 0; start < 2; ++start) {
@@ -1012,7 +1014,9 @@ TEST(CrowdRules, AKeptMatchKeepsItsNumberAndOneVerdictAndNoNumberComesAgain) {
         ASSERT_TRUE(ann->SignIn("ann@x", "pw") && bob->SignIn("bob@x", "pw"));
         MatchName later;
         ASSERT_TRUE(StartNamedMatch(*ann, *bob, "again" + std::to_string(start), &later));
-        EXPECT_GT(std::stoull(later.auth.substr(later.auth.find(':') + 1)), std::stoull(number) + 1);
+        const uint64_t given = std::stoull(later.auth.substr(later.auth.find(':') + 1));
+        EXPECT_GT(given, highest);
+        highest = given;
     }
     EXPECT_EQ(folder.StartError(), "");
 }

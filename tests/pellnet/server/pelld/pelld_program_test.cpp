@@ -221,9 +221,8 @@ TEST(PelldProgram, AStopWhoseLastWriteFailedSaysWhatIsLostAndExits1) {
     EXPECT_NE(pelld.Output().find("what pelld keeps is not kept: " + data + "/pelld.data: cannot be written: "),
               std::string::npos)
         << pelld.Output();
-    EXPECT_NE(pelld.Output().find("pelld: --data: not kept at the stop: " + data +
-                                  "/pelld.data: cannot be written: Is a directory; what changed since the start is lost"),
-              std::string::npos)
+    const std::string lost = "/pelld.data: cannot be written: Is a directory; what changed since the start is lost";
+    EXPECT_NE(pelld.Output().find("pelld: --data: not kept at the stop: " + data + lost), std::string::npos)
         << pelld.Output();
 }
 
