@@ -41,6 +41,7 @@
 #include "pellnet/server/games_service.h"
 #include "pellnet/server/kept_state.h"
 #include "pellnet/server/kept_values.h"
+#include "pellnet/server/listed_personas.h"
 #include "pellnet/server/gamesearch_service.h"
 #include "pellnet/server/league_service.h"
 #include "pellnet/server/login_questions.h"
@@ -912,26 +913,14 @@ struct LobbyServer::Impl {
             gone.push_back(account.persona);
             Log("pelld: account %s expired: nobody signed into it after it was made\n", name.c_str());
         }
-        if (!gone.empty()) ForgetListedPersonas(gone);
+        listedPersonas.Forget(std::move(gone));
     }
 
-    // The personas leave every list that names them (as the lobby compares
-    // names); each list that changes is one its owner hears of.
-    void ForgetListedPersonas(const std::vector<std::string>& personas) {
-        const auto named = [&](const std::string& entry) {
-            for (const std::string& persona : personas)
-                if (LobbyNameCmp(entry.c_str(), persona.c_str()) == 0) return true;
-            return false;
-        };
-        std::vector<std::pair<std::string, std::string>> changed;
-        for (auto& [account, tags] : lists)
-            for (auto& [tag, list] : tags) {
-                const auto end = std::remove_if(list.begin(), list.end(), named);
-                if (end == list.end()) continue;
-                list.erase(end, list.end());
-                changed.emplace_back(account, tag);
-            }
-        for (const auto& [account, tag] : changed) ListChanged(account, tag);
+    // Expired personas leave the lists a few accounts a turn (listed_personas.h).
+    ListedPersonas listedPersonas;
+    static constexpr size_t kListsWalkedPerTurn = 64;
+    ListLost LostEntries() {
+        return [this](const std::string& account, const std::string& tag) { ListChanged(account, tag); };
     }
 
     // A session that closed meanwhile has no use for its hash.
@@ -952,6 +941,7 @@ struct LobbyServer::Impl {
         std::string tag;
         if (Answer refusal; !TakeText(s, command, body, "TAG", TextKind::kPersona, kMaxListTag, &tag, &refusal))
             return refusal;
+        listedPersonas.CatchUp(lists, s.account, LostEntries());
         auto& tags = lists[s.account];
         if (command == Code("fget")) {
             static const std::vector<std::string> kNone;
@@ -1534,6 +1524,7 @@ struct LobbyServer::Impl {
             // Judged as of the turn's start: nobody is heard while a long turn serves others.
             SettleDueMatches(*this, now);
             ExpireUnusedAccounts(later);
+            listedPersonas.Walk(lists, kListsWalkedPerTurn, LostEntries());
             HandKept(*this);
             for (size_t i = 0; i < delayed.size();) {
                 if (delayed[i].due <= later) {
@@ -1572,6 +1563,7 @@ struct LobbyServer::Impl {
         }
         // Kept as the sessions left it: their closing at a stop is no player's leaving.
         stopping = true;
+        listedPersonas.Walk(lists, SIZE_MAX, LostEntries());
         server.m_KeptLost = FinishKept(*this);
         server.m_iClosedAtStop.store(int32_t(sessions.size()));
         for (Session& s : sessions) {
