@@ -233,15 +233,20 @@ std::string KeptMatchLine(const KeptMatch& m) {
 
 std::string KeptNextMatchLine(uint64_t next) { return "NEXTMATCH " + std::to_string(next) + "\n"; }
 
-std::string WriteKeptData(const KeptData& data) {
-    std::string text = KeptHeaderLine(data.rounds);
-    for (const Account& a : data.accounts) text += KeptAccountLine(a);
+void EachKeptLine(const KeptData& data, const std::function<void(const std::string& line)>& take) {
+    take(KeptHeaderLine(data.rounds));
+    for (const Account& a : data.accounts) take(KeptAccountLine(a));
     for (const auto& [account, tags] : data.lists)
         for (const auto& [tag, personas] : tags)
-            if (!personas.empty()) text += KeptListLine(account, tag, personas);
-    for (const ResultRow& r : data.results) text += KeptResultLine(r);
-    for (const KeptMatch& m : data.matches) text += KeptMatchLine(m);
-    if (data.nextMatch != 0) text += KeptNextMatchLine(data.nextMatch);
+            if (!personas.empty()) take(KeptListLine(account, tag, personas));
+    for (const ResultRow& r : data.results) take(KeptResultLine(r));
+    for (const KeptMatch& m : data.matches) take(KeptMatchLine(m));
+    if (data.nextMatch != 0) take(KeptNextMatchLine(data.nextMatch));
+}
+
+std::string WriteKeptData(const KeptData& data) {
+    std::string text;
+    EachKeptLine(data, [&](const std::string& line) { text += line; });
     return text;
 }
 

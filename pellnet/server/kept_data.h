@@ -34,6 +34,7 @@
 #define PELLNET_SERVER_KEPT_DATA_H
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -62,8 +63,8 @@ struct KeptData {
     uint64_t nextMatch = 0;  // 0: none kept
 };
 
-// Each record as a line of the file (with its line end), for a writer that
-// streams the file: WriteKeptData is the header and these, in this order.
+// Each record as a line of the file (with its line end): the file is the
+// header and these, in this order (EachKeptLine).
 std::string KeptHeaderLine(int32_t rounds);
 std::string KeptAccountLine(const Account& account);
 std::string KeptListLine(const std::string& account, const std::string& tag, const std::vector<std::string>& personas);
@@ -71,6 +72,8 @@ std::string KeptResultLine(const ResultRow& row);
 std::string KeptMatchLine(const KeptMatch& match);
 std::string KeptNextMatchLine(uint64_t next);
 
+// Every line of the file of `data`, in the file's order, handed to `take`.
+void EachKeptLine(const KeptData& data, const std::function<void(const std::string& line)>& take);
 std::string WriteKeptData(const KeptData& data);
 // The data of `text`; false with `error` ("line N: why") when refused.
 bool ParseKeptData(const std::string& text, KeptData* data, std::string* error);

@@ -69,14 +69,7 @@ bool WriteKeptFileOf(const std::string& path, const KeptData& data, std::string*
     const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) return Fail(error, path, errno);
     ChunkedFile file(fd);
-    file.Add(KeptHeaderLine(data.rounds));
-    for (const Account& a : data.accounts) file.Add(KeptAccountLine(a));
-    for (const auto& [account, tags] : data.lists)
-        for (const auto& [tag, personas] : tags)
-            if (!personas.empty()) file.Add(KeptListLine(account, tag, personas));
-    for (const ResultRow& r : data.results) file.Add(KeptResultLine(r));
-    for (const KeptMatch& m : data.matches) file.Add(KeptMatchLine(m));
-    if (data.nextMatch != 0) file.Add(KeptNextMatchLine(data.nextMatch));
+    EachKeptLine(data, [&](const std::string& line) { file.Add(line); });
     int why = file.Flush() ? 0 : file.Error();
     if (why == 0 && fsync(fd) != 0) why = errno;
     if (close(fd) != 0 && why == 0) why = errno;
