@@ -22,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "pellnet/server/account_store.h"
 #include "pellnet/server/client_text.h"
 #include "pellnet/server/kept_data.h"
 #include "pellnet/server/kept_state.h"
@@ -943,6 +944,47 @@ TEST(CrowdRules, AChangeReachesTheDataFileWhileTheServerRuns) {
         }));
     }
     EXPECT_NE(ReadText(folder.path + "/pelld.data").find("ACCOUNT ann@x Ann "), std::string::npos);
+}
+
+// A file the server wrote before this one (no NEXTMATCH record, counts as
+// it wrote them) is read as it is, and with its file of match numbers lost
+// no number of its kept match is given again.
+TEST(CrowdRules, AFileTheServerBeforeWroteIsReadAndItsMatchNumberNotGivenAgain) {
+    DataFolder folder;
+    pelld::Account ann, bob;
+    for (pelld::Account* account : {&ann, &bob}) {
+        ASSERT_TRUE(pelld::MakeSalt(account->salt));
+        ASSERT_TRUE(pelld::HashPassword("pw", account->salt, 1000, account->hash));
+    }
+    ann.name = "ann@x", ann.persona = "Ann", bob.name = "bob@x", bob.persona = "Bob";
+    pelld::KeptData before;
+    before.rounds = 1000;
+    before.accounts = {ann, bob};
+    before.lists["bob@x"]["F"] = {"Ann", "Cy"};
+    before.results = {pelld::ResultRow{"Ann", 999999999, 0, 2}, pelld::ResultRow{"Bob", 0, 999999999, 2}};
+    pelld::KeptMatch held;
+    held.number = 5000;
+    held.when = uint32_t(time(nullptr));
+    held.host = held.accounts[0] = "ann@x";
+    held.accounts[1] = "bob@x";
+    before.matches = {held};
+    const std::string text = pelld::WriteKeptData(before);
+    ASSERT_EQ(text.find("NEXTMATCH"), std::string::npos);
+    mkdir(folder.path.c_str(), 0700);
+    std::ofstream(folder.path + "/pelld.data", std::ios::binary) << text;
+    TestServer server(folder.Options());
+    ASSERT_TRUE(server.Started());
+    ASSERT_EQ(server.Server().DataError(), "");
+    auto a = std::make_unique<RawSocket>(server.Port(), "127.0.0.61");
+    auto b = std::make_unique<RawSocket>(server.Port(), "127.0.0.62");
+    ASSERT_TRUE(a->SignIn("ann@x", "pw") && b->SignIn("bob@x", "pw"));
+    std::string answer;
+    ASSERT_EQ(b->Request("fget", "TAG=F", &answer), 0);
+    EXPECT_EQ(Value(answer, "F"), "Ann,Cy");
+    EXPECT_EQ(Board(*a), (std::vector<std::string>{"1,Ann,999999999,0,2", "2,Bob,0,999999999,2"}));
+    MatchName next;
+    ASSERT_TRUE(StartNamedMatch(*a, *b, "cup", &next));
+    EXPECT_GT(std::stoull(next.auth.substr(next.auth.find(':') + 1)), 5000u);
 }
 
 // One pelld a data folder: a second one on it is refused, naming the
