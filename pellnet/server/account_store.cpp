@@ -7,6 +7,7 @@
 #include <openssl/rand.h>
 
 #include "pellnet/lobbyapi.h"
+#include "pellnet/server/kept_values.h"
 
 namespace pelld {
 
@@ -32,14 +33,15 @@ bool AccountStore::Add(const std::string& name, const std::string& password, con
 }
 
 bool AccountStore::AddHashed(Account account) {
-    if (account.name.empty() || account.name.size() > kMaxSignInName) return false;
+    // What the store holds, the data folder's reader takes (kept_values.h).
+    if (AccountNameFault(account.name) != nullptr || PersonaFault(account.persona) != nullptr) return false;
     std::lock_guard<std::mutex> lock(m_Mutex);
     if (m_Accounts.count(account.name) || m_Personas.count(account.persona)) return false;
     account.userId = m_iNextId++;
     const std::string name = account.name;
     m_Personas.emplace(account.persona, name);
     m_Users.emplace(account.userId, name);
-    ++m_Changes;
+    Changed(name);
     m_Accounts.emplace(name, std::move(account));
     return true;
 }
@@ -69,7 +71,7 @@ void AccountStore::Clear(const std::string& name, T Account::*field) {
     const auto it = m_Accounts.find(name);
     if (it == m_Accounts.end() || it->second.*field == 0) return;
     it->second.*field = 0;
-    ++m_Changes;
+    Changed(name);
 }
 
 void AccountStore::ClearPendingContext(const std::string& name) { Clear(name, &Account::pendingContext); }
@@ -90,8 +92,8 @@ bool AccountStore::Remove(const std::string& name) {
     if (it == m_Accounts.end()) return false;
     m_Personas.erase(it->second.persona);
     m_Users.erase(it->second.userId);
+    Changed(name);
     m_Accounts.erase(it);
-    ++m_Changes;
     return true;
 }
 
@@ -107,6 +109,23 @@ std::string AccountStore::NameOfUser(int32_t userId) const {
     std::lock_guard<std::mutex> lock(m_Mutex);
     const auto it = m_Users.find(userId);
     return it == m_Users.end() ? std::string() : it->second;
+}
+
+void AccountStore::Changed(const std::string& name) {
+    ++m_Changes;
+    if (m_bKeepChanged) m_Changed.insert(name);
+}
+
+void AccountStore::KeepChangedNames() {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_bKeepChanged = true;
+}
+
+std::vector<std::string> AccountStore::TakeChangedNames() {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    std::vector<std::string> names(m_Changed.begin(), m_Changed.end());
+    m_Changed.clear();
+    return names;
 }
 
 uint64_t AccountStore::Changes() const {

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <map>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -49,13 +50,14 @@ constexpr size_t kMaxSignInPassword = 19;
 class AccountStore {
 public:
     explicit AccountStore(int32_t iIterations) : m_iIterations(iIterations > 0 ? iIterations : 1) {}
-    // False when the name or the persona is taken, the name empty, or the
-    // name or the password longer than a game sends.
+    // False when the name or the persona is taken or breaks the text rule
+    // (kept_values.h: empty, longer than a game sends ...), or the password
+    // is longer than a game sends.
     bool Add(const std::string& name, const std::string& password, const std::string& persona,
              int32_t pendingContext = 0);
     // Adds an account whose salt and hash are already made; false when the
-    // name is taken, empty or longer than a game sends, or another account
-    // has the persona (personas compare as the lobby compares them, without
+    // name is taken or breaks the text rule, or another account has the
+    // persona or it breaks the rule (personas compare as the lobby compares them, without
     // regard to ASCII case). The user id is given here.
     bool AddHashed(Account account);
     bool Find(const std::string& name, Account* pAccount) const;
@@ -76,18 +78,25 @@ public:
     std::string NameOfUser(int32_t userId) const;
     // Counts every change of the table: what is kept of it is written anew.
     uint64_t Changes() const;
+    // From now on, the names of the accounts that change are noted, each
+    // once until taken: what is kept of them is handed over anew.
+    void KeepChangedNames();
+    std::vector<std::string> TakeChangedNames();
     int32_t Iterations() const { return m_iIterations; }
 
 private:
     // Sets the account's field to 0, counting the change when it was not.
     template <typename T>
     void Clear(const std::string& name, T Account::*field);
+    void Changed(const std::string& name);  // with the mutex held
 
     mutable std::mutex m_Mutex;  // guards every member below but the rounds
     std::map<std::string, Account> m_Accounts;
     ByLobbyName<std::string> m_Personas;  // persona -> account name
     std::map<int32_t, std::string> m_Users;  // user id -> account name
     uint64_t m_Changes = 0;
+    bool m_bKeepChanged = false;
+    std::set<std::string> m_Changed;  // accounts changed since the last take, when kept (exact keys)
     int32_t m_iNextId = 1000;
     const int32_t m_iIterations;
 };

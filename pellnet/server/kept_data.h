@@ -15,16 +15,26 @@
  *   MATCH number when host account0 account1 removed0 removed1 report0 report1
  *       a match awaiting its report; a report is "-" or
  *       "score0,score1,vanished0,vanished1,league" with league "-" or hex
- * Names and personas keep the text rule of the wire (client_text.h), each
- * count stays within the server's bounds, and nothing comes twice (an
- * account's name or persona, an account's list, a board's persona, a
- * match's number); anything else refuses the whole file, naming its line.
+ *   NEXTMATCH number
+ *       at most once: every match number given before the file was
+ *       written lies below it, so that numbers go on past it should the
+ *       file of match numbers be lost
+ * Each value keeps the rule of the request that brought it in
+ * (kept_values.h: names, personas, list tags, lists), and nothing comes
+ * twice (an account's name or persona, an account's list, a board's
+ * persona, a match's number); anything else refuses the whole file, naming
+ * its line. A file holds as many records as the server held: the counts
+ * pelld bounds (lists of an account, entries of a list) are bounded here
+ * by the same constants, and what it does not bound (accounts, the board's
+ * lines, matches, the file's size) is not bounded here either, so that
+ * whatever a run wrote its next start reads.
  * Pure functions; any thread.
  */
 #ifndef PELLNET_SERVER_KEPT_DATA_H
 #define PELLNET_SERVER_KEPT_DATA_H
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -50,17 +60,20 @@ struct KeptData {
     std::map<std::string, std::map<std::string, std::vector<std::string>>> lists;  // account -> tag -> personas
     std::vector<ResultRow> results;
     std::vector<KeptMatch> matches;
+    uint64_t nextMatch = 0;  // 0: none kept
 };
 
-// Bounds of what a file may hold, beyond which it is no file pelld wrote.
-constexpr size_t kMaxKeptFileBytes = 256u << 20;
-constexpr size_t kMaxKeptAccounts = 1u << 20;
-constexpr size_t kMaxKeptListTags = 16;
-constexpr size_t kMaxKeptListEntries = 100;
-constexpr size_t kMaxKeptResults = 1u << 20;
-constexpr size_t kMaxKeptMatches = 8192;
-constexpr int32_t kMaxKeptCount = 1000000000;
+// Each record as a line of the file (with its line end): the file is the
+// header and these, in this order (EachKeptLine).
+std::string KeptHeaderLine(int32_t rounds);
+std::string KeptAccountLine(const Account& account);
+std::string KeptListLine(const std::string& account, const std::string& tag, const std::vector<std::string>& personas);
+std::string KeptResultLine(const ResultRow& row);
+std::string KeptMatchLine(const KeptMatch& match);
+std::string KeptNextMatchLine(uint64_t next);
 
+// Every line of the file of `data`, in the file's order, handed to `take`.
+void EachKeptLine(const KeptData& data, const std::function<void(const std::string& line)>& take);
 std::string WriteKeptData(const KeptData& data);
 // The data of `text`; false with `error` ("line N: why") when refused.
 bool ParseKeptData(const std::string& text, KeptData* data, std::string* error);

@@ -2,6 +2,7 @@
 #include "pellnet/server/kept_state.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -14,70 +15,129 @@
 namespace pelld {
 namespace {
 
-static_assert(kMaxKeptListTags == kMaxListTags && kMaxKeptListEntries == kMaxListEntries);
-
 std::string KeptFilePath(const std::string& folder) { return folder + "/pelld.data"; }
 
-// The results and the matches awaiting a report, as the file holds them.
-KeptData KeptBoards(LobbyServer::Impl& impl) {
-    KeptData data;
-    data.results = impl.ranking.results;
+// The matches awaiting a report, as the file holds them.
+std::vector<KeptMatch> KeptMatches(LobbyServer::Impl& impl) {
+    std::vector<KeptMatch> kept;
     AccountStore& accounts = impl.server.Accounts();
     for (const PlayedMatch& match : impl.matchResults.matches) {
         if (match.settled || match.number == 0) continue;
-        // The file holds as many as the default bound of unsettled matches;
-        // a server run with a larger bound keeps the oldest of them.
-        if (data.matches.size() >= kMaxKeptMatches) break;
-        KeptMatch kept;
-        kept.number = match.number;
-        kept.when = match.when;
-        kept.host = accounts.NameOfUser(match.hostUser);
+        KeptMatch m;
+        m.number = match.number;
+        m.when = match.when;
+        m.host = accounts.NameOfUser(match.hostUser);
         for (int i = 0; i < 2; ++i) {
-            kept.accounts[i] = accounts.NameOfUser(match.users[i]);
-            kept.removed[i] = match.removed[i];
-            kept.reports[i] = match.reports[i];
+            m.accounts[i] = accounts.NameOfUser(match.users[i]);
+            m.removed[i] = match.removed[i];
+            m.reports[i] = match.reports[i];
         }
-        if (kept.host.empty() || kept.accounts[0].empty() || kept.accounts[1].empty()) continue;
-        data.matches.push_back(std::move(kept));
+        // A player whose account went (it expired) takes the match with it.
+        if (m.host.empty() || m.accounts[0].empty() || m.accounts[1].empty()) continue;
+        kept.push_back(std::move(m));
     }
-    return data;
+    return kept;
 }
 
-bool WriteKeptFile(const std::string& path, const std::string& text, std::string* error) {
-    const std::string temporary = path + ".new";
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-    bool written = fd >= 0;
-    for (size_t done = 0; written && done < text.size();) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        written = n > 0;
-        done += written ? size_t(n) : 0;
-    }
-    written = written && fsync(fd) == 0;
-    const int why = errno;
-    if (fd >= 0) close(fd);
-    if (!written || rename(temporary.c_str(), path.c_str()) != 0) {
-        *error = path + ": cannot be written: " + strerror(written ? errno : why);
-        if (fd >= 0) unlink(temporary.c_str());
-        return false;
-    }
+bool SameMatches(const std::vector<KeptMatch>& a, const std::vector<KeptMatch>& b) {
+    if (a.size() != b.size()) return false;
+    for (size_t i = 0; i < a.size(); ++i)
+        if (KeptMatchLine(a[i]) != KeptMatchLine(b[i])) return false;
     return true;
+}
+
+std::optional<Account> KeptAccount(AccountStore& accounts, const std::string& name) {
+    Account account;
+    if (!accounts.Find(name, &account) || !account.madeByForm) return std::nullopt;
+    return account;
+}
+
+KeptLists ListsOf(LobbyServer::Impl& impl, const std::string& account) {
+    KeptLists kept;
+    const auto found = impl.lists.find(account);
+    if (found == impl.lists.end()) return kept;
+    for (const auto& [tag, personas] : found->second)
+        if (!personas.empty()) kept[tag] = personas;
+    return kept;
+}
+
+// What changed since the last hand-over (everything when `whole`).
+KeptChanges Changes(LobbyServer::Impl& impl, bool whole) {
+    KeptWriter& kept = impl.kept;
+    AccountStore& accounts = impl.server.Accounts();
+    KeptChanges changes;
+    changes.whole = whole;
+    changes.rounds = accounts.Iterations();
+    const std::vector<std::string> changedAccounts = accounts.TakeChangedNames();
+    if (whole) {
+        for (Account& account : accounts.MadeByForm()) {
+            std::string name = account.name;
+            changes.accounts.emplace_back(std::move(name), std::move(account));
+        }
+        for (const auto& entry : impl.lists) changes.lists.emplace_back(entry.first, ListsOf(impl, entry.first));
+    } else {
+        for (const std::string& name : changedAccounts)
+            changes.accounts.emplace_back(name, KeptAccount(accounts, name));
+        for (const std::string& name : kept.changedLists) changes.lists.emplace_back(name, ListsOf(impl, name));
+    }
+    kept.changedLists.clear();
+    if (whole || impl.ranking.changes != kept.resultChanges) {
+        changes.results = impl.ranking.results;
+        kept.resultChanges = impl.ranking.changes;
+    }
+    std::vector<KeptMatch> matches = KeptMatches(impl);
+    if (whole || !SameMatches(matches, kept.matches)) {
+        changes.matches = matches;
+        kept.matches = std::move(matches);
+    }
+    const uint64_t next = impl.matchNumbers.Passed();
+    if (whole || next != kept.nextMatch) changes.nextMatch = kept.nextMatch = next;
+    return changes;
 }
 
 }  // namespace
 
-bool ReadKeptFolder(const std::string& folder, int32_t rounds, KeptData* data, std::string* error) {
-    *data = KeptData{};
-    data->rounds = rounds;
+int LockKeptFolder(const std::string& folder, std::string* error) {
     struct stat info {};
     if (stat(folder.c_str(), &info) != 0) {
         if (errno != ENOENT || mkdir(folder.c_str(), 0700) != 0) {
             *error = folder + ": " + strerror(errno);
-            return false;
+            return -1;
         }
     } else if (!S_ISDIR(info.st_mode)) {
         *error = folder + ": not a folder";
-        return false;
+        return -1;
     }
+    const std::string path = folder + "/pelld.lock";
+    const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) {
+        *error = path + ": " + strerror(errno);
+        return -1;
+    }
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int why = errno;
+        char holder[64] = {};
+        const ssize_t n = pread(fd, holder, sizeof holder - 1, 0);
+        std::string named = n > 0 ? std::string(holder, size_t(n)) : std::string();
+        while (!named.empty() && (named.back() == '\n' || named.back() == ' ')) named.pop_back();
+        for (char& c : named)
+            if (c < 0x20 || c > 0x7E) c = '?';
+        close(fd);
+        if (why != EWOULDBLOCK) *error = path + ": cannot be locked: " + strerror(why);
+        else *error = folder + ": in use by another pelld (" + (named.empty() ? "its pid unknown" : named) +
+                      "); one pelld a data folder";
+        return -1;
+    }
+    const std::string holder = "pid " + std::to_string(getpid()) + "\n";
+    if (ftruncate(fd, 0) != 0 || pwrite(fd, holder.data(), holder.size(), 0) != ssize_t(holder.size())) {
+        // The lock holds all the same; only the name of its holder is missing.
+    }
+    return fd;
+}
+
+bool ReadKeptFolder(const std::string& folder, int32_t rounds, KeptData* data, std::string* error) {
+    *data = KeptData{};
+    data->rounds = rounds;
     const std::string path = KeptFilePath(folder);
     FILE* file = fopen(path.c_str(), "rb");
     if (file == nullptr) {
@@ -87,8 +147,7 @@ bool ReadKeptFolder(const std::string& folder, int32_t rounds, KeptData* data, s
     }
     std::string text;
     char chunk[65536];
-    for (size_t n; (n = fread(chunk, 1, sizeof chunk, file)) > 0 && text.size() <= kMaxKeptFileBytes;)
-        text.append(chunk, n);
+    for (size_t n; (n = fread(chunk, 1, sizeof chunk, file)) > 0;) text.append(chunk, n);
     const bool failed = ferror(file) != 0;
     fclose(file);
     if (failed) {
@@ -109,8 +168,9 @@ bool ReadKeptFolder(const std::string& folder, int32_t rounds, KeptData* data, s
     return true;
 }
 
-void RestoreKept(LobbyServer::Impl& impl, const KeptData& data) {
+void StartKept(LobbyServer::Impl& impl, const std::string& folder, const KeptData& data) {
     AccountStore& accounts = impl.server.Accounts();
+    accounts.KeepChangedNames();
     for (Account account : data.accounts) {
         account.madeByForm = true;
         const std::string name = account.name;
@@ -122,7 +182,9 @@ void RestoreKept(LobbyServer::Impl& impl, const KeptData& data) {
         if (accounts.Find(name, nullptr)) impl.lists[name] = tags;
     RestoreResults(impl.ranking, impl.statbooks, data.results);
     const int64_t now = NowMs();
+    uint64_t next = data.nextMatch;
     for (const KeptMatch& kept : data.matches) {
+        next = std::max(next, kept.number + 1);
         Account players[2], host;
         if (!accounts.Find(kept.accounts[0], &players[0]) || !accounts.Find(kept.accounts[1], &players[1]) ||
             !accounts.Find(kept.host, &host)) {
@@ -145,40 +207,40 @@ void RestoreKept(LobbyServer::Impl& impl, const KeptData& data) {
         if (kept.reports[0].in || kept.reports[1].in) match.firstReportMs = now;
         impl.matchResults.matches.push_back(std::move(match));
     }
-    impl.kept.written = true;
-    impl.kept.accountChanges = accounts.Changes();
-    impl.kept.listChanges = impl.listChanges;
-    impl.kept.boards = WriteKeptData(KeptBoards(impl));
+    // No number given before comes again, the file of match numbers lost or not.
+    impl.matchNumbers.GoPast(next);
+    impl.kept.file = std::make_unique<KeptFileWriter>(KeptFilePath(folder));
+    impl.kept.file->Hand(Changes(impl, true));
+    impl.kept.lastHandMs = now;
 }
 
-void WriteKept(LobbyServer::Impl& impl, bool now) {
-    const std::string& folder = impl.kept.folder;
-    if (folder.empty()) return;
-    const int64_t at = NowMs();
-    if (!now && at - impl.kept.lastTryMs < 1000) return;
-    impl.kept.lastTryMs = at;
-    AccountStore& accounts = impl.server.Accounts();
-    KeptData data = KeptBoards(impl);
-    data.rounds = accounts.Iterations();
-    const uint64_t accountChanges = accounts.Changes();
-    std::string boards = WriteKeptData(data);
-    if (impl.kept.written && accountChanges == impl.kept.accountChanges && impl.listChanges == impl.kept.listChanges &&
-        boards == impl.kept.boards)
-        return;
-    data.accounts = accounts.MadeByForm();
-    data.lists = impl.lists;
-    std::string error;
-    if (!WriteKeptFile(KeptFilePath(folder), WriteKeptData(data), &error)) {
-        if (!impl.kept.failureNoted) impl.Log("pelld: what pelld keeps is not kept: %s\n", error.c_str());
-        impl.kept.failureNoted = true;
-        return;
-    }
-    if (impl.kept.failureNoted) impl.Log("pelld: what pelld keeps is written again\n");
-    impl.kept.failureNoted = false;
-    impl.kept.written = true;
-    impl.kept.accountChanges = accountChanges;
-    impl.kept.listChanges = impl.listChanges;
-    impl.kept.boards = std::move(boards);
+void KeptListsChanged(LobbyServer::Impl& impl, const std::string& account) {
+    if (impl.kept.file) impl.kept.changedLists.insert(account);
+}
+
+void HandKept(LobbyServer::Impl& impl) {
+    KeptWriter& kept = impl.kept;
+    if (!kept.file) return;
+    const int64_t now = NowMs();
+    if (now - kept.lastHandMs < 1000) return;
+    kept.lastHandMs = now;
+    kept.file->Hand(Changes(impl, false));
+    const KeptFileWriter::Status status = kept.file->Look();
+    if (!status.failure.empty() && status.failure != kept.failureNoted)
+        impl.Log("pelld: what pelld keeps is not kept: %s; tried again each second\n", status.failure.c_str());
+    else if (status.failure.empty() && !kept.failureNoted.empty())
+        impl.Log("pelld: what pelld keeps is written again\n");
+    kept.failureNoted = status.failure;
+}
+
+std::string FinishKept(LobbyServer::Impl& impl) {
+    KeptWriter& kept = impl.kept;
+    if (!kept.file) return "";
+    kept.file->Hand(Changes(impl, false));
+    std::string lost;
+    if (!kept.file->Finish(&lost)) impl.Log("pelld: what pelld keeps is not kept at its stop: %s\n", lost.c_str());
+    kept.file.reset();
+    return lost;
 }
 
 }  // namespace pelld

@@ -8,14 +8,19 @@
 namespace pelld {
 
 LobbyServer::LobbyServer(ServerOptions options)
-    : m_Options(std::move(options)), m_Accounts(m_Options.hashIterations), m_MatchNumbers(m_Options.matchNumbersFile) {
-    if (m_Options.dataFolder.empty()) return;
+    : m_Options(std::move(options)),
+      m_Accounts(m_Options.hashIterations),
+      m_iDataLock(m_Options.dataFolder.empty() ? -1 : LockKeptFolder(m_Options.dataFolder, &m_DataError)),
+      // A folder another pelld holds: its numbers are not touched either.
+      m_MatchNumbers(m_DataError.empty() ? m_Options.matchNumbersFile : std::string()) {
+    if (m_Options.dataFolder.empty() || !m_DataError.empty()) return;
     m_Kept = std::make_unique<KeptData>();
     ReadKeptFolder(m_Options.dataFolder, m_Accounts.Iterations(), m_Kept.get(), &m_DataError);
 }
 
 LobbyServer::~LobbyServer() {
     Stop();
+    if (m_iDataLock >= 0) close(m_iDataLock);
     if (m_iListen >= 0) close(m_iListen);
     for (int fd : m_aWake)
         if (fd >= 0) close(fd);

@@ -116,6 +116,9 @@ public:
     // Why the data folder could not be read, empty when it could (pelld
     // exits rather than start without what it kept).
     const std::string& DataError() const { return m_DataError; }
+    // After the loop ended: what of the data folder's changes is lost (its
+    // last write failed), empty when nothing is.
+    const std::string& KeptLost() const { return m_KeptLost; }
 
     // Why the last Bind failed (an errno value), 0 when it did not.
     int BindError() const { return m_iBindError; }
@@ -130,9 +133,12 @@ public:
 private:
     ServerOptions m_Options;
     AccountStore m_Accounts;
+    // The data folder's lock, taken before its file of match numbers is read.
+    std::string m_DataError;
+    int m_iDataLock = -1;
     MatchNumbers m_MatchNumbers;
     std::unique_ptr<KeptData> m_Kept;  // read at construction, restored when the loop starts
-    std::string m_DataError;
+    std::string m_KeptLost;
     int m_iListen = -1;
     int m_aWake[2] = {-1, -1};
     uint16_t m_uPort = 0;

@@ -41,6 +41,8 @@
 #include "pellnet/server/gamecast_service.h"
 #include "pellnet/server/games_service.h"
 #include "pellnet/server/kept_state.h"
+#include "pellnet/server/kept_values.h"
+#include "pellnet/server/listed_personas.h"
 #include "pellnet/server/gamesearch_service.h"
 #include "pellnet/server/league_service.h"
 #include "pellnet/server/lobby_names.h"
@@ -86,9 +88,6 @@ constexpr size_t kAnswersPerTurn = 64u << 10;
 constexpr size_t kReadPerTurn = 16384;
 constexpr size_t kMaxUnparsed = PELLFRAME_HEADER_SIZE + PELLFRAME_MAX_BODY;
 constexpr size_t kMaxText = 8192;
-// Entries of one friend or block list, and lists (tags) of one account.
-constexpr size_t kMaxListEntries = 100;
-constexpr size_t kMaxListTags = 16;
 
 // Milliseconds since 1970: what outlives a restart is dated so.
 inline int64_t WallMs() {
@@ -302,17 +301,33 @@ struct LobbyServer::Impl {
     LoginQuestions questions{server.m_Options.questions};
 
     KeptWriter kept;
-    uint64_t listChanges = 0;  // every change of a list: the kept file is written anew
+    // The loop stops: the sessions close as the server goes, no player's
+    // leaving, so no match is judged on it (the next start judges them).
+    bool stopping = false;
 
     explicit Impl(LobbyServer& s) : server(s), files(s.m_Options.files) {
         if (server.m_Options.resultsBook) AddResultsView(statbooks);
         OpenRebroadcaster(rebroadcaster);
-        if (server.m_Kept && server.m_DataError.empty()) {
-            RestoreKept(*this, *server.m_Kept);
-            kept.folder = server.m_Options.dataFolder;
-        }
+        if (!server.m_Options.dataFolder.empty() && server.m_DataError.empty()) StartKeptFolder();
     }
     ~Impl() { CloseRebroadcaster(rebroadcaster); }
+
+    // What the folder kept goes back, and is no longer held apart: a later
+    // run of the loop reads what the folder holds then.
+    void StartKeptFolder() {
+        const std::string& folder = server.m_Options.dataFolder;
+        if (!server.m_Kept) {
+            server.m_Kept = std::make_unique<KeptData>();
+            std::string error;
+            if (!ReadKeptFolder(folder, server.m_Accounts.Iterations(), server.m_Kept.get(), &error)) {
+                Log("pelld: %s: nothing is kept in this run: %s\n", folder.c_str(), error.c_str());
+                server.m_Kept.reset();
+                return;
+            }
+        }
+        StartKept(*this, folder, *server.m_Kept);
+        server.m_Kept.reset();
+    }
 
     static char Printable(uint32_t byte) {
         const char c = char(byte & 0xFF);
@@ -853,10 +868,10 @@ struct LobbyServer::Impl {
                 return Alert(command, Code("bpwd"), tooLong ? 20 : 17);
             }
             // The name, the e-mail and the persona keep the text rule, as
-            // the accounts file's do; a persona made from the name ends on
-            // a whole UTF-8 character, and is refused like a given one when
-            // it breaks it.
-            if (const char* fault = ClientTextFault(name, TextKind::kAccountName, kMaxSignInName))
+            // the accounts file's do (kept_values.h); a persona made from the
+            // name ends on a whole UTF-8 character, and is refused like a
+            // given one when it breaks it.
+            if (const char* fault = AccountNameFault(name))
                 return RefuseCreation(s, command, name, "name", fault);
             if (const char* fault = ClientTextFault(mail, TextKind::kAccountName, kMaxCredential))
                 return RefuseCreation(s, command, name, "MAIL", fault);
@@ -868,7 +883,7 @@ struct LobbyServer::Impl {
                 while (cut > 0 && cut < name.size() && (uint8_t(name[cut]) & 0xC0) == 0x80) --cut;
                 persona = name.substr(0, cut);
             }
-            if (const char* fault = ClientTextFault(persona, TextKind::kPersona, kMaxPersonaText))
+            if (const char* fault = PersonaFault(persona))
                 return RefuseCreation(s, command, name, "persona", fault);
             // An e-mail in use (an account has it as its name), a taken
             // name or persona are refused before hashing; AddHashed checks
@@ -950,23 +965,38 @@ struct LobbyServer::Impl {
     }
 
     // Accounts the dialogue made and nobody signed into again go once their
-    // time is up, unless a session holds them now; what the server keeps
-    // of them goes with them (their persona stays on others' lists, and
-    // their results on the board).
+    // time is up, unless a session holds them now, and all of them with
+    // them: what the server keeps of them, their persona's places on
+    // others' lists, and their lines of the board and the book, so that
+    // whoever takes the persona next starts with nothing of theirs.
     void ExpireUnusedAccounts(int64_t now) {
         if (now - lastAccountSweepMs < 1000) return;
         lastAccountSweepMs = now;
-        for (const std::string& name : server.m_Accounts.MadeUnusedBefore(WallMs() - server.m_Options.unusedAccountExpiryMs)) {
+        std::vector<std::string> gone;
+        const int64_t madeBefore = WallMs() - server.m_Options.unusedAccountExpiryMs;
+        for (const std::string& name : server.m_Accounts.MadeUnusedBefore(madeBefore)) {
             bool held = false;
             for (const Session& s : sessions) held = held || s.account == name;
-            if (held || !server.m_Accounts.Remove(name)) continue;
+            Account account;
+            if (held || !server.m_Accounts.Find(name, &account) || !server.m_Accounts.Remove(name)) continue;
             lists.erase(name);
+            KeptListsChanged(*this, name);
             settings.texts.erase(name);
             league.favorites.erase(name);
             questions.Forget(name);
             ownerAddresses.erase(name);
+            ForgetResults(ranking, statbooks, account.persona);
+            gone.push_back(account.persona);
             Log("pelld: account %s expired: nobody signed into it after it was made\n", name.c_str());
         }
+        listedPersonas.Forget(std::move(gone));
+    }
+
+    // Expired personas leave the lists a few accounts a turn (listed_personas.h).
+    ListedPersonas listedPersonas;
+    static constexpr size_t kListsWalkedPerTurn = 64;
+    ListLost LostEntries() {
+        return [this](const std::string& account, const std::string& tag) { ListChanged(account, tag); };
     }
 
     // A session that closed meanwhile has no use for its hash.
@@ -981,15 +1011,13 @@ struct LobbyServer::Impl {
         ParseFrames(*s);  // the requests that came while it hashed
     }
 
-    static bool ValidListEntry(const std::string& name) {
-        return ClientTextFault(name, TextKind::kPersona, kMaxPersonaText) == nullptr;
-    }
-
     // The lists of the session's account. 'fget' answers "TAG=a,b"; 'fupd'
     // adds one persona (ADD) or replaces the list (SET, comma-separated).
     Answer Lists(Session& s, uint32_t command, const char* body) {
         std::string tag;
-        if (Answer refusal; !TakeText(s, command, body, "TAG", TextKind::kPersona, 15, &tag, &refusal)) return refusal;
+        if (Answer refusal; !TakeText(s, command, body, "TAG", TextKind::kPersona, kMaxListTag, &tag, &refusal))
+            return refusal;
+        listedPersonas.CatchUp(lists, s.account, LostEntries());
         auto& tags = lists[s.account];
         if (command == Code("fget")) {
             static const std::vector<std::string> kNone;
@@ -1006,34 +1034,33 @@ struct LobbyServer::Impl {
             return Answer{command, Code("full"), ""};
         }
         std::vector<std::string>& list = tags[tag];
+        std::vector<std::string> names;
         if (TagFieldFind(body, "ADD") != nullptr) {
             std::string name;
             if (Answer refusal; !TakeText(s, command, body, "ADD", TextKind::kPersona, kMaxPersonaText, &name, &refusal))
                 return Answer{command, Code("uusr"), refusal.body};
-            if (std::none_of(list.begin(), list.end(), [&](const std::string& e) { return SameLobbyName(e, name); })) {
-                if (list.size() >= kMaxListEntries) return Answer{command, Code("full"), ""};
-                list.push_back(name);
-                ListChanged(s.account, tag);
-            }
-            return Answer{command, 0, ""};
-        }
-        if (TagFieldFind(body, "SET") == nullptr) return Answer{command, Code("miss"), ""};
-        std::string text;
-        if (Answer refusal; !TakeText(s, command, body, "SET", TextKind::kMessage, kMaxText, &text, &refusal))
-            return Answer{command, Code("uusr"), refusal.body};
-        std::vector<std::string> names;
-        size_t start = 0;
-        while (start <= text.size() && !text.empty()) {
-            const size_t comma = std::min(text.find(',', start), text.size());
-            const std::string name = text.substr(start, comma - start);
-            if (!ValidListEntry(name)) return Answer{command, Code("uusr"), ""};
+            if (std::any_of(list.begin(), list.end(), [&](const std::string& e) { return SameLobbyName(e, name); }))
+                return Answer{command, 0, ""};
+            names = list;
             names.push_back(name);
-            if (names.size() > kMaxListEntries) return Answer{command, Code("full"), ""};
-            start = comma + 1;
+        } else {
+            if (TagFieldFind(body, "SET") == nullptr) return Answer{command, Code("miss"), ""};
+            std::string text;
+            if (Answer refusal; !TakeText(s, command, body, "SET", TextKind::kMessage, kMaxText, &text, &refusal))
+                return Answer{command, Code("uusr"), refusal.body};
+            if (!SplitListText(text, &names)) return Answer{command, Code("uusr"), ""};
+        }
+        // The list is taken by the rule its next start reads it by (kept_values.h).
+        if (names.size() > kMaxListEntries) return Answer{command, Code("full"), ""};
+        if (const char* fault = ListFault(names)) {
+            Log("pelld: list %s of %s refused: %s\n", tag.c_str(), s.persona.c_str(), fault);
+            Text t;
+            t.Str("REASON", std::string("not a list of personas, each once: ") + fault);
+            return Answer{command, Code("uusr"), t.buf};
         }
         // The same list again changes nothing, and nobody hears of it.
         if (names != list) {
-            list = names;
+            list = std::move(names);
             ListChanged(s.account, tag);
         }
         return Answer{command, 0, ""};
@@ -1041,7 +1068,7 @@ struct LobbyServer::Impl {
 
     // Every session of the account hears that one of its lists changed.
     void ListChanged(const std::string& account, const std::string& tag) {
-        ++listChanges;
+        KeptListsChanged(*this, account);
         Text t;
         t.Str("TAG", tag);
         for (Session& other : sessions)
@@ -1574,7 +1601,8 @@ struct LobbyServer::Impl {
             // Judged as of the turn's start: nobody is heard while a long turn serves others.
             SettleDueMatches(*this, now);
             ExpireUnusedAccounts(later);
-            WriteKept(*this, false);
+            listedPersonas.Walk(lists, kListsWalkedPerTurn, LostEntries());
+            HandKept(*this);
             for (size_t i = 0; i < delayed.size();) {
                 if (delayed[i].due <= later) {
                     if (Session* s = FindSession(delayed[i].session)) Queue(*s, delayed[i].frame);
@@ -1611,7 +1639,9 @@ struct LobbyServer::Impl {
             if (fds[0].revents & POLLIN) Accept();
         }
         // Kept as the sessions left it: their closing at a stop is no player's leaving.
-        WriteKept(*this, true);
+        stopping = true;
+        listedPersonas.Walk(lists, SIZE_MAX, LostEntries());
+        server.m_KeptLost = FinishKept(*this);
         server.m_iClosedAtStop.store(int32_t(sessions.size()));
         for (Session& s : sessions) {
             s.closeReason = "the server stops";

@@ -4,10 +4,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+
+#include "pellnet/server/synced_rename.h"
 
 namespace pelld {
 namespace {
@@ -82,6 +85,13 @@ MatchNumbers::MatchNumbers(std::string path) : m_Path(std::move(path)) {
 // through a new file renamed over the old one, so that a crash leaves one
 // or the other.
 bool MatchNumbers::Lease(uint64_t end) {
+    // The file never holds what its reader refuses: past kMaxNext no number
+    // is given.
+    end = std::min(end, kMaxNext);
+    if (end <= m_Next) {
+        m_WriteError = m_Path + ": every match number up to " + std::to_string(kMaxNext) + " is given";
+        return false;
+    }
     const std::string temporary = m_Path + ".new";
     const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     char line[64];
@@ -89,8 +99,9 @@ bool MatchNumbers::Lease(uint64_t end) {
     const bool written = fd >= 0 && write(fd, line, size_t(length)) == length && fsync(fd) == 0;
     const int why = errno != 0 ? errno : EIO;
     if (fd >= 0) close(fd);
-    if (!written || rename(temporary.c_str(), m_Path.c_str()) != 0) {
-        m_WriteError = m_Path + ": cannot be written: " + strerror(written ? errno : why);
+    const int renamed = written ? RenameSynced(temporary, m_Path) : 0;
+    if (!written || renamed != 0) {
+        m_WriteError = m_Path + ": cannot be written: " + strerror(written ? renamed : why);
         if (fd >= 0) unlink(temporary.c_str());
         return false;
     }
@@ -106,6 +117,14 @@ bool MatchNumbers::Ready() {
     // is tried again at the next number while this lease still serves.
     if (m_End - m_Next <= kLease / 2) Lease(m_End + kLease);
     return m_Next < m_End;
+}
+
+void MatchNumbers::GoPast(uint64_t first) {
+    first = std::min(first, kMaxNext);
+    if (m_Next == 0 || first <= m_Next) return;
+    m_Next = first;
+    // A lease that fails leaves none: Ready tries it again before a number goes.
+    if (m_End != 0 && m_End < first + kLease / 2 && !Lease(first + kLease)) m_End = first;
 }
 
 uint64_t MatchNumbers::Next() { return Ready() ? m_Next++ : 0; }

@@ -32,6 +32,13 @@ public:
     bool Ready();
     // The next number (never 0); 0 when none can be given (see Ready).
     uint64_t Next();
+    // The first number no run has given or leased: every number given lies
+    // below it.
+    uint64_t Passed() const { return m_End != 0 ? m_End : m_Next; }
+    // Numbers go on from `first` at least (a kept match had the one before,
+    // the file of numbers may be lost); with a file, the lease from it is
+    // written before any of it is given.
+    void GoPast(uint64_t first);
     // Why the file could not be read at start; a file read whole as
     // "NEXT n\n" with 1 <= n <= kMaxNext is the only one taken.
     const std::string& StartError() const { return m_StartError; }

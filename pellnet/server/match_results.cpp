@@ -9,8 +9,6 @@
 namespace pelld {
 namespace {
 
-// Scores beyond this are no score a game gives: such a report is refused.
-constexpr int32_t kMaxScore = 1000000;
 constexpr const char kAuthPrefix[] = "pelld:";
 
 int MatchPlayer(const PlayedMatch& match, const std::string& persona) {
@@ -46,7 +44,7 @@ bool ReadReport(const PlayedMatch& match, const char* report, MatchReport* out) 
     const int order[2] = {first, second};
     for (int i = 0; i < 2; ++i) {
         const int32_t score = TagFieldGetNumber(TagFieldFind(report, scoreKeys[i]), -1);
-        if (score < 0 || score > kMaxScore) return false;
+        if (score < 0 || score > kMaxReportScore) return false;
         out->score[order[i]] = score;
         out->vanished[order[i]] = TagFieldGetNumber(TagFieldFind(report, vanishKeys[i]), 0) != 0;
     }
@@ -82,10 +80,16 @@ bool ResultOf(const PlayedMatch& match, const MatchReport& report, MatchResult* 
     return true;
 }
 
+// A match as the log names it: by its game, or, restored from the data
+// folder (its game is gone), by its number.
+std::string MatchLabel(const PlayedMatch& match) {
+    return match.game != 0 ? std::to_string(match.game) : MatchAuthText(match.number);
+}
+
 void Disputed(LobbyServer::Impl& impl, PlayedMatch& match, const char* why) {
     match.settled = true;
-    impl.Log("pelld: match %d of %s and %s disputed (%s): no result\n", match.game, match.players[0].c_str(),
-             match.players[1].c_str(), why);
+    impl.Log("pelld: match %s of %s and %s disputed (%s): no result\n", MatchLabel(match).c_str(),
+             match.players[0].c_str(), match.players[1].c_str(), why);
 }
 
 // The account played a settled match against `other`: kept until it
@@ -99,7 +103,7 @@ void NoteOpponents(MatchResultsState& state, int32_t user, int32_t other) {
 // The match goes without a result, for `why`.
 void Unsettled(LobbyServer::Impl& impl, PlayedMatch& match, const char* why) {
     match.settled = true;
-    impl.Log("pelld: match %d of %s and %s %s: no result\n", match.game, match.players[0].c_str(),
+    impl.Log("pelld: match %s of %s and %s %s: no result\n", MatchLabel(match).c_str(), match.players[0].c_str(),
              match.players[1].c_str(), why);
 }
 
@@ -112,8 +116,8 @@ void Settle(LobbyServer::Impl& impl, PlayedMatch& match, const MatchReport& repo
     NoteOpponents(impl.matchResults, match.users[1], match.users[0]);
     CountMatchResult(impl.ranking, impl.statbooks, result);
     CountLeagueResult(impl.league, result);
-    impl.Log("pelld: match %d: %s %d, %s %d (%s), %s\n", match.game, match.players[0].c_str(), result.score[0],
-             match.players[1].c_str(), result.score[1],
+    impl.Log("pelld: match %s: %s %d, %s %d (%s), %s\n", MatchLabel(match).c_str(), match.players[0].c_str(),
+             result.score[0], match.players[1].c_str(), result.score[1],
              result.winner < 0 ? "a draw" : result.winner == 0 ? "the first wins" : "the second wins", how);
 }
 
@@ -294,8 +298,8 @@ uint32_t TakeMatchReport(LobbyServer::Impl& impl, const Session& reporter, const
         MatchReport word;
         if (self < 0 || !ReadReport(match, report, &word)) continue;
         if (match.reports[self].in || match.settled) {
-            impl.Log("pelld: report of %s on match %d ignored: %s\n", reporter.persona.c_str(), match.game,
-                     match.reports[self].in ? "reported already" : "decided already");
+            impl.Log("pelld: report of %s on match %s ignored: %s\n", reporter.persona.c_str(),
+                     MatchLabel(match).c_str(), match.reports[self].in ? "reported already" : "decided already");
             return Code("dupl");
         }
         match.reports[self] = word;
@@ -309,6 +313,7 @@ uint32_t TakeMatchReport(LobbyServer::Impl& impl, const Session& reporter, const
 }
 
 void MatchPlayerLeft(LobbyServer::Impl& impl, int32_t game, int32_t user) {
+    if (impl.stopping) return;
     for (PlayedMatch& match : impl.matchResults.matches) {
         const int player = PlayerOfUser(match, user);
         if (match.settled || match.game != game || player < 0) continue;
@@ -318,6 +323,7 @@ void MatchPlayerLeft(LobbyServer::Impl& impl, int32_t game, int32_t user) {
 }
 
 void MatchPlayerRemoved(LobbyServer::Impl& impl, int32_t game, int32_t user) {
+    if (impl.stopping) return;
     for (PlayedMatch& match : impl.matchResults.matches) {
         const int player = PlayerOfUser(match, user);
         if (!match.settled && match.game == game && player >= 0) match.removed[player] = true;
@@ -325,7 +331,7 @@ void MatchPlayerRemoved(LobbyServer::Impl& impl, int32_t game, int32_t user) {
 }
 
 void MatchSessionClosed(LobbyServer::Impl& impl, const Session& session) {
-    if (!session.loggedIn) return;
+    if (!session.loggedIn || impl.stopping) return;
     // Dropped for its own doing: no word, the bound decides.
     if (session.droppedByServer && !session.droppedForOthers) return;
     for (PlayedMatch& match : impl.matchResults.matches) {

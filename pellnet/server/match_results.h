@@ -60,6 +60,9 @@ struct Session;
 struct Game;
 
 // One player's word on a match, in the match's player order.
+// Scores beyond this are no score a game gives: such a report is refused.
+constexpr int32_t kMaxReportScore = 1000000;
+
 struct MatchReport {
     bool in = false;
     int32_t score[2] = {0, 0};

@@ -109,17 +109,33 @@ void CountMatchResult(RankingState& state, StatbookState& books, const MatchResu
             rows.push_back(ResultRow{result.players[i]});
             entry = &rows.back();
         }
-        (result.winner < 0 ? entry->drawn : result.winner == i ? entry->won : entry->lost) += 1;
+        // A count stays what the board's line (and the data file) holds.
+        int32_t& count = result.winner < 0 ? entry->drawn : result.winner == i ? entry->won : entry->lost;
+        if (count < kMaxResultCount) ++count;
         SetResultsCells(books, entry->persona, entry->won, entry->lost, entry->drawn);
     }
     std::stable_sort(rows.begin(), rows.end(), [](const ResultRow& a, const ResultRow& b) { return a.won > b.won; });
+    ++state.changes;
     WriteRows(state.sets[kResultsSet].boards[kResultsBoard], rows);
 }
 
 void RestoreResults(RankingState& state, StatbookState& books, std::vector<ResultRow> results) {
     state.results = std::move(results);
+    ++state.changes;
     for (const ResultRow& r : state.results) SetResultsCells(books, r.persona, r.won, r.lost, r.drawn);
     WriteRows(state.sets[kResultsSet].boards[kResultsBoard], state.results);
+}
+
+void ForgetResults(RankingState& state, StatbookState& books, const std::string& persona) {
+    std::vector<ResultRow>& rows = state.results;
+    const auto gone = std::remove_if(rows.begin(), rows.end(), [&](const ResultRow& r) {
+        return SameLobbyName(r.persona, persona);
+    });
+    ForgetResultsCells(books, persona);
+    if (gone == rows.end()) return;
+    rows.erase(gone, rows.end());
+    ++state.changes;
+    WriteRows(state.sets[kResultsSet].boards[kResultsBoard], rows);
 }
 
 RankingState::RankingState() {

@@ -9,6 +9,7 @@
 #ifndef PELLNET_SERVER_RANKING_SERVICE_H
 #define PELLNET_SERVER_RANKING_SERVICE_H
 
+#include <climits>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -33,6 +34,9 @@ struct RankingBoard {
     std::vector<RankingRow> rows;
 };
 
+// The most a count of a board's line reaches.
+constexpr int32_t kMaxResultCount = INT32_MAX;
+
 // A player's line of the results board, as counted.
 struct ResultRow {
     std::string persona;
@@ -56,6 +60,7 @@ struct RankingState {
     // The results board's lines, most wins first: the board's rows are
     // formatted from these, never read back.
     std::vector<ResultRow> results;
+    uint64_t changes = 0;  // every change of `results`: what is kept of them is handed over anew
     std::vector<std::string> reports;  // match reports ('rank'), oldest first
 };
 
@@ -70,6 +75,10 @@ void CountMatchResult(RankingState& state, StatbookState& books, const MatchResu
 // The results board (and the book of results) as kept across a restart:
 // its lines, in the board's order.
 void RestoreResults(RankingState& state, StatbookState& books, std::vector<ResultRow> results);
+
+// The persona's line goes from the results board and the book of results
+// (its account is gone, and the persona free for another).
+void ForgetResults(RankingState& state, StatbookState& books, const std::string& persona);
 
 // True for the commands of this area, with the answer filled in.
 bool ServeRanking(LobbyServer::Impl& impl, Session& session, uint32_t command, const char* body, bool control,

@@ -98,6 +98,13 @@ void SetResultsCells(StatbookState& state, const std::string& persona, int32_t w
     view->data[persona] = t.buf;
 }
 
+void ForgetResultsCells(StatbookState& state, const std::string& persona) {
+    StatbookView* view = FindView(state, kResultsView);
+    if (view == nullptr) return;
+    for (auto it = view->data.begin(); it != view->data.end();)
+        it = SameLobbyName(it->first, persona) ? view->data.erase(it) : std::next(it);
+}
+
 bool ServeStatbook(LobbyServer::Impl& impl, Session& s, uint32_t command, const char* body, bool control,
                    Answer* answer) {
     StatbookState& state = impl.statbooks;

@@ -42,6 +42,7 @@ inline constexpr const char* kResultsView = "Results";
 void AddResultsView(StatbookState& state);
 // A player's cells of the results book; nothing without the book.
 void SetResultsCells(StatbookState& state, const std::string& persona, int32_t won, int32_t lost, int32_t drawn);
+void ForgetResultsCells(StatbookState& state, const std::string& persona);
 
 // True for the commands of this area, with the answer filled in.
 bool ServeStatbook(LobbyServer::Impl& impl, Session& session, uint32_t command, const char* body, bool control,

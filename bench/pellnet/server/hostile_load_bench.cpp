@@ -58,29 +58,7 @@ const std::string kServerFile(8000, 'f');
 
 std::string CrowdAddress(int i) { return "127.0.1." + std::to_string(1 + i % kAddresses); }
 
-// A request on a link and its answer, waited for on the caller's thread;
-// every other frame (the pushes it is sent) is read and dropped. The wait,
-// or -1 when no answer came within the bound.
-int64_t Exchange(pellload::Link& link, const char* command, const std::string& body, uint32_t* code,
-                 int64_t boundNs = 5000 * kMsNs, std::string* answer = nullptr) {
-    const int64_t start = pellload::NowNs();
-    const uint32_t ident = link.Send(command, body);
-    bool answered = false;
-    while (!answered && pellload::NowNs() - start < boundNs) {
-        pollfd p{link.fd, short(POLLIN | (link.out.empty() ? 0 : POLLOUT)), 0};
-        if (poll(&p, 1, 10) <= 0) continue;
-        if (p.revents & POLLOUT) link.Flush();
-        if (!link.Receive() && link.in.empty()) return -1;
-        link.TakeFrames([&](const PellFrameT& frame) {
-            if (frame.uIdent == ident) {
-                answered = true;
-                *code = frame.uCode;
-                if (answer != nullptr) answer->assign(frame.pBody, size_t(frame.iBodySize));
-            }
-        });
-    }
-    return answered ? pellload::NowNs() - start : -1;
-}
+using pellload::Exchange;
 
 // Reads the link until a start push ('game' with TAG=play) comes: the
 // time it took from `sinceNs`, -1 when none came within the bound.

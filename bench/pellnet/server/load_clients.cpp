@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -48,12 +49,13 @@ int ConnectFrom(uint16_t port, const char* address) {
 }
 
 uint32_t Link::Send(const char* command, const std::string& body) {
-    uint8_t frame[PELLFRAME_HEADER_SIZE + 512];
+    std::vector<uint8_t> frame(PELLFRAME_HEADER_SIZE + body.size() + 1);
     const uint32_t ident = nextIdent++;
-    const int32_t n = PellFrameEncode(frame, sizeof(frame), PELL_FOURCC(command[0], command[1], command[2], command[3]),
-                                      ident, 0, body.c_str(), int32_t(body.size()));
+    const int32_t n = PellFrameEncode(frame.data(), int32_t(frame.size()),
+                                      PELL_FOURCC(command[0], command[1], command[2], command[3]), ident, 0,
+                                      body.c_str(), int32_t(body.size()));
     if (n <= 0) return 0;
-    out.insert(out.end(), frame, frame + n);
+    out.insert(out.end(), frame.begin(), frame.begin() + n);
     Flush();
     return ident;
 }
@@ -89,6 +91,27 @@ std::string RoomBody(int client) { return "NAME=Bench" + std::to_string(client %
 std::string ChatBody(int client, int message) {
     return "PRIV=" + LoadPersona((client + kRooms) % kClients) + " TEXT=\"pass it wide, " + std::to_string(message) +
            "\"";
+}
+
+int64_t Exchange(Link& link, const char* command, const std::string& body, uint32_t* code, int64_t boundNs,
+                 std::string* answer) {
+    const int64_t start = NowNs();
+    const uint32_t ident = link.Send(command, body);
+    bool answered = false;
+    while (!answered && NowNs() - start < boundNs) {
+        pollfd p{link.fd, short(POLLIN | (link.out.empty() ? 0 : POLLOUT)), 0};
+        if (poll(&p, 1, 10) <= 0) continue;
+        if (p.revents & POLLOUT) link.Flush();
+        if (!link.Receive() && link.in.empty()) return -1;
+        link.TakeFrames([&](const PellFrameT& frame) {
+            if (frame.uIdent == ident) {
+                answered = true;
+                *code = frame.uCode;
+                if (answer != nullptr) answer->assign(frame.pBody, size_t(frame.iBodySize));
+            }
+        });
+    }
+    return answered ? NowNs() - start : -1;
 }
 
 double QuantileMs(const std::vector<int64_t>& sorted, double q) {

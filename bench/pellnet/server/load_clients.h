@@ -57,6 +57,12 @@ struct Link {
     }
 };
 
+// A request on a link and its answer, waited for on the caller's thread;
+// every other frame (the pushes it is sent) is read and dropped. The wait in
+// nanoseconds, or -1 when no answer came within the bound.
+int64_t Exchange(Link& link, const char* command, const std::string& body, uint32_t* code,
+                 int64_t boundNs = int64_t(5000) * 1000000, std::string* answer = nullptr);
+
 // The script's request bodies: client i is persona "load<i>" with password
 // "secret", enters room i % kRooms and writes to the next player of its room.
 std::string LoginBody(int client);

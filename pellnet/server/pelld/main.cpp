@@ -1,6 +1,7 @@
 // pelld: runs the lobby server on 127.0.0.1 until SIGINT or SIGTERM, then
 // says how many sessions it closed and exits (with 130 after Ctrl-C's
-// SIGINT, 0 after SIGTERM). `pelld --help` lists the options.
+// SIGINT, 0 after SIGTERM, 1 when the last write of --data failed).
+// `pelld --help` lists the options.
 // --accounts reads the accounts to create at start (accounts_file.h: one a
 // line, "NAME PASSWORD PERSONA"). --files serves each file of DIR by its
 // name as a server file ('news'), such as the clients' configuration
@@ -139,7 +140,9 @@ void PrintUsage(FILE* out) {
             "  --data DIR         keep in DIR (made when missing) what pelld learns, for its next start:\n"
             "                     the accounts the new-account form made (their password hashes), the\n"
             "                     accounts' lists, the results board and the matches awaiting a report;\n"
-            "                     --matches FILE defaults to DIR/matches\n"
+            "                     --matches FILE defaults to DIR/matches. One pelld a folder (DIR/pelld.lock);\n"
+            "                     a failed write is tried again each second, and a stop whose last write\n"
+            "                     failed says what is lost and exits with 1\n"
             "  --update VERSION   offer a product update to VERSION (at most 63 letters, digits, '.', '_', '-'):\n"
             "                     quib_core.cfg names it, quib_patch.cfg describes it, its files are served\n"
             "                     over HTTP on 127.0.0.1\n"
@@ -352,6 +355,12 @@ int main(int argc, char** argv) {
     const int closed = int(server.ClosedAtStop());
     printf("pelld: stopped on %s; %d session%s closed\n", signal == SIGINT ? "SIGINT" : "SIGTERM", closed,
            closed == 1 ? "" : "s");
+    // A stop that could not keep what it learnt is no ordinary stop.
+    if (!server.KeptLost().empty()) {
+        fflush(stdout);
+        fprintf(stderr, "pelld: --data: not kept at the stop: %s\n", server.KeptLost().c_str());
+        return 1;
+    }
     // SIGTERM is the ordinary stop; Ctrl-C's SIGINT an interruption.
     return signal == SIGINT ? 130 : 0;
 }

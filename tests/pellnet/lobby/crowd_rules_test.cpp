@@ -8,18 +8,24 @@
 // loopback addresses; each case checks what the honest player sees.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <fstream>
+#include <sstream>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "pellnet/server/account_store.h"
 #include "pellnet/server/client_text.h"
+#include "pellnet/server/kept_data.h"
+#include "pellnet/server/kept_state.h"
 #include "pellnet/tagfield.h"
 #include "pellnet/testing/lobby_fixture.h"
 #include "pellnet/testing/raw_socket.h"
@@ -38,6 +44,12 @@ using pellnet::testing::WithText;
 std::vector<std::string> Board(RawSocket& reader) { return pellnet::testing::ResultsBoard(reader); }
 
 int32_t Code(const char* code) { return int32_t(FourCC(code)); }
+
+std::string ReadText(const std::string& path) {
+    std::stringstream text;
+    text << std::ifstream(path, std::ios::binary).rdbuf();
+    return text.str();
+}
 
 constexpr auto& Value = pellnet::testing::FieldText;
 constexpr auto& Number = pellnet::testing::FieldNumber;
@@ -844,6 +856,278 @@ TEST(CrowdRules, ARestartWithTheDataFolderGoesOnWhereTheLastRunEnded) {
     ann.reset();
     bob.reset();
     EXPECT_EQ(system((std::string("rm -rf ") + directory).c_str()), 0);
+}
+
+
+// A folder of its own under /tmp for a server's data, removed with what it holds.
+struct DataFolder {
+    DataFolder() {
+        char pattern[] = "/tmp/pelld-data-XXXXXX";
+        EXPECT_NE(mkdtemp(pattern), nullptr);
+        path = pattern;
+    }
+    ~DataFolder() { EXPECT_EQ(system(("rm -rf " + path).c_str()), 0); }
+    pelld::ServerOptions Options() const {
+        pelld::ServerOptions options = QuickOptions(300);
+        options.dataFolder = path;
+        options.matchNumbersFile = path + "/matches";
+        options.resultsBook = true;
+        return options;
+    }
+    // Why a start would refuse the folder's file now; empty when it takes it.
+    std::string StartError() const {
+        pelld::KeptData data;
+        std::string error;
+        pelld::ParseKeptData(ReadText(path + "/pelld.data"), &data, &error);
+        return error;
+    }
+    std::string path;
+};
+
+// Every list a request takes is one the next start reads, and every list
+// the request refuses is one the reader refuses too: one rule for both,
+// for each text a list may be sent as, and for a list grown past its bound.
+TEST(CrowdRules, AListARequestTakesIsOneTheNextStartReadsAndNoOther) {
+    std::string hundred = "P0";
+    for (int i = 1; i < 100; ++i) hundred += ",P" + std::to_string(i);
+    const char* const texts[] = {"Bob",        "Bob,Cy",  "Bob,Bob", "Bob,bob", "Bob,,Cy", ",Bob", "Bob,",
+                                 "Bob Cy",     "Bo\x01b", "Bob;Cy",  "Bob=Cy",  "\xc3\xa9mile,Bob",
+                                 "\xc3\xa9mi", "SixteenLettersXY"};
+    DataFolder folder;
+    {
+        TestServer server(folder.Options());
+        ASSERT_TRUE(server.Started());
+        auto ann = Player(server, "ann", "Ann");
+        ASSERT_TRUE(ann);
+        std::vector<std::string> cases(std::begin(texts), std::end(texts));
+        cases.push_back(hundred);
+        cases.push_back(hundred + ",P100");
+        for (size_t i = 0; i < cases.size(); ++i) {
+            SCOPED_TRACE(cases[i]);
+            const std::string tag = "T" + std::to_string(i % 15);
+            char body[2048] = "";
+            TagFieldSetString(body, sizeof body, "TAG", tag.c_str());
+            TagFieldSetString(body, sizeof body, "SET", cases[i].c_str());
+            const bool taken = ann->Request("fupd", body) == 0;
+            pelld::KeptData data;
+            std::string error;
+            const bool read =
+                pelld::ParseKeptData("PELLD DATA 1 ROUNDS 1\nLIST ann " + tag + " " + cases[i] + "\n", &data, &error);
+            EXPECT_EQ(taken, read) << error;
+        }
+        // One persona at a time, each once, to the bound.
+        for (int i = 0; i < 100; ++i) ASSERT_EQ(ann->Request("fupd", "TAG=F ADD=P" + std::to_string(i)), 0);
+        EXPECT_EQ(ann->Request("fupd", "TAG=F ADD=P0"), 0) << "one already there";
+        EXPECT_EQ(ann->Request("fupd", "TAG=F ADD=Q"), Code("full"));
+        char blank[64] = "TAG=T0";
+        TagFieldSetString(blank, sizeof blank, "ADD", "Bob Cy");
+        EXPECT_EQ(ann->Request("fupd", blank), Code("uusr"));
+    }
+    EXPECT_EQ(folder.StartError(), "");
+    TestServer again(folder.Options());
+    ASSERT_TRUE(again.Started());
+    EXPECT_EQ(again.Server().DataError(), "");
+}
+
+// What changes while pelld runs reaches the file within seconds, without a
+// stop: the writer's thread writes each change it is handed.
+TEST(CrowdRules, AChangeReachesTheDataFileWhileTheServerRuns) {
+    DataFolder folder;
+    TestServer server(folder.Options());
+    ASSERT_TRUE(server.Started());
+    auto ann = MadeByTheForm(server, "ann@x", "Ann", "127.0.0.51");
+    ASSERT_TRUE(ann);
+    for (const char* list : {"Bob", "Bob,Cy", "Cy"}) {
+        SCOPED_TRACE(list);
+        ASSERT_EQ(ann->Request("fupd", std::string("TAG=F SET=") + list), 0);
+        EXPECT_TRUE(PumpUntil([&] {
+            return ReadText(folder.path + "/pelld.data").find(std::string("LIST ann@x F ") + list + "\n") !=
+                   std::string::npos;
+        }));
+    }
+    EXPECT_NE(ReadText(folder.path + "/pelld.data").find("ACCOUNT ann@x Ann "), std::string::npos);
+}
+
+// A file the server wrote before this one (no NEXTMATCH record, counts as
+// it wrote them) is read as it is, and with its file of match numbers lost
+// no number of its kept match is given again.
+TEST(CrowdRules, AFileTheServerBeforeWroteIsReadAndItsMatchNumberNotGivenAgain) {
+    DataFolder folder;
+    pelld::Account ann, bob;
+    for (pelld::Account* account : {&ann, &bob}) {
+        ASSERT_TRUE(pelld::MakeSalt(account->salt));
+        ASSERT_TRUE(pelld::HashPassword("pw", account->salt, 1000, account->hash));
+    }
+    ann.name = "ann@x", ann.persona = "Ann", bob.name = "bob@x", bob.persona = "Bob";
+    pelld::KeptData before;
+    before.rounds = 1000;
+    before.accounts = {ann, bob};
+    before.lists["bob@x"]["F"] = {"Ann", "Cy"};
+    before.results = {pelld::ResultRow{"Ann", 999999999, 0, 2}, pelld::ResultRow{"Bob", 0, 999999999, 2}};
+    pelld::KeptMatch held;
+    held.number = 5000;
+    held.when = uint32_t(time(nullptr));
+    held.host = held.accounts[0] = "ann@x";
+    held.accounts[1] = "bob@x";
+    before.matches = {held};
+    const std::string text = pelld::WriteKeptData(before);
+    ASSERT_EQ(text.find("NEXTMATCH"), std::string::npos);
+    mkdir(folder.path.c_str(), 0700);
+    std::ofstream(folder.path + "/pelld.data", std::ios::binary) << text;
+    TestServer server(folder.Options());
+    ASSERT_TRUE(server.Started());
+    ASSERT_EQ(server.Server().DataError(), "");
+    auto a = std::make_unique<RawSocket>(server.Port(), "127.0.0.61");
+    auto b = std::make_unique<RawSocket>(server.Port(), "127.0.0.62");
+    ASSERT_TRUE(a->SignIn("ann@x", "pw") && b->SignIn("bob@x", "pw"));
+    std::string answer;
+    ASSERT_EQ(b->Request("fget", "TAG=F", &answer), 0);
+    EXPECT_EQ(Value(answer, "F"), "Ann,Cy");
+    EXPECT_EQ(Board(*a), (std::vector<std::string>{"1,Ann,999999999,0,2", "2,Bob,0,999999999,2"}));
+    MatchName next;
+    ASSERT_TRUE(StartNamedMatch(*a, *b, "cup", &next));
+    EXPECT_GT(std::stoull(next.auth.substr(next.auth.find(':') + 1)), 5000u);
+}
+
+// One pelld a data folder: a second one on it is refused, naming the
+// first, and touches nothing of it; once the first is gone, another starts.
+TEST(CrowdRules, ASecondPelldOnTheDataFolderIsRefusedNamingTheFirst) {
+    DataFolder folder;
+    {
+        pelld::LobbyServer first(folder.Options());
+        ASSERT_EQ(first.DataError(), "");
+        ASSERT_TRUE(first.Start());
+        const std::string numbers = ReadText(folder.path + "/matches");
+        pelld::LobbyServer second(folder.Options());
+        const std::string holder = "in use by another pelld (pid " + std::to_string(getpid()) + ")";
+        EXPECT_NE(second.DataError().find(folder.path + ": " + holder), std::string::npos)
+            << second.DataError();
+        EXPECT_EQ(ReadText(folder.path + "/matches"), numbers) << "the second leased no numbers";
+        first.Stop();
+    }
+    pelld::LobbyServer later(folder.Options());
+    EXPECT_EQ(later.DataError(), "");
+}
+
+// A match kept across a restart is named by its number, and judged once:
+// the stop closes its players' sessions as the server goes, no player's
+// leaving, and the next start's report settles it. With the file of match
+// numbers lost, numbers still go on past every one given, and the folder
+// still reads.
+TEST(CrowdRules, AKeptMatchKeepsItsNumberAndOneVerdictAndNoNumberComesAgain) {
+    DataFolder folder;
+    MatchName held;
+    {
+        auto first = std::make_unique<TestServer>(folder.Options());
+        ASSERT_TRUE(first->Started());
+        auto ann = MadeByTheForm(*first, "ann@x", "Ann", "127.0.0.31");
+        auto bob = MadeByTheForm(*first, "bob@x", "Bob", "127.0.0.32");
+        ASSERT_TRUE(ann && bob);
+        ASSERT_TRUE(StartNamedMatch(*ann, *bob, "cup", &held));
+        ASSERT_EQ(ann->Request("rank", held.Report("NAME0=Ann NAME1=Bob", "SCORE0=3 SCORE1=1")), 0);
+        first->Server().Stop();
+        EXPECT_EQ(first->CountLogged("pelld: match"), 0) << "no verdict at the stop";
+    }
+    const std::string number = held.auth.substr(held.auth.find(':') + 1);
+    uint64_t highest = 0;  // the highest number given before the file of numbers is lost
+    {
+        TestServer second(folder.Options());
+        ASSERT_TRUE(second.Started());
+        auto bob = std::make_unique<RawSocket>(second.Port(), "127.0.0.32");
+        ASSERT_TRUE(bob->SignIn("bob@x", "pw"));
+        ASSERT_EQ(bob->Request("rank", held.Report("NAME0=Ann NAME1=Bob", "SCORE0=3 SCORE1=1")), 0);
+        EXPECT_EQ(second.CountLogged("pelld: match pelld:" + number + ": Ann 3, Bob 1 (the first wins)"), 1);
+        EXPECT_EQ(second.CountLogged("pelld: match"), 1);
+        // A second match held at this stop, for the next start to find.
+        auto ann = std::make_unique<RawSocket>(second.Port(), "127.0.0.31");
+        ASSERT_TRUE(ann->SignIn("ann@x", "pw"));
+        MatchName next;
+        ASSERT_TRUE(StartNamedMatch(*ann, *bob, "final", &next));
+        ASSERT_EQ(ann->Request("rank", next.Report("NAME0=Ann NAME1=Bob", "SCORE0=1 SCORE1=0")), 0);
+        highest = std::stoull(next.auth.substr(next.auth.find(':') + 1));
+    }
+    ASSERT_EQ(unlink((folder.path + "/matches").c_str()), 0);
+    for (int start = 0; start < 2; ++start) {
+        SCOPED_TRACE(start);
+        TestServer server(folder.Options());
+        ASSERT_TRUE(server.Started());
+        ASSERT_EQ(server.Server().DataError(), "");
+        ASSERT_EQ(server.Server().MatchNumbersError(), "");
+        auto ann = std::make_unique<RawSocket>(server.Port(), "127.0.0.31");
+        auto bob = std::make_unique<RawSocket>(server.Port(), "127.0.0.32");
+        ASSERT_TRUE(ann->SignIn("ann@x", "pw") && bob->SignIn("bob@x", "pw"));
+        MatchName later;
+        ASSERT_TRUE(StartNamedMatch(*ann, *bob, "again" + std::to_string(start), &later));
+        const uint64_t given = std::stoull(later.auth.substr(later.auth.find(':') + 1));
+        EXPECT_GT(given, highest);
+        highest = given;
+    }
+    EXPECT_EQ(folder.StartError(), "");
+}
+
+// An account that expires takes its persona's places on others' lists and
+// its lines of the board and the book with it: whoever takes the persona
+// next starts with nothing of its, now and after a restart.
+TEST(CrowdRules, AnExpiredAccountLeavesOthersListsTheBoardAndTheBook) {
+    DataFolder folder;
+    pelld::ServerOptions options = folder.Options();
+    options.unusedAccountExpiryMs = 2000;
+    {
+        TestServer server(options);
+        ASSERT_TRUE(server.Started());
+        auto gus = MadeByTheForm(server, "gus@x", "Gus", "127.0.0.41");  // stays signed in: stays
+        auto fay = MadeByTheForm(server, "fay@x", "Fay", "127.0.0.42");
+        ASSERT_TRUE(gus && fay);
+        MatchName match;
+        ASSERT_TRUE(StartNamedMatch(*gus, *fay, "cup", &match));
+        const std::string report = match.Report("NAME0=Gus NAME1=Fay", "SCORE0=0 SCORE1=2");
+        ASSERT_EQ(gus->Request("rank", report), 0);
+        ASSERT_EQ(fay->Request("rank", report), 0);
+        ASSERT_EQ(gus->Request("fupd", "TAG=F SET=Cy,fay,Dee"), 0);
+        ASSERT_EQ(gus->Request("fupd", "TAG=B ADD=Fay"), 0);
+        ASSERT_EQ(Board(*gus), (std::vector<std::string>{"1,Fay,1,0,0", "2,Gus,0,1,0"}));
+        fay.reset();
+        ASSERT_TRUE(PumpUntil([&] { return server.CountLogged("account fay@x expired") == 1; }));
+        std::string answer;
+        ASSERT_EQ(gus->Request("fget", "TAG=F", &answer), 0);
+        EXPECT_EQ(Value(answer, "F"), "Cy,Dee");
+        ASSERT_EQ(gus->Request("fget", "TAG=B", &answer), 0);
+        EXPECT_EQ(Value(answer, "B"), "");
+        EXPECT_EQ(Board(*gus), (std::vector<std::string>{"1,Gus,0,1,0"}));
+        EXPECT_EQ(gus->Request("sbdt", "VIEW=Results USER=Fay"), Code("nsbk"));
+        auto newFay = MadeByTheForm(server, "fay2@x", "Fay", "127.0.0.43");
+        ASSERT_TRUE(newFay);
+        EXPECT_EQ(newFay->Request("sbdt", "VIEW=Results USER=Fay"), Code("nsbk"));
+    }
+    const std::string kept = ReadText(folder.path + "/pelld.data");
+    EXPECT_EQ(kept.find("fay@x"), std::string::npos) << kept;
+    EXPECT_EQ(kept.find("RESULT Fay"), std::string::npos) << kept;
+    EXPECT_NE(kept.find("LIST gus@x F Cy,Dee\n"), std::string::npos) << kept;
+}
+
+// A write that fails is logged, tried again each second until it passes;
+// a stop whose last write fails says what is lost.
+TEST(CrowdRules, AFailedWriteIsLoggedTriedAgainAndAStopSaysWhatIsLost) {
+    DataFolder folder;
+    const std::string blocker = folder.path + "/pelld.data.new";  // where each write goes first
+    ASSERT_EQ(mkdir(blocker.c_str(), 0700), 0);
+    auto server = std::make_unique<TestServer>(folder.Options());
+    ASSERT_TRUE(server->Started());
+    auto ann = Player(*server, "ann", "Ann");
+    ASSERT_TRUE(ann);
+    EXPECT_TRUE(PumpUntil([&] { return server->CountLogged("what pelld keeps is not kept: ") == 1; }));
+    EXPECT_EQ(server->CountLogged("Is a directory; tried again each second"), 1);
+    ASSERT_EQ(rmdir(blocker.c_str()), 0);
+    EXPECT_TRUE(PumpUntil([&] { return server->CountLogged("what pelld keeps is written again") == 1; }));
+    EXPECT_EQ(folder.StartError(), "");
+    ASSERT_EQ(mkdir(blocker.c_str(), 0700), 0);
+    ASSERT_EQ(ann->Request("fupd", "TAG=F ADD=Bob"), 0);
+    server->Server().Stop();
+    EXPECT_NE(server->Server().KeptLost().find("Is a directory; what changed since "), std::string::npos)
+        << server->Server().KeptLost();
+    EXPECT_NE(server->Server().KeptLost().find(" UTC is lost"), std::string::npos) << server->Server().KeptLost();
+    EXPECT_EQ(server->CountLogged("what pelld keeps is not kept at its stop: "), 1);
+    EXPECT_EQ(ReadText(folder.path + "/pelld.data").find("Bob"), std::string::npos);
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // pelld's data file read back as outside data: what it wrote comes back the
 // same, and a file of any other shape is refused whole, naming its line.
 #include "pellnet/server/kept_data.h"
+#include "pellnet/server/kept_values.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,8 @@ TEST(KeptData, WhatPelldWritesItReadsBackTheSame) {
                              "RESULT Ann 2 0 1\n"
                              "RESULT Bob 0 2 1\n"
                              "MATCH 1025 1798000000 ann@x ann@x bob 0 1 3,1,0,1,- -\n"
-                             "MATCH 1026 1798000001 bob ann@x bob 0 0 - 1,1,0,0,4c3120\n";
+                             "MATCH 1026 1798000001 bob ann@x bob 0 0 - 1,1,0,0,4c3120\n"
+                             "NEXTMATCH 2049\n";
     KeptData data;
     std::string error;
     ASSERT_TRUE(ParseKeptData(text, &data, &error)) << error;
@@ -39,6 +41,7 @@ TEST(KeptData, WhatPelldWritesItReadsBackTheSame) {
     EXPECT_TRUE(data.matches[0].reports[0].vanished[1]);
     EXPECT_FALSE(data.matches[0].reports[1].in);
     EXPECT_EQ(data.matches[1].reports[1].league, "L1 ");
+    EXPECT_EQ(data.nextMatch, 2049u);
     EXPECT_EQ(WriteKeptData(data), text);
     EXPECT_TRUE(ParseKeptData(kHeader, &data, &error)) << "nothing kept yet";
 }
@@ -69,7 +72,6 @@ TEST(KeptData, AnyOtherFileIsRefusedWholeNamingItsLine) {
         {kHeader + "LIST ann@x F Bob\nLIST ann@x F Cy\n", "line 3"},
         {kHeader + "LIST ann@x F " + std::string(16, 'p') + "\n", "line 2"},
         {kHeader + "RESULT Ann 1 2\n", "line 2"},
-        {kHeader + "RESULT Ann 1 2 3000000000\n", "line 2"},
         {kHeader + "RESULT Ann 1 2 3\nRESULT ann 0 0 0\n", "line 3"},
         {kHeader + "RESULT Ann 01 2 3\n", "line 2"},
         {kHeader + "MATCH 0 1798000000 ann@x ann@x bob 0 0 - -\n", "line 2"},
@@ -83,6 +85,12 @@ TEST(KeptData, AnyOtherFileIsRefusedWholeNamingItsLine) {
         {kHeader + "MATCH 7 1798000000 ann@x ann@x bob 0 0 3,1,0,0,4 -\n", "line 2"},
         {kHeader + "MATCH 7 1798000000 ann@x ann@x bob 0 0 3,1,0,0,00 -\n", "line 2"},
         {kHeader + match + match, "line 3"},
+        {kHeader + "NEXTMATCH 0\n", "line 2"},
+        {kHeader + "NEXTMATCH 4611686018427387905\n", "line 2"},
+        {kHeader + "NEXTMATCH 5\nNEXTMATCH 6\n", "line 3"},
+        {kHeader + "NEXTMATCH 5 6\n", "line 2"},
+        {kHeader + "RESULT Ann 1 2 2147483648\n", "line 2"},
+        {kHeader + "LIST ann@x SixteenLettersXY Bob\n", "line 2"},
         {kHeader + "\n", "line 2"},
         {kHeader + "RESULT Ann 1 2 3\r\n", "line 2"},
         {kHeader + std::string("RESULT Ann 1 2 3\0\n", 18), "line 2"},
@@ -94,6 +102,33 @@ TEST(KeptData, AnyOtherFileIsRefusedWholeNamingItsLine) {
         EXPECT_FALSE(ParseKeptData(c.text, &data, &error));
         EXPECT_EQ(error.rfind(std::string(c.line) + ": ", 0), 0u) << error;
     }
+}
+
+// What a run can hold, its next start reads: the counts pelld does not
+// bound (matches, the board's counts up to what a count holds) are not
+// bounded by the reader either, and the bounds it has are pelld's own.
+TEST(KeptData, WhatARunCanHoldItsNextStartReads) {
+    KeptData held;
+    held.rounds = 1000;
+    for (uint64_t n = 1; n <= 9000; ++n) {
+        pelld::KeptMatch match;
+        match.number = n;
+        match.when = 1798000000;
+        match.host = match.accounts[0] = "ann@x";
+        match.accounts[1] = "bob";
+        held.matches.push_back(match);
+    }
+    held.results.push_back(pelld::ResultRow{"Ann", INT32_MAX, INT32_MAX, 0});
+    std::vector<std::string>& full = held.lists["ann@x"]["F"];
+    for (size_t i = 0; i < pelld::kMaxListEntries; ++i) full.push_back("Player" + std::to_string(i));
+    for (size_t tag = 1; tag < pelld::kMaxListTags; ++tag) held.lists["ann@x"]["T" + std::to_string(tag)] = {"Bob"};
+    const std::string text = WriteKeptData(held);
+    KeptData read;
+    std::string error;
+    ASSERT_TRUE(ParseKeptData(text, &read, &error)) << error;
+    EXPECT_EQ(WriteKeptData(read), text);
+    held.lists["ann@x"]["T99"] = {"Bob"};
+    EXPECT_FALSE(ParseKeptData(WriteKeptData(held), &read, &error)) << "a list more than an account may have";
 }
 
 }  // namespace

@@ -45,6 +45,7 @@ TEST(MatchNumbers, AFileIsTakenOnlyWhenItIsOneNumberThatCannotWrap) {
     } cases[] = {
         {"NEXT 1", 1},
         {"NEXT 7\n", 7},
+        {"NEXT 4611686018427386880\n", MatchNumbers::kMaxNext - MatchNumbers::kLease},
         {"NEXT 4611686018427387904\n", MatchNumbers::kMaxNext},
         {"NEXT 4611686018427387905\n", 0},
         {"NEXT 18446744073709551615\n", 0},
@@ -72,7 +73,13 @@ TEST(MatchNumbers, AFileIsTakenOnlyWhenItIsOneNumberThatCannotWrap) {
         NumbersFolder folder;
         folder.Write(c.text);
         MatchNumbers numbers(folder.file);
-        if (c.first == 0) {
+        if (c.text == "NEXT 4611686018427387904\n") {
+            // The last number a file may hold: the file is taken, and holds
+            // nothing past it, so no number is left to give.
+            EXPECT_EQ(numbers.StartError(), "");
+            EXPECT_EQ(numbers.Next(), 0u);
+            EXPECT_EQ(folder.Read(), c.text);
+        } else if (c.first == 0) {
             EXPECT_NE(numbers.StartError().find("not a file of match numbers"), std::string::npos)
                 << numbers.StartError();
             EXPECT_FALSE(numbers.Ready());

@@ -84,6 +84,7 @@ class Pelld {
         return 0;
     }
     void Signal(int signal) const { kill(m_Pid, signal); }
+    pid_t Pid() const { return m_Pid; }
 
   private:
     pid_t m_Pid = -1;
@@ -179,8 +180,50 @@ TEST(PelldProgram, ADataFolderPelldCannotReadStopsItWithExitCode2) {
     ASSERT_NE(fresh.Await("pelld listening on 127.0.0.1:"), 0u) << fresh.Output();
     fresh.Signal(SIGTERM);
     EXPECT_EQ(fresh.Wait(10), 0) << fresh.Output();
-    EXPECT_EQ(ReadFile(folder.path + "/new/pelld.data"), "PELLD DATA 1 ROUNDS 10\n");
+    EXPECT_EQ(ReadFile(folder.path + "/new/pelld.data"), "PELLD DATA 1 ROUNDS 10\nNEXTMATCH 1025\n");
     EXPECT_EQ(ReadFile(folder.path + "/new/matches"), "NEXT 1025\n") << "the match numbers go on in the same folder";
+}
+
+// One pelld a data folder: a second one on it exits 2 at once, naming the
+// first; the first goes on, and what it keeps is whole after its stop.
+TEST(PelldProgram, ASecondPelldOnTheDataFolderExits2NamingTheFirst) {
+    Folder folder;
+    const std::string data = folder.path + "/data";
+    Pelld first({"--data", data, "--iterations", "10"}, folder.path + "/first.log");
+    ASSERT_NE(first.Await("pelld listening on 127.0.0.1:"), 0u) << first.Output();
+    const std::string numbers = ReadFile(data + "/matches");
+    Pelld second({"--data", data, "--iterations", "10"}, folder.path + "/second.log");
+    EXPECT_EQ(second.Wait(10), 2) << second.Output();
+    EXPECT_NE(second.Output().find("pelld: --data: " + data + ": in use by another pelld (pid " +
+                                   std::to_string(first.Pid()) + "); one pelld a data folder"),
+              std::string::npos)
+        << second.Output();
+    EXPECT_EQ(ReadFile(data + "/matches"), numbers);
+    first.Signal(SIGTERM);
+    EXPECT_EQ(first.Wait(10), 0) << first.Output();
+    Pelld third({"--data", data, "--iterations", "10"}, folder.path + "/third.log");
+    EXPECT_NE(third.Await("pelld listening on 127.0.0.1:"), 0u) << third.Output();
+}
+
+// A data folder pelld cannot write to: each failed write is logged and
+// tried again, and SIGTERM says what is lost and exits 1, not 0.
+TEST(PelldProgram, AStopWhoseLastWriteFailedSaysWhatIsLostAndExits1) {
+    Folder folder;
+    const std::string data = folder.path + "/data";
+    mkdir(data.c_str(), 0700);
+    mkdir((data + "/pelld.data.new").c_str(), 0700);  // each write goes there first
+    Pelld pelld({"--data", data, "--iterations", "10"}, folder.path + "/pelld.log");
+    ASSERT_NE(pelld.Await("pelld listening on 127.0.0.1:"), 0u) << pelld.Output();
+    for (int i = 0; i < 1000 && pelld.Output().find("what pelld keeps is not kept: ") == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    pelld.Signal(SIGTERM);
+    EXPECT_EQ(pelld.Wait(10), 1) << pelld.Output();
+    EXPECT_NE(pelld.Output().find("what pelld keeps is not kept: " + data + "/pelld.data: cannot be written: "),
+              std::string::npos)
+        << pelld.Output();
+    const std::string lost = "/pelld.data: cannot be written: Is a directory; what changed since the start is lost";
+    EXPECT_NE(pelld.Output().find("pelld: --data: not kept at the stop: " + data + lost), std::string::npos)
+        << pelld.Output();
 }
 
 }  // namespace
