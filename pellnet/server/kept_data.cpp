@@ -1,6 +1,8 @@
 // pelld's data file; see kept_data.h.
 #include "pellnet/server/kept_data.h"
 
+#include <arpa/inet.h>
+
 #include <set>
 
 #include "pellnet/lobbyapi.h"
@@ -133,6 +135,12 @@ std::string WriteKeptData(const KeptData& data) {
         text += "MATCH " + std::to_string(m.number) + " " + std::to_string(m.when) + " " + m.host + " " +
                 m.accounts[0] + " " + m.accounts[1] + " " + (m.removed[0] ? "1" : "0") + " " +
                 (m.removed[1] ? "1" : "0") + " " + KeptReportText(m.reports[0]) + " " + KeptReportText(m.reports[1]) + "\n";
+    for (const auto& [account, address] : data.owners) {
+        char dotted[INET_ADDRSTRLEN] = "";
+        const in_addr a{address};
+        inet_ntop(AF_INET, &a, dotted, sizeof dotted);
+        text += "OWNER " + account + " " + dotted + "\n";
+    }
     return text;
 }
 
@@ -221,6 +229,15 @@ bool ParseKeptData(const std::string& text, KeptData* data, std::string* error) 
             if (!numbers.insert(m.number).second) return RefuseKept(error, number, "the match number twice");
             if (data->matches.size() >= kMaxKeptMatches) return RefuseKept(error, number, "too many matches");
             data->matches.push_back(std::move(m));
+        } else if (kind == "OWNER") {
+            in_addr address{};
+            if (f.size() != 3) return RefuseKept(error, number, "OWNER takes account address");
+            if (!IsKeptName(f[1])) return RefuseKept(error, number, "not an account's name");
+            // Dotted decimal as written, four parts: inet_pton takes no other form.
+            if (inet_pton(AF_INET, f[2].c_str(), &address) != 1) return RefuseKept(error, number, "not an IPv4 address");
+            if (data->owners.count(f[1]) != 0) return RefuseKept(error, number, "the owner of " + f[1] + " twice");
+            if (data->owners.size() >= kMaxKeptOwners) return RefuseKept(error, number, "too many owners");
+            data->owners[f[1]] = address.s_addr;
         } else {
             return RefuseKept(error, number, "no record of a pelld data file");
         }

@@ -15,10 +15,13 @@
  *   MATCH number when host account0 account1 removed0 removed1 report0 report1
  *       a match awaiting its report; a report is "-" or
  *       "score0,score1,vanished0,vanished1,league" with league "-" or hex
+ *   OWNER account address
+ *       the IPv4 address (dotted) an account last signed in from with its
+ *       password: its owner's tries go first after a restart too
  * Names and personas keep the text rule of the wire (client_text.h), each
  * count stays within the server's bounds, and nothing comes twice (an
  * account's name or persona, an account's list, a board's persona, a
- * match's number); anything else refuses the whole file, naming its line.
+ * match's number, an account's owner); anything else refuses the whole file, naming its line.
  * Pure functions; any thread.
  */
 #ifndef PELLNET_SERVER_KEPT_DATA_H
@@ -50,6 +53,7 @@ struct KeptData {
     std::map<std::string, std::map<std::string, std::vector<std::string>>> lists;  // account -> tag -> personas
     std::vector<ResultRow> results;
     std::vector<KeptMatch> matches;
+    std::map<std::string, uint32_t> owners;  // account -> address (network order)
 };
 
 // Bounds of what a file may hold, beyond which it is no file pelld wrote.
@@ -59,6 +63,8 @@ constexpr size_t kMaxKeptListTags = 16;
 constexpr size_t kMaxKeptListEntries = 100;
 constexpr size_t kMaxKeptResults = 1u << 20;
 constexpr size_t kMaxKeptMatches = 8192;
+// Owners: one per account kept here or read from the accounts file.
+constexpr size_t kMaxKeptOwners = 2 * kMaxKeptAccounts;
 constexpr int32_t kMaxKeptCount = 1000000000;
 
 std::string WriteKeptData(const KeptData& data);

@@ -40,6 +40,8 @@ KeptData KeptBoards(LobbyServer::Impl& impl) {
         if (kept.host.empty() || kept.accounts[0].empty() || kept.accounts[1].empty()) continue;
         data.matches.push_back(std::move(kept));
     }
+    for (const auto& [account, address] : impl.ownerAddresses)
+        if (data.owners.size() < kMaxKeptOwners && accounts.Find(account, nullptr)) data.owners[account] = address;
     return data;
 }
 
@@ -121,6 +123,8 @@ void RestoreKept(LobbyServer::Impl& impl, const KeptData& data) {
     for (const auto& [name, tags] : data.lists)
         if (accounts.Find(name, nullptr)) impl.lists[name] = tags;
     RestoreResults(impl.ranking, impl.statbooks, data.results);
+    for (const auto& [name, address] : data.owners)
+        if (accounts.Find(name, nullptr)) impl.ownerAddresses[name] = address;
     const int64_t now = NowMs();
     for (const KeptMatch& kept : data.matches) {
         Account players[2], host;

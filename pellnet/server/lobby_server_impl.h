@@ -262,7 +262,8 @@ struct LobbyServer::Impl {
     KeyedBuckets creationsByAddress;  // ServerOptions::accountsPerAddressPerHour
     SharedWindow creations;           // ServerOptions::accountsPerHour, shared among addresses
     OneAtATime waitingTries;  // the address keys of sign-ins that wait, the account keys of those that hash
-    // Where each account last signed in with its password: as many as accounts.
+    // Where each account last signed in with its password (or was made):
+    // as many as accounts; kept in the data folder.
     std::map<std::string, uint32_t> ownerAddresses;
     // The signed-in sessions by persona, under the lobby's comparison: a
     // message finds its receiver without a walk of every session.
@@ -852,6 +853,8 @@ struct LobbyServer::Impl {
             if (!result.ok || !server.m_Accounts.AddHashed(account))
                 return Alert(pending.command, Code("dupl"), 20);
             server.m_Accounts.Find(account.name, &account);
+            // Whoever made it with its password is its owner.
+            ownerAddresses[account.name] = s.address.s_addr;
         } else if (!result.ok || !SameHash(result.hash, account.hash)) {
             signInTries.Failed(AccountKey(account.name), NowMs());
             signInTries.Failed(AddressKey(s), NowMs());

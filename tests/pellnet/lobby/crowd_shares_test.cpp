@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <string>
@@ -263,30 +264,51 @@ TEST(CrowdShares, HashingGoesFirstToTheAddressWithTheFewestTries) {
     EXPECT_LT(server.CountLogged("sign-in of ann refused"), kGuessers / 2);
 }
 
-// A session of another address keeps a wrong try of Ann's account waiting
-// out its slow-down, again and again; Ann, from where she signed in
-// before, mistypes once and then signs in at once.
-TEST(CrowdShares, TheOwnerWaitsForNoOtherAddress) {
+// Sessions of another address keep wrong tries of Ann's account waiting
+// out their slow-down, again and again; Ann, from where she made her
+// account and signed in before, mistypes once and then signs in at once,
+// in the same run and after a restart on the data folder.
+TEST(CrowdShares, TheOwnerWaitsForNoOtherAddressAfterARestartToo) {
+    char directory[] = "/tmp/pelld-owner-XXXXXX";
+    ASSERT_NE(mkdtemp(directory), nullptr);
     pelld::ServerOptions options;
-    TestServer server(options);
-    ASSERT_TRUE(server.Started());
-    ASSERT_TRUE(server.AddAccount("ann", "pw", "Ann"));
-    {
-        RawSocket before(server.Port(), "127.0.0.200");
-        ASSERT_TRUE(before.SignIn("ann", "pw"));
+    options.dataFolder = directory;
+    for (const bool restart : {false, true}) {
+        SCOPED_TRACE(restart ? "after a restart" : "in the same run");
+        if (!restart) {
+            TestServer first(options);
+            ASSERT_TRUE(first.Started());
+            RawSocket made(first.Port(), "127.0.0.200");
+            ASSERT_EQ(made.Request("conn", ""), 0);
+            ASSERT_EQ(made.Request("ctxs", CreateForm("ann@x")), 0);
+        }
+        TestServer server(options);
+        ASSERT_TRUE(server.Started());
+        ASSERT_EQ(server.Server().DataError(), "");
+        if (!restart) {
+            RawSocket before(server.Port(), "127.0.0.200");
+            ASSERT_TRUE(before.SignIn("ann@x", "pw"));
+        }
+        ASSERT_TRUE(PumpUntil([&] { return server.Server().LoggedInCount() == 0; }));
+        RawSocket guesser(server.Port(), "127.0.0.10");
+        ASSERT_EQ(guesser.Request("conn", ""), 0);
+        for (int i = 0; i < 4; ++i)
+            ASSERT_EQ(guesser.Request("auth", "NAME=ann@x PASS=guess", nullptr, 20000), Code("pass"));
+        // Its next tries wait out the slow-down of the account and the address.
+        Crowd queued;
+        for (int i = 0; i < 8; ++i) {
+            queued.push_back(std::make_unique<RawSocket>(server.Port(), "127.0.0.10"));
+            ASSERT_EQ(queued.back()->Request("conn", ""), 0);
+            ASSERT_TRUE(queued.back()->Write(EncodeFrame(FourCC("auth"), 77, "NAME=ann@x PASS=guess")));
+        }
+        RawSocket ann(server.Port(), "127.0.0.200");
+        ASSERT_EQ(ann.Request("conn", ""), 0);
+        EXPECT_EQ(ann.Request("auth", "NAME=ann@x PASS=typo"), Code("pass"));
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(ann.Request("auth", "NAME=ann@x PASS=pw"), 0);
+        EXPECT_LT(MsSince(start), 1000) << "no wait for the guesser's tries";
     }
-    ASSERT_TRUE(PumpUntil([&] { return server.Server().LoggedInCount() == 0; }));
-    RawSocket guesser(server.Port(), "127.0.0.10");
-    ASSERT_EQ(guesser.Request("conn", ""), 0);
-    for (int i = 0; i < 4; ++i) ASSERT_EQ(guesser.Request("auth", "NAME=ann PASS=guess", nullptr, 20000), Code("pass"));
-    // Its next try waits out the slow-down of the account and the address.
-    ASSERT_TRUE(guesser.Write(EncodeFrame(FourCC("auth"), 77, "NAME=ann PASS=guess")));
-    RawSocket ann(server.Port(), "127.0.0.200");
-    ASSERT_EQ(ann.Request("conn", ""), 0);
-    EXPECT_EQ(ann.Request("auth", "NAME=ann PASS=typo"), Code("pass"));
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(ann.Request("auth", "NAME=ann PASS=pw"), 0);
-    EXPECT_LT(MsSince(start), 1000) << "no wait for the guesser's try";
+    EXPECT_EQ(system((std::string("rm -rf ") + directory).c_str()), 0);
 }
 
 // Eve reads nothing while others' pushes fill her share of output: the

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+
 #include <string>
 
 namespace {
@@ -25,7 +27,9 @@ TEST(KeptData, WhatPelldWritesItReadsBackTheSame) {
                              "RESULT Ann 2 0 1\n"
                              "RESULT Bob 0 2 1\n"
                              "MATCH 1025 1798000000 ann@x ann@x bob 0 1 3,1,0,1,- -\n"
-                             "MATCH 1026 1798000001 bob ann@x bob 0 0 - 1,1,0,0,4c3120\n";
+                             "MATCH 1026 1798000001 bob ann@x bob 0 0 - 1,1,0,0,4c3120\n"
+                             "OWNER ann@x 127.0.0.200\n"
+                             "OWNER carol 10.1.2.3\n";
     KeptData data;
     std::string error;
     ASSERT_TRUE(ParseKeptData(text, &data, &error)) << error;
@@ -39,6 +43,7 @@ TEST(KeptData, WhatPelldWritesItReadsBackTheSame) {
     EXPECT_TRUE(data.matches[0].reports[0].vanished[1]);
     EXPECT_FALSE(data.matches[0].reports[1].in);
     EXPECT_EQ(data.matches[1].reports[1].league, "L1 ");
+    EXPECT_EQ(data.owners["ann@x"], htonl(0x7F0000C8));
     EXPECT_EQ(WriteKeptData(data), text);
     EXPECT_TRUE(ParseKeptData(kHeader, &data, &error)) << "nothing kept yet";
 }
@@ -86,6 +91,13 @@ TEST(KeptData, AnyOtherFileIsRefusedWholeNamingItsLine) {
         {kHeader + "\n", "line 2"},
         {kHeader + "RESULT Ann 1 2 3\r\n", "line 2"},
         {kHeader + std::string("RESULT Ann 1 2 3\0\n", 18), "line 2"},
+        {kHeader + "OWNER ann@x\n", "line 2"},
+        {kHeader + "OWNER ann@x 127.0.0\n", "line 2"},
+        {kHeader + "OWNER ann@x 127.0.0.256\n", "line 2"},
+        {kHeader + "OWNER ann@x 0x7f.0.0.1\n", "line 2"},
+        {kHeader + "OWNER ann@x ::1\n", "line 2"},
+        {kHeader + "OWNER an\x01n 127.0.0.1\n", "line 2"},
+        {kHeader + "OWNER ann@x 127.0.0.1\nOWNER ann@x 127.0.0.2\n", "line 3"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
