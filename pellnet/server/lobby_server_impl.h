@@ -736,7 +736,7 @@ struct LobbyServer::Impl {
             bool nextEstablished = false;
             for (Session& s : sessions) {
                 if (s.closing || !HashMayStart(s, now)) continue;
-                const bool established = EstablishedAccount(matchResults, s.hashing->account.userId);
+                const bool established = EstablishedAccount(matchResults, server.m_Accounts, s.hashing->account.userId);
                 if (next == nullptr || established > nextEstablished ||
                     (established == nextEstablished && hashing[s.address.s_addr] < hashing[next->address.s_addr]))
                     next = &s, nextEstablished = established;
@@ -1343,7 +1343,7 @@ struct LobbyServer::Impl {
     PlaceHolder HolderOf(const Session& s) {
         const Session* owner = s.loggedIn ? &s : s.tickerOf != 0 ? FindSession(s.tickerOf) : nullptr;
         if (owner == nullptr || !owner->loggedIn) return PlaceHolder{s.address.s_addr, "", false};
-        return PlaceHolder{s.address.s_addr, owner->account, EstablishedAccount(matchResults, owner->userId)};
+        return PlaceHolder{s.address.s_addr, owner->account, EstablishedAccount(matchResults, server.m_Accounts, owner->userId)};
     }
 
     // The sessions' places, oldest first, for the shared bound: all of

@@ -6,8 +6,9 @@
  * takes the place of whoever holds the most (the address, then within it
  * the account), or is refused when nobody holds more than it would.
  *
- * Established holders (accounts that settled matches against several
- * others, a receiver's friends) keep a reserved part of the places: the
+ * Established holders (accounts of the accounts file, and those that
+ * settled matches against several established ones, match_results.h; a
+ * receiver's friends) keep a reserved part of the places: the
  * others together never hold more than the rest, and never take an
  * established holder's place. So no crowd of names that cost nothing to
  * make can shut out one that cost play to earn.

@@ -46,22 +46,26 @@ std::string StartMatch(RawSocket& host, RawSocket& guest, const std::string& gam
     return started == 0 ? answer : "";
 }
 
-std::unique_ptr<RawSocket> SignedIn(TestServer& server, const std::string& name, const std::string& address) {
+// A free account (as the form makes it), or one of the accounts file,
+// signed in from `address`.
+std::unique_ptr<RawSocket> SignedIn(TestServer& server, const std::string& name, const std::string& address,
+                                    bool fromAccountsFile = false) {
     std::string persona = name;
     persona[0] = char(toupper(persona[0]));
-    if (!server.AddAccount(name, "pw", persona)) return nullptr;
+    if (!(fromAccountsFile ? server.AddAccount(name, "pw", persona) : server.AddFreeAccount(name, "pw", persona)))
+        return nullptr;
     auto socket = std::make_unique<RawSocket>(server.Port(), address);
     return socket->SignIn(name, "pw") ? std::move(socket) : nullptr;
 }
 
-// Eve settles a match with each of three others and signs out; Fay, her
-// friend, stays signed in from an address of her own.
+// Eve, of the accounts file, settles a match with each of three others and
+// signs out; Fay, her friend, stays signed in from an address of her own.
 struct Honest {
     std::unique_ptr<RawSocket> fay;
 };
 bool Establish(TestServer& server, Honest* honest) {
-    auto eve = SignedIn(server, "eve", "127.0.0.200");
-    honest->fay = SignedIn(server, "fay", "127.0.0.201");
+    auto eve = SignedIn(server, "eve", "127.0.0.200", true);
+    honest->fay = SignedIn(server, "fay", "127.0.0.201", true);
     if (!eve || !honest->fay || eve->Request("fupd", "TAG=FRIEND ADD=Fay") != 0) return false;
     for (int i = 0; i < 3; ++i) {
         const std::string name = "opp" + std::to_string(i);
@@ -231,6 +235,47 @@ TEST(CrowdShares, AFullBoundLeavesTheEstablishedTheirRoomAndNewcomersTheirShare)
         ExpectEstablishedPlays(server, honest);
         bound.newcomer(server, crowd);
     }
+}
+
+// Free accounts that settle matches in rings, each against three others
+// with agreeing reports, earn no standing: with the sessions full of them
+// (all signed in, from six addresses), a newcomer of a fresh address still
+// takes the place of one, and Eve, of the accounts file, plays and hears
+// her friend as before.
+TEST(CrowdShares, FreeAccountsPlayingEachOtherEarnNoStanding) {
+    constexpr int kRing = 15;
+    pelld::ServerOptions options;
+    options.maxSessions = kRing + 1;
+    TestServer server(options);
+    ASSERT_TRUE(server.Started());
+    Honest honest;
+    ASSERT_TRUE(Establish(server, &honest));
+    ASSERT_TRUE(PumpUntil([&] { return server.Server().LoggedInCount() == 1; })) << "only Fay stays";
+    Crowd ring;
+    for (int i = 0; i < kRing; ++i) {
+        ring.push_back(SignedIn(server, "r" + std::to_string(i), CrowdAddress(i, 6)));
+        ASSERT_TRUE(ring.back()) << i;
+    }
+    for (int i = 0; i < kRing; ++i)
+        for (int step = 1; step <= 2; ++step) {
+            const int j = (i + step) % kRing;
+            const std::string game = "ring" + std::to_string(i) + "-" + std::to_string(j);
+            const std::string start = StartMatch(*ring[size_t(i)], *ring[size_t(j)], game);
+            ASSERT_FALSE(start.empty()) << game;
+            const std::string report = "NAME0=R" + std::to_string(i) + " NAME1=R" + std::to_string(j) +
+                                       " WHEN=" + std::to_string(Number(start, "WHEN")) + " AUTH=" +
+                                       Value(start, "AUTH") + " SCORE0=1 SCORE1=0";
+            ASSERT_EQ(ring[size_t(i)]->Request("rank", report), 0);
+            ASSERT_EQ(ring[size_t(j)]->Request("rank", report), 0);
+            ASSERT_EQ(ring[size_t(i)]->Request("glev", "NAME=" + game), 0);
+            ASSERT_EQ(ring[size_t(j)]->Request("glev", "NAME=" + game), 0);
+        }
+    ASSERT_EQ(server.CountLogged("both reports agree"), 3 + 2 * kRing);
+    ASSERT_EQ(server.Server().SessionCount(), kRing + 1);
+    auto gus = SignedIn(server, "gus", "127.0.0.250");
+    EXPECT_TRUE(gus) << "a ring's member gives way";
+    EXPECT_GE(server.CountLogged("its address held the most of the sessions"), 1);
+    ExpectEstablishedPlays(server, honest);
 }
 
 int64_t MsSince(std::chrono::steady_clock::time_point start) {
