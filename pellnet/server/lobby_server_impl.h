@@ -194,6 +194,10 @@ struct Session {
     bool rateNoted = false;  // its refusal for a rate is logged, until a request passes again
     // When it was accepted: the sign-in bound counts from here, whatever it says.
     int64_t connectedMs = 0;
+    // When its password passed (or it made its account), 0 before: the
+    // dialogue's longer bound counts from here, and until then, past
+    // ServerOptions::proveGraceMs, its place gives way to a newcomer's (shared_bound.h).
+    int64_t provenMs = 0;
     bool parseHeld = false;  // whole frames wait in `in` for its answers to be read, or the next turn
     size_t answeredThisTurn = 0;  // bytes of answers to its requests in this turn of the loop
     // ServerOptions::messagesReceivedPerSecond: the messages of the last
@@ -867,6 +871,7 @@ struct LobbyServer::Impl {
         if (AccountOnline(account.userId))
             return Refuse(s, pending.command, Code("dupl"), 19, account.name, "the account is signed in already");
         s.account = account.name;
+        s.provenMs = NowMs();
         if (!pending.create && account.pendingContext) {
             Text t;
             t.Num("GOTO", account.pendingContext).Str("MAIL", account.name);
@@ -1162,7 +1167,7 @@ struct LobbyServer::Impl {
         } else if (scripted && script.verbatim) {
             answer = Answer{frame.uCommand, 0, script.body};
         } else if (scripted && script.gotoContext >= 0) {
-            if (frame.uCommand == Code("auth")) s.account = Field(body.c_str(), "NAME");
+            if (frame.uCommand == Code("auth")) s.account = Field(body.c_str(), "NAME"), s.provenMs = NowMs();
             Text t;
             t.Num("GOTO", script.gotoContext).Str("MAIL", Field(body.c_str(), "NAME"));
             answer = Answer{frame.uCommand, 0, t.buf};
@@ -1270,24 +1275,34 @@ struct LobbyServer::Impl {
     }
 
     // "not signed in within 60 s of connecting" (or "250 ms" for a bound
-    // that is no whole number of seconds).
-    static std::string SignInTimeoutReason(int32_t ms) {
+    // that is no whole number of seconds; "of its password passing" for the
+    // dialogue's bound).
+    static std::string SignInTimeoutReason(int32_t ms, bool proven) {
         return "not signed in within " +
-               (ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms") + " of connecting";
+               (ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms") +
+               (proven ? " of its password passing" : " of connecting");
     }
 
     // Not signed in: neither a signed-in session nor the ticker session of one.
     static bool Unsigned(const Session& s) { return !s.loggedIn && s.tickerOf == 0; }
 
     // The bound of a session that has not signed in, from its connection
-    // whatever it says (server files, the ticker, pings): the sign-in bound;
-    // a session in the login dialogue (it said 'conn') has the dialogue's
-    // longer one, so that a player filling a form, such as a new account's,
-    // keeps the link. A try whose password hashes is the server's to answer
-    // first. -1: no bound.
-    int32_t SignInBound(const Session& s) const {
+    // whatever it says (server files, the ticker, pings, wrong passwords):
+    // the sign-in bound; a session in the login dialogue whose password
+    // passed has the dialogue's longer one from then on, so that a player
+    // answering its questions keeps the link. A try whose password hashes
+    // is the server's to answer first. -1: no bound. Sets `fromMs` to when
+    // the bound counts from.
+    int32_t SignInBound(const Session& s, int64_t* fromMs) const {
         if (!Unsigned(s) || (s.hashing && s.hashing->submitted)) return -1;
-        return s.connected ? server.m_Options.dialogueTimeoutMs : server.m_Options.signInTimeoutMs;
+        const bool proven = s.connected && s.provenMs != 0;
+        *fromMs = proven ? s.provenMs : s.connectedMs;
+        return proven ? server.m_Options.dialogueTimeoutMs : server.m_Options.signInTimeoutMs;
+    }
+    // Whether the session's place gives way to any newcomer's: it has
+    // proven no password past the grace an honest sign-in needs.
+    bool Unproven(const Session& s, int64_t nowMs) const {
+        return Unsigned(s) && s.provenMs == 0 && nowMs - s.connectedMs > server.m_Options.proveGraceMs;
     }
 
     // Descriptors kept apart from sessions: the server's own (listener,
@@ -1350,9 +1365,10 @@ struct LobbyServer::Impl {
     // them, or those not signed in. One whose password hashes may not give
     // way: the server owes it an answer.
     void SessionPlaces(bool onlyUnsigned, std::vector<HeldPlace>* places, std::vector<uint64_t>* ids) {
+        const int64_t now = NowMs();
         for (const Session& s : sessions) {
             if (onlyUnsigned && !Unsigned(s)) continue;
-            places->push_back({HolderOf(s), MayGiveWay(s)});
+            places->push_back({HolderOf(s), MayGiveWay(s), Unproven(s, now)});
             ids->push_back(s.id);
         }
     }
@@ -1370,8 +1386,9 @@ struct LobbyServer::Impl {
             return onlyUnsigned ? "as many sessions not signed in as the server keeps, none of another address more"
                                 : "as many sessions as the server keeps, none of another address more";
         if (verdict.kind == ShareVerdict::kShed)
-            Shed(ids[verdict.place], onlyUnsigned ? "its address held the most of those not signed in"
-                                                  : "its address held the most of the sessions");
+            Shed(ids[verdict.place], verdict.unproven ? "the oldest that proved no password in time"
+                                     : onlyUnsigned   ? "its address held the most of those not signed in"
+                                                      : "its address held the most of the sessions");
         return nullptr;
     }
 
@@ -1522,8 +1539,9 @@ struct LobbyServer::Impl {
                 // A session waiting for its password hash is the server's to answer, not idle.
                 if (!s.closing && !s.hashing && later - s.lastHeard > server.m_Options.idleTimeoutMs)
                     Drop(s, "silent too long");
-                if (const int32_t bound = SignInBound(s); !s.closing && bound >= 0 && later - s.connectedMs > bound) {
-                    Drop(s, SignInTimeoutReason(bound));
+                int64_t boundFrom = 0;
+                if (const int32_t bound = SignInBound(s, &boundFrom); !s.closing && bound >= 0 && later - boundFrom > bound) {
+                    Drop(s, SignInTimeoutReason(bound, boundFrom != s.connectedMs));
                 }
             }
             for (size_t i = 0; i < sessions.size();) {

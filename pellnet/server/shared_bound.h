@@ -37,10 +37,15 @@ struct PlaceHolder {
 };
 
 // One place of a table. A place that may not give way (a sign-in whose
-// password hashes, a match with a report) still counts for its holder.
+// password hashes, a match with a report) still counts for its holder. A
+// place that has proven nothing (a session whose password has not passed,
+// past the few seconds an honest sign-in takes) gives way when nobody
+// holds more than its share: so a crowd of one place per address, which
+// no share can shed, holds nothing for long.
 struct HeldPlace {
     PlaceHolder holder;
     bool sheddable = true;
+    bool unproven = false;
 };
 
 struct SharedBound {
@@ -56,6 +61,7 @@ struct ShareVerdict {
     enum Kind { kRoom, kShed, kFull };
     Kind kind = kRoom;
     size_t place = 0;  // kShed: the index (in the census) of the place that gives way
+    bool unproven = false;  // kShed: it gives way for having proven nothing
 };
 
 // What the newcomer gets in a table of `places` (oldest first) under `bound`:
@@ -67,6 +73,7 @@ struct ShareVerdict {
 //    places the oldest that may give way;
 //  - else, when the bound allows it, a place of the newcomer's own
 //    address, chosen the same way;
+//  - else the oldest place that has proven nothing and may give way;
 //  - else full: nobody holds more than its share against the newcomer.
 ShareVerdict JudgeShare(const std::vector<HeldPlace>& places, const PlaceHolder& newcomer, const SharedBound& bound);
 

@@ -278,6 +278,69 @@ TEST(CrowdShares, FreeAccountsPlayingEachOtherEarnNoStanding) {
     ExpectEstablishedPlays(server, honest);
 }
 
+// Every place of a bound of the sessions held by a crowd of one session
+// per address, none signed in: half of them said 'conn' and ping, half
+// keep a wrong password try waiting out its slow-down. Past the few
+// seconds an honest sign-in takes, the oldest of them gives way to each
+// newcomer: Eve and a newcomer of no standing, each from a fresh address,
+// sign in and play, and Eve hears her friend.
+TEST(CrowdShares, PlacesThatProvedNothingGiveWayWhenEveryHolderHoldsOne) {
+    constexpr int kCrowd = 24;
+    const struct {
+        const char* what;
+        std::function<void(pelld::ServerOptions&)> configure;
+    } bounds[] = {
+        {"sessions not signed in", [](pelld::ServerOptions& o) { o.maxUnsignedSessions = kCrowd; }},
+        // Fay, Eve's friend, holds one of them.
+        {"sessions in all", [](pelld::ServerOptions& o) { o.maxSessions = kCrowd + 1; }},
+    };
+    for (const auto& bound : bounds) {
+        SCOPED_TRACE(bound.what);
+        pelld::ServerOptions options;
+        options.proveGraceMs = 300;
+        bound.configure(options);
+        TestServer server(options);
+        ASSERT_TRUE(server.Started());
+        Honest honest;
+        ASSERT_TRUE(Establish(server, &honest));
+        ASSERT_TRUE(PumpUntil([&] { return server.Server().LoggedInCount() == 1; })) << "only Fay stays";
+        ASSERT_TRUE(server.AddAccount("ann", "pw", "Ann"));
+        // Ann's account has failures: each wrong try waits out its slow-down.
+        {
+            RawSocket guesser(server.Port(), "127.0.0.9");
+            ASSERT_EQ(guesser.Request("conn", ""), 0);
+            for (int i = 0; i < 4; ++i) ASSERT_EQ(guesser.Request("auth", "NAME=ann PASS=guess"), Code("pass"));
+        }
+        ASSERT_TRUE(PumpUntil([&] { return server.Server().SessionCount() == 1; }));
+        Crowd crowd;
+        for (int i = 0; i < kCrowd; ++i) {
+            crowd.push_back(std::make_unique<RawSocket>(server.Port(), CrowdAddress(i, kCrowd)));
+            ASSERT_EQ(crowd.back()->Request("conn", ""), 0) << i;
+            if (i % 2 == 1) {
+                ASSERT_TRUE(crowd.back()->Write(EncodeFrame(FourCC("auth"), 50, "NAME=ann PASS=guess")));
+            }
+        }
+        ASSERT_EQ(server.Server().SessionCount(), kCrowd + 1);
+        // Within its first seconds a crowd member holds its place.
+        {
+            RawSocket early(server.Port(), "127.0.0.251");
+            EXPECT_TRUE(early.ClosedByPeer(2000)) << "refused while the crowd is young";
+        }
+        ASSERT_TRUE(PumpUntil([&] {
+            for (auto& member : crowd)
+                if (member->Request("ping", "") != 0) return false;
+            return true;
+        }));
+        PumpFor(400);  // the crowd is past the few seconds an honest sign-in takes
+        auto gus = SignedIn(server, "gus", "127.0.0.250");
+        ASSERT_TRUE(gus) << "a newcomer of no standing";
+        std::string hosted;
+        EXPECT_EQ(gus->Request("ghst", "NAME=gusgame MAXSIZE=2", &hosted), 0);
+        ExpectEstablishedPlays(server, honest);
+        EXPECT_GE(server.CountLogged("the oldest that proved no password in time"), 1);
+    }
+}
+
 int64_t MsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
 }
