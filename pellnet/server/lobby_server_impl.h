@@ -24,6 +24,7 @@
 #include <initializer_list>
 #include <map>
 #include <optional>
+#include <tuple>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -262,6 +263,10 @@ struct LobbyServer::Impl {
     uint64_t nextSessionId = 1;
     int64_t lastAccountSweepMs = 0;  // ExpireUnusedAccounts
     SignInTries signInTries;  // failed password tries by account name and by address
+    // Failed tries of an account by the address they came from: the next
+    // try of an account that may hash goes to the address that failed it
+    // least, so one address's queue of guesses never stands before another's.
+    SignInTries accountTriesByAddress;
     SignInTries accountsMade;  // accounts the dialogue made, by address: slows the next ones
     KeyedBuckets creationsByAddress;  // ServerOptions::accountsPerAddressPerHour
     SharedWindow creations;           // ServerOptions::accountsPerHour, shared among addresses
@@ -617,6 +622,9 @@ struct LobbyServer::Impl {
     }
 
     static std::string CreationKey(const Session& s) { return "new account from " + AddressKey(s); }
+    static std::string AccountFromAddressKey(const std::string& name, const Session& s) {
+        return AccountKey(name) + " from " + AddressKey(s);
+    }
 
     // A try the server will not take now: 'rate' with the alert of too many
     // tries, why in REASON and in the log.
@@ -725,8 +733,10 @@ struct LobbyServer::Impl {
     }
 
     // Tries on the hashing threads at once: a couple per thread, so that a
-    // crowd's tries wait here, where the next slot goes to the try whose
-    // address has the fewest hashing (an established account's first).
+    // crowd's tries wait here, where the next slot goes to an established
+    // account's try first, then to the try whose address failed its
+    // account the least (the owner's, who fails no more), then to the
+    // address with the fewest hashing.
     size_t HashSlots() const { return size_t(std::max(1, server.m_Options.hashThreads)) * 2; }
 
     // Hands due tries to the hashing threads while slots are free.
@@ -736,14 +746,27 @@ struct LobbyServer::Impl {
         for (const Session& s : sessions)
             if (s.hashing && s.hashing->submitted) ++inFlight, ++hashing[s.address.s_addr];
         while (inFlight < HashSlots()) {
+            // Better is less: not established, failures of the account from the address, hashing there.
+            using Rank = std::tuple<bool, int32_t, size_t>;
+            const auto rank = [&](const Session& s) {
+                const PendingHash& h = *s.hashing;
+                const int32_t failed =
+                    h.create || FromOwner(s, h.account.name)
+                        ? 0
+                        : accountTriesByAddress.FailureCount(AccountFromAddressKey(h.account.name, s), now);
+                return Rank{!EstablishedAccount(matchResults, server.m_Accounts, h.account.userId), failed,
+                            hashing[s.address.s_addr]};
+            };
+            // Every try that may start says so first: a try of an account
+            // that must wait is told when, whoever goes.
+            std::vector<Session*> ready;
+            for (Session& s : sessions)
+                if (!s.closing && HashMayStart(s, now)) ready.push_back(&s);
             Session* next = nullptr;
-            bool nextEstablished = false;
-            for (Session& s : sessions) {
-                if (s.closing || !HashMayStart(s, now)) continue;
-                const bool established = EstablishedAccount(matchResults, server.m_Accounts, s.hashing->account.userId);
-                if (next == nullptr || established > nextEstablished ||
-                    (established == nextEstablished && hashing[s.address.s_addr] < hashing[next->address.s_addr]))
-                    next = &s, nextEstablished = established;
+            Rank nextRank{};
+            for (Session* s : ready) {
+                const Rank r = rank(*s);
+                if (next == nullptr || r < nextRank) next = s, nextRank = r;
             }
             if (next == nullptr) return;
             if (!next->hashing->create && signInTries.HasFailures(AddressKey(*next), now) &&
@@ -862,6 +885,7 @@ struct LobbyServer::Impl {
         } else if (!result.ok || !SameHash(result.hash, account.hash)) {
             signInTries.Failed(AccountKey(account.name), NowMs());
             signInTries.Failed(AddressKey(s), NowMs());
+            accountTriesByAddress.Failed(AccountFromAddressKey(account.name, s), NowMs());
             return Refuse(s, pending.command, Code("pass"), 25, account.name, "wrong password");
         } else {
             signInTries.Succeeded(AccountKey(account.name));

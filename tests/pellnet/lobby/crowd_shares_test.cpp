@@ -419,6 +419,37 @@ TEST(CrowdShares, TheOwnerWaitsForNoOtherAddressAfterARestartToo) {
     EXPECT_EQ(system((std::string("rm -rf ") + directory).c_str()), 0);
 }
 
+// Tries of one account from several addresses are taken fairly by
+// address: a guesser of Ann's account, five failures in, keeps a try
+// queued; Ann, from an address she never signed in from (no owner's
+// right), mistypes once, and her right password then goes before the
+// guesser's queued try, which waits out the account's slow-down as hers did.
+TEST(CrowdShares, TriesOfOneAccountAreTakenFairlyByAddress) {
+    pelld::ServerOptions options;
+    TestServer server(options);
+    ASSERT_TRUE(server.Started());
+    ASSERT_TRUE(server.AddAccount("ann", "pw", "Ann"));
+    RawSocket guesser(server.Port(), "127.0.0.10");
+    ASSERT_EQ(guesser.Request("conn", ""), 0);
+    for (int i = 0; i < 5; ++i) ASSERT_EQ(guesser.Request("auth", "NAME=ann PASS=guess", nullptr, 20000), Code("pass"));
+    ASSERT_TRUE(guesser.Write(EncodeFrame(FourCC("auth"), 77, "NAME=ann PASS=guess")));
+    RawSocket ann(server.Port(), "127.0.0.200");
+    ASSERT_EQ(ann.Request("conn", ""), 0);
+    EXPECT_EQ(ann.Request("auth", "NAME=ann PASS=typo"), Code("pass"));
+    EXPECT_EQ(ann.Request("auth", "NAME=ann PASS=pw", nullptr, 20000), 0);
+    pellnet::testing::RawFrame answer;
+    ASSERT_TRUE(guesser.ReadFrame(&answer, 20000));
+    EXPECT_EQ(answer.code, FourCC("pass"));
+    // The log's order: Ann in, then the guesser's queued try.
+    const std::vector<std::string> lines = server.LogLines();
+    size_t annIn = lines.size(), guessed = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].find("ann logged in") != std::string::npos) annIn = i;
+        if (lines[i].find("sign-in of ann refused from 127.0.0.10:") != std::string::npos) guessed = i;
+    }
+    EXPECT_LT(annIn, guessed) << "Ann's address failed the account once, the guesser's five times";
+}
+
 // Eve reads nothing while others' pushes fill her share of output: the
 // start of her own match still reaches her, and of the game list she
 // hears each game's newest state once she reads again.
