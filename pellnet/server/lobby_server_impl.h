@@ -1377,6 +1377,14 @@ struct LobbyServer::Impl {
         }
     }
 
+    // Who holds a place a signed-in account made (a game, a room, an
+    // invitation): the address it came from and the account; established
+    // as the account is, or when `vouched` (the invited's friend).
+    PlaceHolder AccountHolder(uint32_t address, int32_t user, bool vouched = false) {
+        return PlaceHolder{address, std::to_string(user),
+                           vouched || EstablishedAccount(matchResults, server.m_Accounts, user)};
+    }
+
     // Who holds a session's place: its address and the account it is
     // signed in to (a ticker's, the account of the session it is tied to).
     PlaceHolder HolderOf(const Session& s) {

@@ -8,12 +8,15 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "pellnet/server/bounds_table.h"
 #include "pellnet/tagfield.h"
 #include "pellnet/testing/lobby_fixture.h"
 #include "pellnet/testing/raw_socket.h"
@@ -100,7 +103,9 @@ void ExpectEstablishedPlays(TestServer& server, Honest& honest) {
     })) << "Eve hears Fay";
 }
 
+// A bound in all of the table (bounds_table.h), with the crowd that fills it.
 struct Bound {
+    const char* row;  // its row's name
     const char* what;
     std::function<void(pelld::ServerOptions&)> configure;
     // Fills the bound with the crowd.
@@ -109,9 +114,9 @@ struct Bound {
     std::function<void(TestServer&, Crowd&)> newcomer;
 };
 
-TEST(CrowdShares, AFullBoundLeavesTheEstablishedTheirRoomAndNewcomersTheirShare) {
-    const Bound bounds[] = {
-        {"sessions in all",
+std::vector<Bound> Bounds() {
+    return {
+        {"maxSessions", "sessions in all",
          [](pelld::ServerOptions& o) { o.maxSessions = 48; },
          [](TestServer& server, Crowd& crowd, RawSocket&) {
              // Fay and the crowd's signed-in sessions, eight addresses of five.
@@ -127,7 +132,7 @@ TEST(CrowdShares, AFullBoundLeavesTheEstablishedTheirRoomAndNewcomersTheirShare)
              EXPECT_TRUE(gus);
              EXPECT_GE(server.CountLogged("its address held the most of the sessions"), 1);
          }},
-        {"sessions not signed in",
+        {"maxUnsignedSessions", "sessions not signed in",
          [](pelld::ServerOptions& o) { o.maxUnsignedSessions = 24; },
          [](TestServer& server, Crowd& crowd, RawSocket&) {
              for (int i = 0; i < 24; ++i) {
@@ -140,7 +145,7 @@ TEST(CrowdShares, AFullBoundLeavesTheEstablishedTheirRoomAndNewcomersTheirShare)
              EXPECT_EQ(gus.Request("conn", ""), 0);
              EXPECT_GE(server.CountLogged("its address held the most of those not signed in"), 1);
          }},
-        {"matches without a result",
+        {"maxOpenMatches", "matches without a result",
          [](pelld::ServerOptions& o) { o.maxOpenMatches = 8; },
          [](TestServer& server, Crowd& crowd, RawSocket&) {
              // Six hosts from two addresses fill what others than the
@@ -162,7 +167,7 @@ TEST(CrowdShares, AFullBoundLeavesTheEstablishedTheirRoomAndNewcomersTheirShare)
              EXPECT_FALSE(StartMatch(*gus, *guest, "newcomer").empty());
              EXPECT_EQ(server.CountLogged("given up for a start"), 2);
          }},
-        {"accounts made in an hour",
+        {"accountsPerHour", "accounts made in an hour",
          [](pelld::ServerOptions& o) {
              o.accountsPerHour = 6;
              o.accountsPerAddressPerHour = 3;
@@ -181,7 +186,7 @@ TEST(CrowdShares, AFullBoundLeavesTheEstablishedTheirRoomAndNewcomersTheirShare)
              ASSERT_EQ(gus.Request("conn", ""), 0);
              EXPECT_EQ(gus.Request("ctxs", CreateForm("gus@x")), 0);
          }},
-        {"a receiver's messages",
+        {"messagesReceivedPerSecond", "a receiver's messages",
          [](pelld::ServerOptions& o) { o.messagesReceivedPerSecond = 20; },
          [](TestServer& server, Crowd& crowd, RawSocket& fay) {
              // Eve signs in a while to be flooded: ten senders over five addresses, forty messages each.
@@ -220,8 +225,104 @@ TEST(CrowdShares, AFullBoundLeavesTheEstablishedTheirRoomAndNewcomersTheirShare)
              EXPECT_EQ(pest->Request("mesg", "PRIV=Eve TEXT=again", &answer), Code("perm")) << answer;
              EXPECT_EQ(gus->Request("mesg", "PRIV=Eve TEXT=hello"), 0);
          }},
+        {"kMaxGames", "games in all",
+         [](pelld::ServerOptions&) {},
+         [](TestServer& server, Crowd& crowd, RawSocket&) {
+             // Free accounts from eight addresses host a game each, all
+             // that others than the established may hold; one more of
+             // theirs takes nothing from its equals.
+             constexpr int kOthersRoom = 512 - 512 / 4;
+             for (int i = 0; i <= kOthersRoom; ++i) {
+                 auto host = SignedIn(server, "g" + std::to_string(i), CrowdAddress(i, 8));
+                 ASSERT_TRUE(host) << i;
+                 ASSERT_EQ(host->Request("ghst", "NAME=crowd" + std::to_string(i) + " MAXSIZE=2"),
+                           i < kOthersRoom ? 0 : Code("full"))
+                     << i;
+                 crowd.push_back(std::move(host));
+             }
+         },
+         [](TestServer& server, Crowd&) {
+             auto gus = SignedIn(server, "gus", "127.0.0.250");
+             ASSERT_TRUE(gus);
+             const int ended = server.CountLogged("made the most of the games");
+             EXPECT_EQ(gus->Request("ghst", "NAME=newcomer MAXSIZE=2"), 0);
+             EXPECT_EQ(server.CountLogged("made the most of the games"), ended + 1);
+         }},
+        {"kMaxInvites", "unanswered invitations",
+         [](pelld::ServerOptions&) {},
+         [](TestServer& server, Crowd& crowd, RawSocket& fay) {
+             // Twenty hosts from four addresses invite forty players each.
+             Crowd invited;
+             for (int i = 0; i < 40; ++i) {
+                 invited.push_back(SignedIn(server, "v" + std::to_string(i), CrowdAddress(i, 4)));
+                 ASSERT_TRUE(invited.back()) << i;
+             }
+             for (int h = 0; h < 20; ++h) {
+                 auto host = SignedIn(server, "i" + std::to_string(h), CrowdAddress(h, 4));
+                 ASSERT_TRUE(host) << h;
+                 std::string game;
+                 ASSERT_EQ(host->Request("ghst", "NAME=party" + std::to_string(h) + " MAXSIZE=8", &game), 0);
+                 const std::string ident = "IDENT=" + std::to_string(Number(game, "GID"));
+                 for (int v = 0; v < 40; ++v)
+                     ASSERT_EQ(host->Request("ginv", ident + " PERS=V" + std::to_string(v) + " TEXT=come"), 0) << h << " " << v;
+                 crowd.push_back(std::move(host));
+             }
+             for (auto& member : invited) crowd.push_back(std::move(member));
+             // Fay invites Eve, her friend.
+             RawSocket eve(server.Port(), "127.0.0.200");
+             ASSERT_TRUE(eve.SignIn("eve", "pw"));
+             std::string game;
+             ASSERT_EQ(fay.Request("ghst", "NAME=fayparty MAXSIZE=2", &game), 0);
+             EXPECT_EQ(fay.Request("ginv", "IDENT=" + std::to_string(Number(game, "GID")) + " PERS=Eve TEXT=come"), 0);
+             EXPECT_TRUE(PumpUntil([&] {
+                 eve.Request("ping", "");
+                 return !eve.Pushed("ginv").empty();
+             })) << "Eve hears her friend's invitation";
+             ASSERT_EQ(fay.Request("glev", "NAME=fayparty"), 0);
+         },
+         [](TestServer& server, Crowd&) {
+             // A newcomer invites another.
+             auto gus = SignedIn(server, "gus", "127.0.0.250");
+             auto hal = SignedIn(server, "hal", "127.0.0.251");
+             ASSERT_TRUE(gus && hal);
+             std::string game;
+             ASSERT_EQ(gus->Request("ghst", "NAME=gusparty MAXSIZE=2", &game), 0);
+             EXPECT_EQ(gus->Request("ginv", "IDENT=" + std::to_string(Number(game, "GID")) + " PERS=Hal TEXT=come"), 0);
+             EXPECT_TRUE(PumpUntil([&] {
+                 hal->Request("ping", "");
+                 return !hal->Pushed("ginv").empty();
+             })) << "Hal hears the newcomer's invitation";
+         }},
+        {"kMaxRooms", "rooms players made",
+         [](pelld::ServerOptions&) {},
+         [](TestServer& server, Crowd& crowd, RawSocket&) {
+             // All the players' rooms but the established's part, by free
+             // accounts of eight addresses; one more of theirs is refused.
+             constexpr int kOthersRoom = (256 - 32) - (256 - 32) / 4;
+             for (int i = 0; i <= kOthersRoom; ++i) {
+                 auto host = SignedIn(server, "r" + std::to_string(i), CrowdAddress(i, 8));
+                 ASSERT_TRUE(host) << i;
+                 ASSERT_EQ(host->Request("rcre", "NAME=USR.crowd" + std::to_string(i)), i < kOthersRoom ? 0 : Code("full"))
+                     << i;
+                 crowd.push_back(std::move(host));
+             }
+         },
+         [](TestServer& server, Crowd&) {
+             RawSocket eve(server.Port(), "127.0.0.200");
+             ASSERT_TRUE(eve.SignIn("eve", "pw"));
+             EXPECT_EQ(eve.Request("rcre", "NAME=USR.eve"), 0) << "the established keep their part";
+             auto gus = SignedIn(server, "gus", "127.0.0.250");
+             ASSERT_TRUE(gus);
+             EXPECT_EQ(gus->Request("rcre", "NAME=USR.gus"), 0);
+             EXPECT_EQ(server.CountLogged("made the most of the rooms"), 1);
+         }},
     };
-    for (const Bound& bound : bounds) {
+}
+
+// Each bound in all filled by its crowd: Eve, established, still plays
+// and hears her friend, and a newcomer of no standing gets its share.
+TEST(CrowdShares, AFullBoundLeavesTheEstablishedTheirRoomAndNewcomersTheirShare) {
+    for (const Bound& bound : Bounds()) {
         SCOPED_TRACE(bound.what);
         pelld::ServerOptions options;
         bound.configure(options);
@@ -235,6 +336,91 @@ TEST(CrowdShares, AFullBoundLeavesTheEstablishedTheirRoomAndNewcomersTheirShare)
         ExpectEstablishedPlays(server, honest);
         bound.newcomer(server, crowd);
     }
+}
+
+// The crowd test walks the table: every bound in all that it names has its
+// crowd above, or a test of its own that fills it.
+TEST(CrowdShares, EveryBoundInAllOfTheTableHasItsCrowd) {
+    const std::vector<std::pair<const char*, const char*>> elsewhere = {
+        {"hashThreads", "tests/pellnet/lobby/crowd_shares_test.cpp:TEST(CrowdShares, HashingGoesFirstToTheAddressWithTheFewestTries)"},
+        {"kMaxViewers", "tests/pellnet/lobby/crowd_shares_test.cpp:TEST(CrowdShares, AGamesViewersAreShared)"},
+        {"kMaxLeagues", "tests/pellnet/lobby/crowd_shares_test.cpp:TEST(CrowdShares, ACrowdsLeaguesLeaveTheEstablishedTheirPart)"},
+        {"inAll", "tests/pellnet/server/pelld/update_offer_test.cpp:TEST(UpdateFileServer, ACrowdOfOneSlowDownloadPerAddressGivesWay)"},
+    };
+    const char* top = std::getenv("ZQ_SOURCE_DIR");
+    ASSERT_NE(top, nullptr) << "ctest names the source tree";
+    const std::vector<Bound> bounds = Bounds();
+    for (const pelld::BoundRow& row : pelld::kBoundRows) {
+        if (row.rule != pelld::BoundRule::kShared) continue;
+        SCOPED_TRACE(row.name);
+        bool crowd = false;
+        for (const Bound& bound : bounds) crowd = crowd || std::string(bound.row) == row.name;
+        for (const auto& [name, test] : elsewhere) {
+            if (std::string(name) != row.name) continue;
+            const std::string where(test);
+            std::ifstream file(std::string(top) + "/" + where.substr(0, where.find(':')));
+            const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+            crowd = crowd || text.find(where.substr(where.find(':') + 1)) != std::string::npos;
+        }
+        EXPECT_TRUE(crowd) << "a bound in all that no crowd fills";
+    }
+}
+
+// A started game's viewers: free accounts of three addresses take all but
+// the established's part, and one more of theirs takes its own address's
+// oldest place; Eve, established, still watches, and a newcomer of a fresh
+// address takes a crowd viewer's place.
+TEST(CrowdShares, AGamesViewersAreShared) {
+    TestServer server;
+    ASSERT_TRUE(server.Started());
+    ASSERT_TRUE(server.AddAccount("eve", "pw", "Eve"));
+    auto host = SignedIn(server, "host", "127.0.0.100");
+    auto guest = SignedIn(server, "guest", "127.0.0.101");
+    ASSERT_TRUE(host && guest);
+    std::string game;
+    ASSERT_EQ(host->Request("ghst", "NAME=watched MAXSIZE=2", &game), 0);
+    const std::string ident = "IDENT=" + std::to_string(Number(game, "GID"));
+    ASSERT_EQ(guest->Request("gjon", ident), 0);
+    ASSERT_EQ(host->Request("gsta", "NAME=watched"), 0);
+    constexpr int kOthersRoom = 32 - 32 / 4;
+    Crowd crowd;
+    for (int i = 0; i <= kOthersRoom; ++i) {
+        crowd.push_back(SignedIn(server, "w" + std::to_string(i), CrowdAddress(i, 3)));
+        ASSERT_TRUE(crowd.back()) << i;
+        EXPECT_EQ(crowd.back()->Request("gcsu", ident), 0) << i;
+    }
+    EXPECT_EQ(server.CountLogged("its address watched the most"), 1);
+    RawSocket eve(server.Port(), "127.0.0.200");
+    ASSERT_TRUE(eve.SignIn("eve", "pw"));
+    EXPECT_EQ(eve.Request("gcsu", ident), 0);
+    auto gus = SignedIn(server, "gus", "127.0.0.250");
+    ASSERT_TRUE(gus);
+    EXPECT_EQ(gus->Request("gcsu", ident), 0);
+    EXPECT_EQ(server.CountLogged("its address watched the most"), 2);
+}
+
+// Free accounts of eight addresses make all the leagues but the
+// established's part (a league never gives way); one more of theirs is
+// refused, and Eve, established, still makes hers.
+TEST(CrowdShares, ACrowdsLeaguesLeaveTheEstablishedTheirPart) {
+    TestServer server;
+    ASSERT_TRUE(server.Started());
+    ASSERT_TRUE(server.AddAccount("eve", "pw", "Eve"));
+    constexpr int kOthersRoom = 1000 - 1000 / 4;
+    constexpr int kEach = 3;  // leagues one persona may be in
+    for (int i = 0; i * kEach < kOthersRoom; ++i) {
+        auto founder = SignedIn(server, "l" + std::to_string(i), CrowdAddress(i, 8));
+        ASSERT_TRUE(founder) << i;
+        for (int l = 0; l < kEach; ++l)
+            ASSERT_EQ(founder->Request("olcr", "NAME=league" + std::to_string(i * kEach + l) + " DESC=x PASS=pw"), 0)
+                << i << " " << l;
+    }
+    auto late = SignedIn(server, "late", "127.0.0.10");
+    ASSERT_TRUE(late);
+    EXPECT_EQ(late->Request("olcr", "NAME=late DESC=x PASS=pw"), Code("serv"));
+    RawSocket eve(server.Port(), "127.0.0.200");
+    ASSERT_TRUE(eve.SignIn("eve", "pw"));
+    EXPECT_EQ(eve.Request("olcr", "NAME=eves DESC=x PASS=pw"), 0);
 }
 
 // Free accounts that settle matches in rings, each against three others
