@@ -135,6 +135,7 @@ std::string WriteKeptData(const KeptData& data) {
         text += "MATCH " + std::to_string(m.number) + " " + std::to_string(m.when) + " " + m.host + " " +
                 m.accounts[0] + " " + m.accounts[1] + " " + (m.removed[0] ? "1" : "0") + " " +
                 (m.removed[1] ? "1" : "0") + " " + KeptReportText(m.reports[0]) + " " + KeptReportText(m.reports[1]) + "\n";
+    for (const std::string& account : data.standing) text += "STANDING " + account + "\n";
     for (const auto& [account, address] : data.owners) {
         char dotted[INET_ADDRSTRLEN] = "";
         const in_addr a{address};
@@ -229,6 +230,11 @@ bool ParseKeptData(const std::string& text, KeptData* data, std::string* error) 
             if (!numbers.insert(m.number).second) return RefuseKept(error, number, "the match number twice");
             if (data->matches.size() >= kMaxKeptMatches) return RefuseKept(error, number, "too many matches");
             data->matches.push_back(std::move(m));
+        } else if (kind == "STANDING") {
+            if (f.size() != 2 || !IsKeptName(f[1])) return RefuseKept(error, number, "STANDING takes an account's name");
+            if (data->standing.count(f[1]) != 0) return RefuseKept(error, number, "the standing of " + f[1] + " twice");
+            if (data->standing.size() >= kMaxKeptAccounts) return RefuseKept(error, number, "too many standings");
+            data->standing.insert(f[1]);
         } else if (kind == "OWNER") {
             in_addr address{};
             if (f.size() != 3) return RefuseKept(error, number, "OWNER takes account address");

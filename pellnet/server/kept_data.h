@@ -15,13 +15,15 @@
  *   MATCH number when host account0 account1 removed0 removed1 report0 report1
  *       a match awaiting its report; a report is "-" or
  *       "score0,score1,vanished0,vanished1,league" with league "-" or hex
+ *   STANDING account
+ *       an account the form made that earned its standing (match_results.h)
  *   OWNER account address
  *       the IPv4 address (dotted) an account last signed in from with its
  *       password: its owner's tries go first after a restart too
  * Names and personas keep the text rule of the wire (client_text.h), each
  * count stays within the server's bounds, and nothing comes twice (an
  * account's name or persona, an account's list, a board's persona, a
- * match's number, an account's owner); anything else refuses the whole file, naming its line.
+ * match's number, an account's owner or standing); anything else refuses the whole file, naming its line.
  * Pure functions; any thread.
  */
 #ifndef PELLNET_SERVER_KEPT_DATA_H
@@ -29,6 +31,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -54,6 +57,7 @@ struct KeptData {
     std::vector<ResultRow> results;
     std::vector<KeptMatch> matches;
     std::map<std::string, uint32_t> owners;  // account -> address (network order)
+    std::set<std::string> standing;          // accounts the form made that are established
 };
 
 // Bounds of what a file may hold, beyond which it is no file pelld wrote.

@@ -40,6 +40,10 @@ KeptData KeptBoards(LobbyServer::Impl& impl) {
         if (kept.host.empty() || kept.accounts[0].empty() || kept.accounts[1].empty()) continue;
         data.matches.push_back(std::move(kept));
     }
+    for (const Account& account : accounts.MadeByForm())
+        if (data.standing.size() < kMaxKeptAccounts &&
+            EstablishedAccount(impl.matchResults, accounts, account.userId))
+            data.standing.insert(account.name);
     for (const auto& [account, address] : impl.ownerAddresses)
         if (data.owners.size() < kMaxKeptOwners && accounts.Find(account, nullptr)) data.owners[account] = address;
     return data;
@@ -123,6 +127,8 @@ void RestoreKept(LobbyServer::Impl& impl, const KeptData& data) {
     for (const auto& [name, tags] : data.lists)
         if (accounts.Find(name, nullptr)) impl.lists[name] = tags;
     RestoreResults(impl.ranking, impl.statbooks, data.results);
+    for (const std::string& name : data.standing)
+        if (Account account; accounts.Find(name, &account)) impl.matchResults.keptStanding.insert(account.userId);
     for (const auto& [name, address] : data.owners)
         if (accounts.Find(name, nullptr)) impl.ownerAddresses[name] = address;
     const int64_t now = NowMs();

@@ -2,8 +2,10 @@
  * What pelld keeps in its data folder (ServerOptions::dataFolder), so that
  * a restart goes on where the last run ended: the accounts the sign-in's
  * form made (their salted password hashes, never a password), every
- * account's lists, the results board (and so the book of results), and the
- * matches awaiting a report, with the reports that came. It is not kept:
+ * account's lists, the results board (and so the book of results), the
+ * matches awaiting a report, with the reports that came, the address each
+ * account last signed in from with its password (its owner's), and which
+ * accounts the form made earned their standing. It is not kept:
  * the sessions and games, settings texts, the answers to the sign-in's
  * questions, leagues, rooms, and what a control request set up. The file
  * (kept_data.h) is written whole through a new file renamed over the old,

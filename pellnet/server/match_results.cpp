@@ -206,7 +206,7 @@ PlaceHolder HolderOf(LobbyServer::Impl& impl, uint32_t address, int32_t user) {
 }  // namespace
 
 bool EstablishedAccount(const MatchResultsState& state, const AccountStore& accounts, int32_t user) {
-    if (accounts.FromAccountsFile(user)) return true;
+    if (accounts.FromAccountsFile(user) || state.keptStanding.count(user) != 0) return true;
     const auto found = state.opponents.find(user);
     return found != state.opponents.end() && found->second.size() >= kEstablishingOpponents;
 }

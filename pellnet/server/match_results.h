@@ -46,6 +46,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -106,6 +107,8 @@ struct MatchResultsState {
     // established accounts, and which: a few of them each, enough to tell
     // an established player.
     std::map<int32_t, std::vector<int32_t>> opponents;
+    // Accounts (user ids) established before the restart, as the data folder kept them.
+    std::set<int32_t> keptStanding;
 };
 
 // Established players keep a quarter of the places for unsettled matches

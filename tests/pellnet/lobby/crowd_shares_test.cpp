@@ -527,6 +527,52 @@ TEST(CrowdShares, PlacesThatProvedNothingGiveWayWhenEveryHolderHoldsOne) {
     }
 }
 
+// Dan's account, made by the form, earns its standing against three
+// accounts of the accounts file; after a restart on the data folder he is
+// still established: with the sessions full, a newcomer takes the place
+// of a free account of Dan's address, never Dan's, the oldest.
+TEST(CrowdShares, StandingEarnedOutlivesARestart) {
+    char directory[] = "/tmp/pelld-standing-XXXXXX";
+    ASSERT_NE(mkdtemp(directory), nullptr);
+    pelld::ServerOptions options;
+    options.dataFolder = directory;
+    {
+        TestServer first(options);
+        ASSERT_TRUE(first.Started());
+        auto dan = SignedIn(first, "dan", "127.0.0.10");
+        ASSERT_TRUE(dan);
+        for (int i = 0; i < 3; ++i) {
+            const std::string name = "o" + std::to_string(i);
+            auto opponent = SignedIn(first, name, "127.0.0.2" + std::to_string(i), true);
+            ASSERT_TRUE(opponent);
+            const std::string start = StartMatch(*dan, *opponent, "cup" + std::to_string(i));
+            ASSERT_FALSE(start.empty());
+            const std::string report = "NAME0=Dan NAME1=O" + std::to_string(i) + " WHEN=" +
+                                       std::to_string(Number(start, "WHEN")) + " AUTH=" + Value(start, "AUTH") +
+                                       " SCORE0=1 SCORE1=0";
+            ASSERT_EQ(dan->Request("rank", report), 0);
+            ASSERT_EQ(opponent->Request("rank", report), 0);
+            ASSERT_EQ(dan->Request("glev", "NAME=cup" + std::to_string(i)), 0);
+        }
+    }
+    std::ifstream kept(std::string(directory) + "/pelld.data");
+    const std::string text((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("\nSTANDING dan\n"), std::string::npos) << text;
+    options.maxSessions = 3;
+    TestServer server(options);
+    ASSERT_TRUE(server.Started());
+    RawSocket dan(server.Port(), "127.0.0.10");
+    ASSERT_TRUE(dan.SignIn("dan", "pw"));
+    auto f1 = SignedIn(server, "f1", "127.0.0.10");
+    auto f2 = SignedIn(server, "f2", "127.0.0.10");
+    ASSERT_TRUE(f1 && f2);
+    auto gus = SignedIn(server, "gus", "127.0.0.250");
+    EXPECT_TRUE(gus);
+    EXPECT_EQ(dan.Request("ping", ""), 0) << "Dan keeps his place";
+    EXPECT_EQ(server.CountLogged("its address held the most of the sessions"), 1);
+    EXPECT_EQ(system((std::string("rm -rf ") + directory).c_str()), 0);
+}
+
 int64_t MsSince(std::chrono::steady_clock::time_point start) {
     return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
 }

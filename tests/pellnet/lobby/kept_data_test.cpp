@@ -28,6 +28,7 @@ TEST(KeptData, WhatPelldWritesItReadsBackTheSame) {
                              "RESULT Bob 0 2 1\n"
                              "MATCH 1025 1798000000 ann@x ann@x bob 0 1 3,1,0,1,- -\n"
                              "MATCH 1026 1798000001 bob ann@x bob 0 0 - 1,1,0,0,4c3120\n"
+                             "STANDING ann@x\n"
                              "OWNER ann@x 127.0.0.200\n"
                              "OWNER carol 10.1.2.3\n";
     KeptData data;
@@ -44,6 +45,7 @@ TEST(KeptData, WhatPelldWritesItReadsBackTheSame) {
     EXPECT_FALSE(data.matches[0].reports[1].in);
     EXPECT_EQ(data.matches[1].reports[1].league, "L1 ");
     EXPECT_EQ(data.owners["ann@x"], htonl(0x7F0000C8));
+    EXPECT_EQ(data.standing.count("ann@x"), 1u);
     EXPECT_EQ(WriteKeptData(data), text);
     EXPECT_TRUE(ParseKeptData(kHeader, &data, &error)) << "nothing kept yet";
 }
@@ -92,6 +94,9 @@ TEST(KeptData, AnyOtherFileIsRefusedWholeNamingItsLine) {
         {kHeader + "RESULT Ann 1 2 3\r\n", "line 2"},
         {kHeader + std::string("RESULT Ann 1 2 3\0\n", 18), "line 2"},
         {kHeader + "OWNER ann@x\n", "line 2"},
+        {kHeader + "STANDING\n", "line 2"},
+        {kHeader + "STANDING ann@x bob\n", "line 2"},
+        {kHeader + "STANDING ann@x\nSTANDING ann@x\n", "line 3"},
         {kHeader + "OWNER ann@x 127.0.0\n", "line 2"},
         {kHeader + "OWNER ann@x 127.0.0.256\n", "line 2"},
         {kHeader + "OWNER ann@x 0x7f.0.0.1\n", "line 2"},
