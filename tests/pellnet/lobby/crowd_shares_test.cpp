@@ -480,10 +480,11 @@ TEST(CrowdShares, PlacesThatProvedNothingGiveWayWhenEveryHolderHoldsOne) {
         // Fay, Eve's friend, holds one of them.
         {"sessions in all", [](pelld::ServerOptions& o) { o.maxSessions = kCrowd + 1; }},
     };
-    for (const auto& bound : bounds) {
-        SCOPED_TRACE(bound.what);
+    for (const auto& bound : bounds)
+    for (const bool young : {true, false}) {
+        SCOPED_TRACE(std::string(bound.what) + (young ? ", the crowd within its grace" : ", the crowd past its grace"));
         pelld::ServerOptions options;
-        options.proveGraceMs = 300;
+        options.proveGraceMs = young ? 60000 : 300;
         bound.configure(options);
         TestServer server(options);
         ASSERT_TRUE(server.Started());
@@ -507,17 +508,17 @@ TEST(CrowdShares, PlacesThatProvedNothingGiveWayWhenEveryHolderHoldsOne) {
             }
         }
         ASSERT_EQ(server.Server().SessionCount(), kCrowd + 1);
-        // Within its first seconds a crowd member holds its place.
-        {
+        if (young) {
+            // Within its first seconds a crowd member holds its place.
             RawSocket early(server.Port(), "127.0.0.251");
             EXPECT_TRUE(early.ClosedByPeer(2000)) << "refused while the crowd is young";
+            continue;
         }
+        // Once the crowd is past the grace of an honest sign-in, a newcomer gets in.
         ASSERT_TRUE(PumpUntil([&] {
-            for (auto& member : crowd)
-                if (member->Request("ping", "") != 0) return false;
-            return true;
+            RawSocket probe(server.Port(), "127.0.0.251");
+            return probe.Request("conn", "", nullptr, 1000) == 0;
         }));
-        PumpFor(400);  // the crowd is past the few seconds an honest sign-in takes
         auto gus = SignedIn(server, "gus", "127.0.0.250");
         ASSERT_TRUE(gus) << "a newcomer of no standing";
         std::string hosted;
@@ -652,7 +653,7 @@ TEST(CrowdShares, TheOwnerWaitsForNoOtherAddressAfterARestartToo) {
 }
 
 // Tries of one account from several addresses are taken fairly by
-// address: a guesser of Ann's account, five failures in, keeps a try
+// address: a guesser of Ann's account, six failures in, keeps a try
 // queued; Ann, from an address she never signed in from (no owner's
 // right), mistypes once, and her right password then goes before the
 // guesser's queued try, which waits out the account's slow-down as hers did.
@@ -663,7 +664,8 @@ TEST(CrowdShares, TriesOfOneAccountAreTakenFairlyByAddress) {
     ASSERT_TRUE(server.AddAccount("ann", "pw", "Ann"));
     RawSocket guesser(server.Port(), "127.0.0.10");
     ASSERT_EQ(guesser.Request("conn", ""), 0);
-    for (int i = 0; i < 5; ++i) ASSERT_EQ(guesser.Request("auth", "NAME=ann PASS=guess", nullptr, 20000), Code("pass"));
+    for (int i = 0; i < 6; ++i) ASSERT_EQ(guesser.Request("auth", "NAME=ann PASS=guess", nullptr, 20000), Code("pass"));
+    // Due two seconds after the last failure: Ann's typo comes meanwhile.
     ASSERT_TRUE(guesser.Write(EncodeFrame(FourCC("auth"), 77, "NAME=ann PASS=guess")));
     RawSocket ann(server.Port(), "127.0.0.200");
     ASSERT_EQ(ann.Request("conn", ""), 0);
@@ -679,7 +681,7 @@ TEST(CrowdShares, TriesOfOneAccountAreTakenFairlyByAddress) {
         if (lines[i].find("ann logged in") != std::string::npos) annIn = i;
         if (lines[i].find("sign-in of ann refused from 127.0.0.10:") != std::string::npos) guessed = i;
     }
-    EXPECT_LT(annIn, guessed) << "Ann's address failed the account once, the guesser's five times";
+    EXPECT_LT(annIn, guessed) << "Ann's address failed the account once, the guesser's six times";
 }
 
 // Eve reads nothing while others' pushes fill her share of output: the
