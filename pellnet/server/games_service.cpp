@@ -291,8 +291,9 @@ Answer Host(LobbyServer::Impl& server, Session& s, uint32_t command, const char*
     if (FindGameByName(state, name)) return Answer{command, Code("dupl"), ""};
     // A game that asks for the rebroadcaster needs one (its port is 0 when it failed to open).
     if (Number(body, "GSRV", 0) != 0 && server.rebroadcaster.port == 0) return Answer{command, Code("gsrv"), ""};
-    LeaveCurrent(server, s);
+    // Its place first: a host refused stays in the game it plays in.
     if (!GamePlace(server, s)) return Answer{command, Code("full"), ""};
+    LeaveCurrent(server, s);
     Game game;
     game.ident = state.nextIdent++;
     game.name = name;
