@@ -251,13 +251,14 @@ std::vector<Bound> Bounds() {
         {"kMaxInvites", "unanswered invitations",
          [](pelld::ServerOptions&) {},
          [](TestServer& server, Crowd& crowd, RawSocket& fay) {
-             // Twenty hosts from four addresses invite forty players each.
+             // Twenty-seven hosts from four addresses invite forty players
+             // each: more than all the places.
              Crowd invited;
              for (int i = 0; i < 40; ++i) {
                  invited.push_back(SignedIn(server, "v" + std::to_string(i), CrowdAddress(i, 4)));
                  ASSERT_TRUE(invited.back()) << i;
              }
-             for (int h = 0; h < 20; ++h) {
+             for (int h = 0; h < 27; ++h) {
                  auto host = SignedIn(server, "i" + std::to_string(h), CrowdAddress(h, 4));
                  ASSERT_TRUE(host) << h;
                  std::string game;
