@@ -1,7 +1,8 @@
 /*
- * The one rule of every bound in all that pelld keeps (sessions, sessions
- * not signed in, matches without a result, accounts made in an hour, a
- * receiver's messages): the places are shared. Each place is held by an
+ * The one rule of every bound in all that pelld keeps (the rows of
+ * bounds_table.h marked kShared: sessions, sessions not signed in, matches
+ * without a result, accounts made in an hour, a receiver's messages,
+ * games, invitations, rooms, a game's viewers, leagues): the places are shared. Each place is held by an
  * address and, when it has one, an account; a newcomer finds room, or
  * takes the place of whoever holds the most (the address, then within it
  * the account), or is refused when nobody holds more than it would.
