@@ -151,7 +151,7 @@ constexpr int32_t kSessionCap = 12;
 size_t Established(pelld::LobbyServer::Impl& impl) {
     size_t established = 0;
     for (const pelld::Session& session : impl.sessions)
-        established += session.loggedIn && pelld::EstablishedAccount(impl.matchResults, session.userId);
+        established += session.loggedIn && pelld::EstablishedAccount(impl.matchResults, impl.server.Accounts(), session.userId);
     return established;
 }
 

@@ -128,6 +128,14 @@ std::vector<std::string> AccountStore::TakeChangedNames() {
     return names;
 }
 
+bool AccountStore::FromAccountsFile(int32_t userId) const {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    const auto it = m_Users.find(userId);
+    if (it == m_Users.end()) return false;
+    const auto account = m_Accounts.find(it->second);
+    return account != m_Accounts.end() && !account->second.madeByForm;
+}
+
 uint64_t AccountStore::Changes() const {
     std::lock_guard<std::mutex> lock(m_Mutex);
     return m_Changes;

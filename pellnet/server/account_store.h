@@ -76,6 +76,9 @@ public:
     std::vector<Account> MadeByForm() const;
     // The name of the account with this user id, empty when none has it.
     std::string NameOfUser(int32_t userId) const;
+    // Whether the account with this user id came from the accounts file
+    // (the operator's, not the form's); false when none has it.
+    bool FromAccountsFile(int32_t userId) const;
     // Counts every change of the table: what is kept of it is written anew.
     uint64_t Changes() const;
     // From now on, the names of the accounts that change are noted, each

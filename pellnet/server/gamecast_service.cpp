@@ -125,8 +125,24 @@ Answer Subscribe(LobbyServer::Impl& server, Session& s, uint32_t command, const 
         ++mine;
     }
     if (mine >= kMaxSubscriptions) return Answer{command, Code("mxsu"), ""};
+    // The game's viewers are shared (shared_bound.h), a quarter kept for
+    // established accounts: a crowd of watchers gives way to a newcomer.
+    std::vector<HeldPlace> places;
+    std::vector<uint64_t> watchers;
+    for (const GamecastSubscription& sub : server.gamecast.subscriptions) {
+        if (sub.ident != ident) continue;
+        const Session* watcher = server.FindSession(sub.session);
+        places.push_back({watcher ? server.AccountHolder(watcher->address.s_addr, watcher->userId) : PlaceHolder{}});
+        watchers.push_back(sub.session);
+    }
+    const ShareVerdict verdict = JudgeShare(places, server.AccountHolder(s.address.s_addr, s.userId),
+                                            SharedBound{kMaxViewers, kMaxViewers / 4});
+    if (verdict.kind == ShareVerdict::kFull) return Answer{command, Code("mxvw"), ""};
+    if (verdict.kind == ShareVerdict::kShed) {
+        server.Log("pelld: a viewer of game %d gives way to %s: its address watched the most\n", ident, s.persona.c_str());
+        Unsubscribe(server, watchers[verdict.place], ident);
+    }
     const size_t viewers = Viewers(server.gamecast, ident);
-    if (viewers >= kMaxViewers) return Answer{command, Code("mxvw"), ""};
     server.gamecast.subscriptions.push_back(GamecastSubscription{s.id, ident});
     if (viewers == 0) TellPlayers(server, ident, Code("$sup"));
     return Answer{command, 0, ""};

@@ -16,9 +16,13 @@ namespace {
 constexpr int32_t kMaxPlayers = 32;
 constexpr size_t kMaxGuests = 192;
 constexpr size_t kMaxGuestsPerJoin = 6;
+// Games and unanswered invitations in all: shared (shared_bound.h), with a
+// quarter kept for established accounts (an invitation also for one from
+// a friend of the invited).
 constexpr size_t kMaxGames = 512;
 constexpr uint32_t kLockedFlag = 0x1000;
 constexpr size_t kMaxInvites = 1024;
+constexpr size_t kReservedPart = 4;
 constexpr size_t kGameNameLength = 35;
 constexpr size_t kGuestNameLength = 15;
 constexpr size_t kGamePasswordLength = 31;
@@ -236,9 +240,35 @@ Answer Reply(uint32_t command, const Game& game) {
     return Answer{command, 0, std::string(t.buf) + " " + text};
 }
 
+// The game gives its place in all to a newcomer's: every player leaves it.
+void EndGame(LobbyServer::Impl& server, int32_t ident, const char* why) {
+    server.Log("pelld: game %d ended for a newcomer's: %s\n", ident, why);
+    while (Game* game = FindGame(server.games, ident)) RemovePlayer(server, *game, game->players.size() - 1);
+}
+
+// Whether the host's new game finds a place among the games in all,
+// ending another's when its holder holds the most; a game whose match is
+// under way never gives way. Never one of its own address's: a place it
+// gives up is no charge spent, but another player's game behind the same
+// address.
+bool GamePlace(LobbyServer::Impl& server, const Session& s) {
+    std::vector<HeldPlace> places;
+    for (const Game& g : server.games.games)
+        places.push_back({server.AccountHolder(g.ownerAddress, g.ownerUser), !g.started});
+    const ShareVerdict verdict = JudgeShare(places, server.AccountHolder(s.address.s_addr, s.userId),
+                                            SharedBound{kMaxGames, kMaxGames / kReservedPart, false});
+    if (verdict.kind == ShareVerdict::kFull) {
+        server.Log("pelld: game of %s refused: the server runs %zu games, and none of another holds more than its share\n",
+                   s.persona.c_str(), places.size());
+        return false;
+    }
+    if (verdict.kind == ShareVerdict::kShed)
+        EndGame(server, server.games.games[verdict.place].ident, "its maker's address made the most of the games");
+    return true;
+}
+
 Answer Host(LobbyServer::Impl& server, Session& s, uint32_t command, const char* body) {
     GamesState& state = server.games;
-    if (state.games.size() >= kMaxGames) return Answer{command, Code("full"), ""};
     const size_t made = size_t(std::count_if(state.games.begin(), state.games.end(),
                                              [&](const Game& g) { return g.ownerUser == s.userId; }));
     if (made >= kMaxGamesPerAccount) {
@@ -261,6 +291,8 @@ Answer Host(LobbyServer::Impl& server, Session& s, uint32_t command, const char*
     if (FindGameByName(state, name)) return Answer{command, Code("dupl"), ""};
     // A game that asks for the rebroadcaster needs one (its port is 0 when it failed to open).
     if (Number(body, "GSRV", 0) != 0 && server.rebroadcaster.port == 0) return Answer{command, Code("gsrv"), ""};
+    // Its place first: a host refused stays in the game it plays in.
+    if (!GamePlace(server, s)) return Answer{command, Code("full"), ""};
     LeaveCurrent(server, s);
     Game game;
     game.ident = state.nextIdent++;
@@ -268,6 +300,7 @@ Answer Host(LobbyServer::Impl& server, Session& s, uint32_t command, const char*
     game.host = game.owner = s.persona;
     game.hostSession = s.id;
     game.ownerUser = s.userId;
+    game.ownerAddress = s.address.s_addr;
     game.password = password;
     game.params = params;
     game.room = Number(body, "ROOM", 0);
@@ -457,8 +490,25 @@ Answer Invite(LobbyServer::Impl& server, Session& s, uint32_t command, const cha
                                             invite.toUser == invited->userId;
                                  }),
                   invites.end());
-    if (invites.size() >= kMaxInvites) invites.erase(invites.begin());
-    invites.push_back(GameInvite{game->ident, s.persona, s.userId, invited->userId});
+    // The invitations in all: a friend's of the invited counts as established.
+    const auto holder = [&](uint32_t address, int32_t from, int32_t to) {
+        const std::string fromName = server.server.Accounts().NameOfUser(from);
+        Account inviter;
+        const bool friendOf = server.server.Accounts().Find(fromName, &inviter) &&
+                              server.Listed(server.server.Accounts().NameOfUser(to), {"FRIEND", "FRIENDS"}, inviter.persona);
+        return server.AccountHolder(address, from, friendOf);
+    };
+    std::vector<HeldPlace> places;
+    for (const GameInvite& invite : invites) places.push_back({holder(invite.fromAddress, invite.fromUser, invite.toUser)});
+    const ShareVerdict verdict = JudgeShare(places, holder(s.address.s_addr, s.userId, invited->userId),
+                                            SharedBound{kMaxInvites, kMaxInvites / kReservedPart});
+    if (verdict.kind == ShareVerdict::kFull) {
+        server.Log("pelld: invitation of %s refused: %zu wait for an answer, and none of another holds more than its share\n",
+                   s.persona.c_str(), invites.size());
+        return Answer{command, Code("full"), ""};
+    }
+    if (verdict.kind == ShareVerdict::kShed) invites.erase(invites.begin() + long(verdict.place));
+    invites.push_back(GameInvite{game->ident, s.persona, s.userId, invited->userId, s.address.s_addr});
     Text t;
     t.Str("FROM", s.persona).Num("IDENT", game->ident).Str("NAME", game->name).Str("TEXT", text);
     server.Push(*invited, Code("ginv"), t.buf);

@@ -46,6 +46,7 @@ struct Game {
     std::string owner;  // the persona of the player who made it
     uint64_t hostSession = 0;  // the host: its lobby session, which rights go by
     int32_t ownerUser = 0;     // the user id of the account that made it
+    uint32_t ownerAddress = 0;  // the address it was made from (network order): its place in all is charged to both
     std::string password;
     std::string params;
     int32_t room = 0;
@@ -70,6 +71,7 @@ struct GameInvite {
     std::string from;     // the host's persona, as the answer names it
     int32_t fromUser = 0;  // the accounts of the host and the invited
     int32_t toUser = 0;
+    uint32_t fromAddress = 0;  // the host's address (network order): the place is charged to it
 };
 
 // A matchup that found no open game: the request waits for a second

@@ -1,6 +1,8 @@
 // pelld's data file; see kept_data.h.
 #include "pellnet/server/kept_data.h"
 
+#include <arpa/inet.h>
+
 #include <set>
 
 #include "pellnet/lobbyapi.h"
@@ -190,13 +192,29 @@ const char* ReadNextMatch(const Fields& f, KeptData* data, KeptSeen* seen) {
     return nullptr;
 }
 
+const char* ReadStanding(const Fields& f, KeptData* data, KeptSeen*) {
+    if (f.size() != 2 || !IsKeptName(f[1])) return "STANDING takes an account's name";
+    if (!data->standing.insert(f[1]).second) return "an account's standing twice";
+    return nullptr;
+}
+
+const char* ReadOwner(const Fields& f, KeptData* data, KeptSeen*) {
+    in_addr address{};
+    if (f.size() != 3) return "OWNER takes account address";
+    if (!IsKeptName(f[1])) return "not an account's name";
+    // Dotted decimal as written, four parts: inet_pton takes no other form.
+    if (inet_pton(AF_INET, f[2].c_str(), &address) != 1) return "not an IPv4 address";
+    if (!data->owners.emplace(f[1], address.s_addr).second) return "an account's owner twice";
+    return nullptr;
+}
+
 // Every record a file may hold, by its first field.
 const struct {
     const char* kind;
     const char* (*read)(const Fields&, KeptData*, KeptSeen*);
 } kKeptRecords[] = {
     {"ACCOUNT", ReadAccount}, {"LIST", ReadList}, {"RESULT", ReadResult}, {"MATCH", ReadMatch},
-    {"NEXTMATCH", ReadNextMatch},
+    {"NEXTMATCH", ReadNextMatch}, {"STANDING", ReadStanding}, {"OWNER", ReadOwner},
 };
 
 bool RefuseKept(std::string* error, size_t line, const std::string& why) {
@@ -232,6 +250,15 @@ std::string KeptMatchLine(const KeptMatch& m) {
 
 std::string KeptNextMatchLine(uint64_t next) { return "NEXTMATCH " + std::to_string(next) + "\n"; }
 
+std::string KeptStandingLine(const std::string& account) { return "STANDING " + account + "\n"; }
+
+std::string KeptOwnerLine(const std::string& account, uint32_t address) {
+    char dotted[INET_ADDRSTRLEN] = "";
+    const in_addr a{address};
+    inet_ntop(AF_INET, &a, dotted, sizeof dotted);
+    return "OWNER " + account + " " + dotted + "\n";
+}
+
 void EachKeptLine(const KeptData& data, const std::function<void(const std::string& line)>& take) {
     take(KeptHeaderLine(data.rounds));
     for (const Account& a : data.accounts) take(KeptAccountLine(a));
@@ -241,6 +268,8 @@ void EachKeptLine(const KeptData& data, const std::function<void(const std::stri
     for (const ResultRow& r : data.results) take(KeptResultLine(r));
     for (const KeptMatch& m : data.matches) take(KeptMatchLine(m));
     if (data.nextMatch != 0) take(KeptNextMatchLine(data.nextMatch));
+    for (const std::string& account : data.standing) take(KeptStandingLine(account));
+    for (const auto& [account, address] : data.owners) take(KeptOwnerLine(account, address));
 }
 
 std::string WriteKeptData(const KeptData& data) {

@@ -19,11 +19,16 @@
  *       at most once: every match number given before the file was
  *       written lies below it, so that numbers go on past it should the
  *       file of match numbers be lost
+ *   STANDING account
+ *       an account the form made that earned its standing (match_results.h)
+ *   OWNER account address
+ *       the IPv4 address (dotted) an account last signed in from with its
+ *       password: its owner's tries go first after a restart too
  * Each value keeps the rule of the request that brought it in
  * (kept_values.h: names, personas, list tags, lists), and nothing comes
  * twice (an account's name or persona, an account's list, a board's
- * persona, a match's number); anything else refuses the whole file, naming
- * its line. A file holds as many records as the server held: the counts
+ * persona, a match's number, an account's owner or standing); anything
+ * else refuses the whole file, naming its line. A file holds as many records as the server held: the counts
  * pelld bounds (lists of an account, entries of a list) are bounded here
  * by the same constants, and what it does not bound (accounts, the board's
  * lines, matches, the file's size) is not bounded here either, so that
@@ -36,6 +41,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -61,6 +67,8 @@ struct KeptData {
     std::vector<ResultRow> results;
     std::vector<KeptMatch> matches;
     uint64_t nextMatch = 0;  // 0: none kept
+    std::map<std::string, uint32_t> owners;  // account -> address (network order)
+    std::set<std::string> standing;          // accounts the form made that are established
 };
 
 // Each record as a line of the file (with its line end): the file is the
@@ -71,6 +79,8 @@ std::string KeptListLine(const std::string& account, const std::string& tag, con
 std::string KeptResultLine(const ResultRow& row);
 std::string KeptMatchLine(const KeptMatch& match);
 std::string KeptNextMatchLine(uint64_t next);
+std::string KeptStandingLine(const std::string& account);
+std::string KeptOwnerLine(const std::string& account, uint32_t address);
 
 // Every line of the file of `data`, in the file's order, handed to `take`.
 void EachKeptLine(const KeptData& data, const std::function<void(const std::string& line)>& take);

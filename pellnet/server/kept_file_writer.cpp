@@ -129,8 +129,12 @@ void KeptFileWriter::Apply(KeptChanges& changes) {
     }
     if (changes.rounds != 0) m_Copy.rounds = changes.rounds;
     for (auto& [name, account] : changes.accounts) {
-        if (account) m_Accounts[name] = std::move(*account);
-        else m_Accounts.erase(name);
+        if (account) {
+            m_Accounts[name] = std::move(*account);
+        } else {
+            m_Accounts.erase(name);
+            m_Copy.standing.erase(name);
+        }
     }
     for (auto& [name, tags] : changes.lists) {
         if (tags.empty()) m_Copy.lists.erase(name);
@@ -139,6 +143,11 @@ void KeptFileWriter::Apply(KeptChanges& changes) {
     if (changes.results) m_Copy.results = std::move(*changes.results);
     if (changes.matches) m_Copy.matches = std::move(*changes.matches);
     if (changes.nextMatch != 0) m_Copy.nextMatch = changes.nextMatch;
+    for (const auto& [name, address] : changes.owners) {
+        if (address) m_Copy.owners[name] = *address;
+        else m_Copy.owners.erase(name);
+    }
+    m_Copy.standing.insert(changes.standing.begin(), changes.standing.end());
     m_Dirty = true;
 }
 

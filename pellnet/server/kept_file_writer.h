@@ -41,8 +41,12 @@ struct KeptChanges {
     std::optional<std::vector<ResultRow>> results;
     std::optional<std::vector<KeptMatch>> matches;
     uint64_t nextMatch = 0;  // 0: as before
+    // By account name: the owner's address now, none when it went.
+    std::vector<std::pair<std::string, std::optional<uint32_t>>> owners;
+    std::vector<std::string> standing;  // accounts that earned their standing
     bool Empty() const {
-        return !whole && accounts.empty() && lists.empty() && !results && !matches && nextMatch == 0;
+        return !whole && accounts.empty() && lists.empty() && !results && !matches && nextMatch == 0 &&
+               owners.empty() && standing.empty();
     }
 };
 

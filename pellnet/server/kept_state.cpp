@@ -92,6 +92,23 @@ KeptChanges Changes(LobbyServer::Impl& impl, bool whole) {
     }
     const uint64_t next = impl.matchNumbers.Passed();
     if (whole || next != kept.nextMatch) changes.nextMatch = kept.nextMatch = next;
+    if (whole) {
+        for (const auto& [name, address] : impl.ownerAddresses)
+            if (accounts.Find(name, nullptr)) changes.owners.emplace_back(name, address);
+        for (const Account& account : accounts.MadeByForm())
+            if (EstablishedAccount(impl.matchResults, accounts, account.userId)) changes.standing.push_back(account.name);
+    } else {
+        for (const std::string& name : kept.changedOwners) {
+            const auto found = impl.ownerAddresses.find(name);
+            if (found != impl.ownerAddresses.end() && accounts.Find(name, nullptr))
+                changes.owners.emplace_back(name, found->second);
+            else
+                changes.owners.emplace_back(name, std::nullopt);
+        }
+        changes.standing.assign(kept.earnedStanding.begin(), kept.earnedStanding.end());
+    }
+    kept.changedOwners.clear();
+    kept.earnedStanding.clear();
     return changes;
 }
 
@@ -181,6 +198,10 @@ void StartKept(LobbyServer::Impl& impl, const std::string& folder, const KeptDat
     for (const auto& [name, tags] : data.lists)
         if (accounts.Find(name, nullptr)) impl.lists[name] = tags;
     RestoreResults(impl.ranking, impl.statbooks, data.results);
+    for (const std::string& name : data.standing)
+        if (Account account; accounts.Find(name, &account)) impl.matchResults.keptStanding.insert(account.userId);
+    for (const auto& [name, address] : data.owners)
+        if (accounts.Find(name, nullptr)) impl.ownerAddresses[name] = address;
     const int64_t now = NowMs();
     uint64_t next = data.nextMatch;
     for (const KeptMatch& kept : data.matches) {
@@ -216,6 +237,14 @@ void StartKept(LobbyServer::Impl& impl, const std::string& folder, const KeptDat
 
 void KeptListsChanged(LobbyServer::Impl& impl, const std::string& account) {
     if (impl.kept.file) impl.kept.changedLists.insert(account);
+}
+
+void KeptOwnerChanged(LobbyServer::Impl& impl, const std::string& account) {
+    if (impl.kept.file) impl.kept.changedOwners.insert(account);
+}
+
+void KeptStandingEarned(LobbyServer::Impl& impl, const std::string& account) {
+    if (impl.kept.file && !account.empty()) impl.kept.earnedStanding.insert(account);
 }
 
 void HandKept(LobbyServer::Impl& impl) {

@@ -3,8 +3,10 @@
  * a restart goes on where the last run ended: the accounts the sign-in's
  * form made (their salted password hashes, never a password), every
  * account's lists, the results board (and so the book of results), the
- * matches awaiting a report, with the reports that came, and where the
- * match numbers go on. It is not kept: the sessions and games, settings
+ * matches awaiting a report, with the reports that came, where the match
+ * numbers go on, the address each account last signed in from with its
+ * password (its owner's), and which accounts the form made earned their
+ * standing. It is not kept: the sessions and games, settings
  * texts, the answers to the sign-in's questions, leagues, rooms, and what a
  * control request set up. One pelld a folder: it holds the lock of
  * DIR/pelld.lock (naming its process) from its start to its end. Once a
@@ -42,6 +44,8 @@ bool ReadKeptFolder(const std::string& folder, int32_t rounds, KeptData* data, s
 struct KeptWriter {
     std::unique_ptr<KeptFileWriter> file;  // null: nothing is kept
     std::set<std::string> changedLists;    // accounts whose lists changed since the last hand-over
+    std::set<std::string> changedOwners;   // accounts whose owner's address changed (or went) since
+    std::set<std::string> earnedStanding;  // accounts the form made that became established since
     uint64_t resultChanges = 0;
     std::vector<KeptMatch> matches;
     uint64_t nextMatch = 0;
@@ -54,6 +58,10 @@ struct KeptWriter {
 void StartKept(LobbyServer::Impl& impl, const std::string& folder, const KeptData& data);
 // The account's lists changed (or went): the next hand-over takes them.
 void KeptListsChanged(LobbyServer::Impl& impl, const std::string& account);
+// The account's owner's address changed or went; the account earned its
+// standing: the next hand-over takes them.
+void KeptOwnerChanged(LobbyServer::Impl& impl, const std::string& account);
+void KeptStandingEarned(LobbyServer::Impl& impl, const std::string& account);
 // Hands what changed to the writer (at most once a second) and logs a
 // write's failure and its end.
 void HandKept(LobbyServer::Impl& impl);

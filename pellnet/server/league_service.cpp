@@ -263,11 +263,23 @@ Answer CreateLeague(LobbyServer::Impl& impl, LeagueState& state, Session& s, uin
     for (const auto& [id, league] : state.leagues)
         if (SameLobbyName(league.name, name)) return Answer{command, Code("dupl"), ""};
     if (LeaguesOf(state, s.persona) >= size_t(state.maxLeaguesPerUser)) return Answer{command, Code("maxj"), ""};
-    if (state.leagues.size() >= kMaxLeagues) return Answer{command, Code("serv"), ""};
+    // The leagues in all: a league is its members' and never gives way, but
+    // a quarter is kept for established accounts, so no crowd of new ones
+    // takes every place (shared_bound.h).
+    std::vector<HeldPlace> places;
+    for (const auto& [id, other] : state.leagues) {
+        const int32_t founder =
+            other.members.empty() ? 0 : impl.server.Accounts().UserOfPersona(other.members.front().persona);
+        places.push_back({impl.AccountHolder(other.founderAddress, founder), false});
+    }
+    if (JudgeShare(places, impl.AccountHolder(s.address.s_addr, s.userId), SharedBound{kMaxLeagues, kMaxLeagues / 4})
+            .kind != ShareVerdict::kRoom)
+        return Answer{command, Code("serv"), ""};
     OlLeague league;
     league.id = Named("OL", long(state.nextLeague++));
     league.name = name;
     league.abbreviation = abbreviation;
+    league.founderAddress = s.address.s_addr;
     league.description = description;
     league.password = password;
     league.maxSize = std::clamp(Num(body, "MAXSIZE", kMaxMembers), 2, kMaxMembers);

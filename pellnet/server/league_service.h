@@ -60,6 +60,7 @@ struct OlLeague {
     int32_t custom[5] = {};
     std::vector<OlMember> members;
     std::vector<OlResult> history;  // newest first
+    uint32_t founderAddress = 0;    // where it was made (network order): its place in all is charged there
 };
 
 struct LeagueState {

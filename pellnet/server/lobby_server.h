@@ -39,10 +39,16 @@ struct ServerOptions {
     // A session not signed in this long after it connected is closed, however
     // much it says: a connection that never signs in holds no place for ever.
     int32_t signInTimeoutMs = 60000;
-    // A session in the sign-in's dialogue (it said 'conn') is closed this
-    // long after it connected: a player filling a form keeps the link while
+    // A session in the sign-in's dialogue whose password passed is closed
+    // this long after it passed: a player answering a question keeps the link while
     // the client's keep-alives come (silence still ends it at idleTimeoutMs).
     int32_t dialogueTimeoutMs = 600000;
+    // How long an honest sign-in takes to prove its password, at most (the
+    // game sends it at once after 'conn'): a session not signed in that has
+    // proven none by then gives its place to a newcomer when a bound of the
+    // sessions is full and nobody holds more than its share (shared_bound.h),
+    // and the dialogue's longer bound counts only from a password that passed.
+    int32_t proveGraceMs = 5000;
     // The server's files ('news', name and text) from the start: its public
     // configuration, which clients load before they sign in.
     std::vector<std::pair<std::string, std::string>> files;

@@ -25,6 +25,7 @@
 #include <map>
 #include <optional>
 #include <set>
+#include <tuple>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -209,6 +210,10 @@ struct Session {
     bool rateNoted = false;  // its refusal for a rate is logged, until a request passes again
     // When it was accepted: the sign-in bound counts from here, whatever it says.
     int64_t connectedMs = 0;
+    // When its password passed (or it made its account), 0 before: the
+    // dialogue's longer bound counts from here, and until then, past
+    // ServerOptions::proveGraceMs, its place gives way to a newcomer's (shared_bound.h).
+    int64_t provenMs = 0;
     bool parseHeld = false;  // whole frames wait in `in` for its answers to be read, or the next turn
     size_t answeredThisTurn = 0;  // bytes of answers to its requests in this turn of the loop
     // ServerOptions::messagesReceivedPerSecond: the messages of the last
@@ -284,11 +289,16 @@ struct LobbyServer::Impl {
     uint64_t nextSessionId = 1;
     int64_t lastAccountSweepMs = 0;  // ExpireUnusedAccounts
     SignInTries signInTries;  // failed password tries by account name and by address
+    // Failed tries of an account by the address they came from: the next
+    // try of an account that may hash goes to the address that failed it
+    // least, so one address's queue of guesses never stands before another's.
+    SignInTries accountTriesByAddress;
     SignInTries accountsMade;  // accounts the dialogue made, by address: slows the next ones
     KeyedBuckets creationsByAddress;  // ServerOptions::accountsPerAddressPerHour
     SharedWindow creations;           // ServerOptions::accountsPerHour, shared among addresses
     OneAtATime waitingTries;  // the address keys of sign-ins that wait, the account keys of those that hash
-    // Where each account last signed in with its password: as many as accounts.
+    // Where each account last signed in with its password (or was made):
+    // as many as accounts; kept in the data folder.
     std::map<std::string, uint32_t> ownerAddresses;
     // The signed-in sessions by persona, under the lobby's comparison: a
     // message finds its receiver without a walk of every session.
@@ -687,6 +697,9 @@ struct LobbyServer::Impl {
     }
 
     static std::string CreationKey(const Session& s) { return "new account from " + AddressKey(s); }
+    static std::string AccountFromAddressKey(const std::string& name, const Session& s) {
+        return AccountKey(name) + " from " + AddressKey(s);
+    }
 
     // A try the server will not take now: 'rate' with the alert of too many
     // tries, why in REASON and in the log.
@@ -795,8 +808,10 @@ struct LobbyServer::Impl {
     }
 
     // Tries on the hashing threads at once: a couple per thread, so that a
-    // crowd's tries wait here, where the next slot goes to the try whose
-    // address has the fewest hashing (an established account's first).
+    // crowd's tries wait here, where the next slot goes to an established
+    // account's try first, then to the try whose address failed its
+    // account the least (the owner's, who fails no more), then to the
+    // address with the fewest hashing.
     size_t HashSlots() const { return size_t(std::max(1, server.m_Options.hashThreads)) * 2; }
 
     // Hands due tries to the hashing threads while slots are free.
@@ -806,14 +821,27 @@ struct LobbyServer::Impl {
         for (const Session& s : sessions)
             if (s.hashing && s.hashing->submitted) ++inFlight, ++hashing[s.address.s_addr];
         while (inFlight < HashSlots()) {
+            // Better is less: not established, failures of the account from the address, hashing there.
+            using Rank = std::tuple<bool, int32_t, size_t>;
+            const auto rank = [&](const Session& s) {
+                const PendingHash& h = *s.hashing;
+                const int32_t failed =
+                    h.create || FromOwner(s, h.account.name)
+                        ? 0
+                        : accountTriesByAddress.FailureCount(AccountFromAddressKey(h.account.name, s), now);
+                return Rank{!EstablishedAccount(matchResults, server.m_Accounts, h.account.userId), failed,
+                            hashing[s.address.s_addr]};
+            };
+            // Every try that may start says so first: a try of an account
+            // that must wait is told when, whoever goes.
+            std::vector<Session*> ready;
+            for (Session& s : sessions)
+                if (!s.closing && HashMayStart(s, now)) ready.push_back(&s);
             Session* next = nullptr;
-            bool nextEstablished = false;
-            for (Session& s : sessions) {
-                if (s.closing || !HashMayStart(s, now)) continue;
-                const bool established = EstablishedAccount(matchResults, s.hashing->account.userId);
-                if (next == nullptr || established > nextEstablished ||
-                    (established == nextEstablished && hashing[s.address.s_addr] < hashing[next->address.s_addr]))
-                    next = &s, nextEstablished = established;
+            Rank nextRank{};
+            for (Session* s : ready) {
+                const Rank r = rank(*s);
+                if (next == nullptr || r < nextRank) next = s, nextRank = r;
             }
             if (next == nullptr) return;
             if (!next->hashing->create && signInTries.HasFailures(AddressKey(*next), now) &&
@@ -934,6 +962,15 @@ struct LobbyServer::Impl {
     static Answer AlertWithReason(uint32_t command, uint32_t code, int32_t alert, const char* reason);
 
     // The answer of a login whose hash is back.
+    // The address an account's password last passed from, kept across
+    // restarts: a change only when it moved.
+    void SetOwner(const std::string& account, uint32_t address) {
+        const auto [it, added] = ownerAddresses.emplace(account, address);
+        if (!added && it->second == address) return;
+        it->second = address;
+        KeptOwnerChanged(*this, account);
+    }
+
     Answer HashedLogin(Session& s, PendingHash& pending, const PasswordHasher::Result& result) {
         Account& account = pending.account;
         if (pending.create) {
@@ -943,18 +980,22 @@ struct LobbyServer::Impl {
             if (!result.ok || !server.m_Accounts.AddHashed(account))
                 return Alert(pending.command, Code("dupl"), 20);
             server.m_Accounts.Find(account.name, &account);
+            // Whoever made it with its password is its owner.
+            SetOwner(account.name, s.address.s_addr);
         } else if (!result.ok || !SameHash(result.hash, account.hash)) {
             signInTries.Failed(AccountKey(account.name), NowMs());
             signInTries.Failed(AddressKey(s), NowMs());
+            accountTriesByAddress.Failed(AccountFromAddressKey(account.name, s), NowMs());
             return Refuse(s, pending.command, Code("pass"), 25, account.name, "wrong password");
         } else {
             signInTries.Succeeded(AccountKey(account.name));
             server.m_Accounts.SignedInto(account.name);
-            ownerAddresses[account.name] = s.address.s_addr;
+            SetOwner(account.name, s.address.s_addr);
         }
         if (AccountOnline(account.userId))
             return Refuse(s, pending.command, Code("dupl"), 19, account.name, "the account is signed in already");
         s.account = account.name;
+        s.provenMs = NowMs();
         if (!pending.create && account.pendingContext) {
             Text t;
             t.Num("GOTO", account.pendingContext).Str("MAIL", account.name);
@@ -985,6 +1026,7 @@ struct LobbyServer::Impl {
             league.favorites.erase(name);
             questions.Forget(name);
             ownerAddresses.erase(name);
+            KeptOwnerChanged(*this, name);
             ForgetResults(ranking, statbooks, account.persona);
             gone.push_back(account.persona);
             Log("pelld: account %s expired: nobody signed into it after it was made\n", name.c_str());
@@ -1262,7 +1304,7 @@ struct LobbyServer::Impl {
         } else if (scripted && script.verbatim) {
             answer = Answer{frame.uCommand, 0, script.body};
         } else if (scripted && script.gotoContext >= 0) {
-            if (frame.uCommand == Code("auth")) s.account = Field(body.c_str(), "NAME");
+            if (frame.uCommand == Code("auth")) s.account = Field(body.c_str(), "NAME"), s.provenMs = NowMs();
             Text t;
             t.Num("GOTO", script.gotoContext).Str("MAIL", Field(body.c_str(), "NAME"));
             answer = Answer{frame.uCommand, 0, t.buf};
@@ -1370,24 +1412,34 @@ struct LobbyServer::Impl {
     }
 
     // "not signed in within 60 s of connecting" (or "250 ms" for a bound
-    // that is no whole number of seconds).
-    static std::string SignInTimeoutReason(int32_t ms) {
+    // that is no whole number of seconds; "of its password passing" for the
+    // dialogue's bound).
+    static std::string SignInTimeoutReason(int32_t ms, bool proven) {
         return "not signed in within " +
-               (ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms") + " of connecting";
+               (ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms") +
+               (proven ? " of its password passing" : " of connecting");
     }
 
     // Not signed in: neither a signed-in session nor the ticker session of one.
     static bool Unsigned(const Session& s) { return !s.loggedIn && s.tickerOf == 0; }
 
     // The bound of a session that has not signed in, from its connection
-    // whatever it says (server files, the ticker, pings): the sign-in bound;
-    // a session in the login dialogue (it said 'conn') has the dialogue's
-    // longer one, so that a player filling a form, such as a new account's,
-    // keeps the link. A try whose password hashes is the server's to answer
-    // first. -1: no bound.
-    int32_t SignInBound(const Session& s) const {
+    // whatever it says (server files, the ticker, pings, wrong passwords):
+    // the sign-in bound; a session in the login dialogue whose password
+    // passed has the dialogue's longer one from then on, so that a player
+    // answering its questions keeps the link. A try whose password hashes
+    // is the server's to answer first. -1: no bound. Sets `fromMs` to when
+    // the bound counts from.
+    int32_t SignInBound(const Session& s, int64_t* fromMs) const {
         if (!Unsigned(s) || (s.hashing && s.hashing->submitted)) return -1;
-        return s.connected ? server.m_Options.dialogueTimeoutMs : server.m_Options.signInTimeoutMs;
+        const bool proven = s.connected && s.provenMs != 0;
+        *fromMs = proven ? s.provenMs : s.connectedMs;
+        return proven ? server.m_Options.dialogueTimeoutMs : server.m_Options.signInTimeoutMs;
+    }
+    // Whether the session's place gives way to any newcomer's: it has
+    // proven no password past the grace an honest sign-in needs.
+    bool Unproven(const Session& s, int64_t nowMs) const {
+        return Unsigned(s) && s.provenMs == 0 && nowMs - s.connectedMs > server.m_Options.proveGraceMs;
     }
 
     // Descriptors kept apart from sessions: the server's own (listener,
@@ -1438,21 +1490,30 @@ struct LobbyServer::Impl {
         }
     }
 
+    // Who holds a place a signed-in account made (a game, a room, an
+    // invitation): the address it came from and the account; established
+    // as the account is, or when `vouched` (the invited's friend).
+    PlaceHolder AccountHolder(uint32_t address, int32_t user, bool vouched = false) {
+        return PlaceHolder{address, std::to_string(user),
+                           vouched || EstablishedAccount(matchResults, server.m_Accounts, user)};
+    }
+
     // Who holds a session's place: its address and the account it is
     // signed in to (a ticker's, the account of the session it is tied to).
     PlaceHolder HolderOf(const Session& s) {
         const Session* owner = s.loggedIn ? &s : s.tickerOf != 0 ? FindSession(s.tickerOf) : nullptr;
         if (owner == nullptr || !owner->loggedIn) return PlaceHolder{s.address.s_addr, "", false};
-        return PlaceHolder{s.address.s_addr, owner->account, EstablishedAccount(matchResults, owner->userId)};
+        return PlaceHolder{s.address.s_addr, owner->account, EstablishedAccount(matchResults, server.m_Accounts, owner->userId)};
     }
 
     // The sessions' places, oldest first, for the shared bound: all of
     // them, or those not signed in. One whose password hashes may not give
     // way: the server owes it an answer.
     void SessionPlaces(bool onlyUnsigned, std::vector<HeldPlace>* places, std::vector<uint64_t>* ids) {
+        const int64_t now = NowMs();
         for (const Session& s : sessions) {
             if (onlyUnsigned && !Unsigned(s)) continue;
-            places->push_back({HolderOf(s), MayGiveWay(s)});
+            places->push_back({HolderOf(s), MayGiveWay(s), Unproven(s, now)});
             ids->push_back(s.id);
         }
     }
@@ -1470,8 +1531,9 @@ struct LobbyServer::Impl {
             return onlyUnsigned ? "as many sessions not signed in as the server keeps, none of another address more"
                                 : "as many sessions as the server keeps, none of another address more";
         if (verdict.kind == ShareVerdict::kShed)
-            Shed(ids[verdict.place], onlyUnsigned ? "its address held the most of those not signed in"
-                                                  : "its address held the most of the sessions");
+            Shed(ids[verdict.place], verdict.unproven ? "the oldest that proved no password in time"
+                                     : onlyUnsigned   ? "its address held the most of those not signed in"
+                                                      : "its address held the most of the sessions");
         return nullptr;
     }
 
@@ -1623,8 +1685,9 @@ struct LobbyServer::Impl {
                 // A session waiting for its password hash is the server's to answer, not idle.
                 if (!s.closing && !s.hashing && later - s.lastHeard > server.m_Options.idleTimeoutMs)
                     Drop(s, "silent too long");
-                if (const int32_t bound = SignInBound(s); !s.closing && bound >= 0 && later - s.connectedMs > bound) {
-                    Drop(s, SignInTimeoutReason(bound));
+                int64_t boundFrom = 0;
+                if (const int32_t bound = SignInBound(s, &boundFrom); !s.closing && bound >= 0 && later - boundFrom > bound) {
+                    Drop(s, SignInTimeoutReason(bound, boundFrom != s.connectedMs));
                 }
             }
             for (size_t i = 0; i < sessions.size();) {

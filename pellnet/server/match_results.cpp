@@ -92,9 +92,10 @@ void Disputed(LobbyServer::Impl& impl, PlayedMatch& match, const char* why) {
              match.players[0].c_str(), match.players[1].c_str(), why);
 }
 
-// The account played a settled match against `other`: kept until it
-// makes the account established.
-void NoteOpponents(MatchResultsState& state, int32_t user, int32_t other) {
+// The account played a settled match against `other`: kept, when `other`
+// is established, until it makes the account established.
+void NoteOpponent(MatchResultsState& state, int32_t user, int32_t other, bool otherEstablished) {
+    if (!otherEstablished) return;
     std::vector<int32_t>& known = state.opponents[user];
     if (known.size() < kEstablishingOpponents && std::find(known.begin(), known.end(), other) == known.end())
         known.push_back(other);
@@ -112,8 +113,15 @@ void Settle(LobbyServer::Impl& impl, PlayedMatch& match, const MatchReport& repo
     MatchResult result;
     if (!ResultOf(match, report, &result)) return Disputed(impl, match, "both players marked vanished");
     match.settled = true;
-    NoteOpponents(impl.matchResults, match.users[0], match.users[1]);
-    NoteOpponents(impl.matchResults, match.users[1], match.users[0]);
+    // Standing as it was before this match: two newcomers vouch for nobody.
+    const AccountStore& accounts = impl.server.Accounts();
+    const bool established[2] = {EstablishedAccount(impl.matchResults, accounts, match.users[0]),
+                                 EstablishedAccount(impl.matchResults, accounts, match.users[1])};
+    NoteOpponent(impl.matchResults, match.users[0], match.users[1], established[1]);
+    NoteOpponent(impl.matchResults, match.users[1], match.users[0], established[0]);
+    for (int i = 0; i < 2; ++i)
+        if (!established[i] && EstablishedAccount(impl.matchResults, accounts, match.users[i]))
+            KeptStandingEarned(impl, accounts.NameOfUser(match.users[i]));
     CountMatchResult(impl.ranking, impl.statbooks, result);
     CountLeagueResult(impl.league, result);
     impl.Log("pelld: match %s: %s %d, %s %d (%s), %s\n", MatchLabel(match).c_str(), match.players[0].c_str(),
@@ -196,13 +204,14 @@ void ForgetOldSettled(std::deque<PlayedMatch>& matches) {
 }
 
 // The holder a match is charged to: its host's address and account.
-PlaceHolder HolderOf(const MatchResultsState& state, uint32_t address, int32_t user) {
-    return PlaceHolder{address, std::to_string(user), EstablishedAccount(state, user)};
+PlaceHolder HolderOf(LobbyServer::Impl& impl, uint32_t address, int32_t user) {
+    return PlaceHolder{address, std::to_string(user), EstablishedAccount(impl.matchResults, impl.server.Accounts(), user)};
 }
 
 }  // namespace
 
-bool EstablishedAccount(const MatchResultsState& state, int32_t user) {
+bool EstablishedAccount(const MatchResultsState& state, const AccountStore& accounts, int32_t user) {
+    if (accounts.FromAccountsFile(user) || state.keptStanding.count(user) != 0) return true;
     const auto found = state.opponents.find(user);
     return found != state.opponents.end() && found->second.size() >= kEstablishingOpponents;
 }
@@ -234,7 +243,7 @@ uint32_t MatchStartRefusal(LobbyServer::Impl& impl, const Game& game, const Sess
     for (PlayedMatch& match : state.matches) {
         if (match.settled || &match == superseded) continue;
         mine += match.hostUser == host.userId;
-        places.push_back({HolderOf(state, match.hostAddress, match.hostUser),
+        places.push_back({HolderOf(impl, match.hostAddress, match.hostUser),
                           !match.reports[0].in && !match.reports[1].in});
         held.push_back(&match);
     }
@@ -243,7 +252,7 @@ uint32_t MatchStartRefusal(LobbyServer::Impl& impl, const Game& game, const Sess
                  host.persona.c_str(), mine);
         return Code("full");
     }
-    const ShareVerdict verdict = JudgeShare(places, HolderOf(state, host.address.s_addr, host.userId),
+    const ShareVerdict verdict = JudgeShare(places, HolderOf(impl, host.address.s_addr, host.userId),
                                             SharedBound{state.openBound, state.openBound / kOpenMatchesReservedPart});
     if (verdict.kind == ShareVerdict::kFull) {
         impl.Log("pelld: match of game %d refused: the server keeps %zu matches without a result, and none of "

@@ -48,9 +48,11 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
+#include "pellnet/server/account_store.h"
 #include "pellnet/server/lobby_server.h"
 #include "pellnet/server/session_bounds.h"
 
@@ -107,16 +109,22 @@ struct MatchResultsState {
     // Matches started by the host's account (user id): a host cannot farm
     // results faster than matches are played.
     std::map<int32_t, RateBucket> starts;
-    // Accounts (user ids) that settled matches with a result, and against
-    // whom: a few of them each, enough to tell an established player.
+    // Accounts (user ids) that settled matches with a result against
+    // established accounts, and which: a few of them each, enough to tell
+    // an established player.
     std::map<int32_t, std::vector<int32_t>> opponents;
+    // Accounts (user ids) established before the restart, as the data folder kept them.
+    std::set<int32_t> keptStanding;
 };
 
 // Established players keep a quarter of the places for unsettled matches
 // (ServerOptions::maxOpenMatches).
 constexpr size_t kOpenMatchesReservedPart = 4;
-// An account is established once it settled matches with a result against
-// this many other accounts.
+// Standing costs play with those who have it: an account of the accounts
+// file is established (the operator made it); one the form made is once it
+// settled matches with a result against this many accounts that were
+// established when each settled. Free accounts playing each other never
+// are, however many of them play in rings.
 constexpr size_t kEstablishingOpponents = 3;
 // Settled matches kept besides; the oldest goes first.
 constexpr size_t kMaxSettledMatches = 1024;
@@ -128,8 +136,8 @@ constexpr int32_t kMatchStartsPerMinute = 20;
 
 // The AUTH text of a game: "pelld:N" for its match number N, "pelld" before.
 std::string MatchAuthText(uint64_t number);
-// Whether the account settled matches against several others.
-bool EstablishedAccount(const MatchResultsState& state, int32_t user);
+// Whether the account is established (kEstablishingOpponents).
+bool EstablishedAccount(const MatchResultsState& state, const AccountStore& accounts, int32_t user);
 // Whether `host` may start the game's match: 0, or the refusal's code
 // ('full': it has as many unsettled matches as one may, or the server
 // has and nobody holds more of them than its share; 'rate': it started as many matches as one may in a while; 'nmat':

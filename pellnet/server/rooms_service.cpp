@@ -12,8 +12,11 @@ namespace pelld {
 namespace {
 
 constexpr size_t kMaxRooms = 256;
-// Rooms made by players may take all but these places, which stay the operator's.
+// Rooms made by players may take all but these places, which stay the
+// operator's; the players' are shared (shared_bound.h), a quarter kept for
+// established accounts.
 constexpr size_t kOperatorRooms = 32;
+constexpr size_t kReservedPart = 4;
 // Rooms one account hosts at a time: a player is in one room, but a room
 // it made lives on while others are in it.
 constexpr size_t kMaxRoomsPerAccount = 4;
@@ -198,6 +201,39 @@ Answer Admit(LobbyServer::Impl& impl, Session& s, uint32_t command, const char* 
     return Answer{command, 0, t.buf};
 }
 
+// Whether the host's new room finds a place among the players' rooms,
+// closing another's (everyone in it leaves) when its host's address holds
+// the most; never one of its own address's, which is another player's.
+bool RoomPlace(LobbyServer::Impl& impl, const Session& s) {
+    RoomsState& state = impl.rooms;
+    std::vector<HeldPlace> places;
+    std::vector<int32_t> idents;
+    size_t permanent = 0;
+    for (const Room& r : state.rooms) {
+        permanent += r.permanent;
+        if (r.permanent) continue;
+        places.push_back({impl.AccountHolder(r.hostAddress, r.hostUser)});
+        idents.push_back(r.ident);
+    }
+    const size_t capacity = kMaxRooms - std::max(kOperatorRooms, permanent);
+    const ShareVerdict verdict = JudgeShare(places, impl.AccountHolder(s.address.s_addr, s.userId),
+                                            SharedBound{capacity, capacity / kReservedPart, false});
+    if (verdict.kind == ShareVerdict::kFull) return false;
+    if (verdict.kind == ShareVerdict::kShed) {
+        impl.Log("pelld: room %d closed for a newcomer's: its host's address made the most of the rooms\n",
+                 idents[verdict.place]);
+        while (Room* room = FindRoom(state, idents[verdict.place])) {
+            Session* member = room->members.empty() ? nullptr : impl.FindSession(room->members.back());
+            if (member == nullptr) {
+                state.rooms.erase(state.rooms.begin() + (room - state.rooms.data()));
+                break;
+            }
+            LeaveRoom(impl, *member, true);
+        }
+    }
+    return true;
+}
+
 Answer Create(LobbyServer::Impl& impl, Session& s, uint32_t command, const char* body) {
     RoomsState& state = impl.rooms;
     Room room;
@@ -208,11 +244,10 @@ Answer Create(LobbyServer::Impl& impl, Session& s, uint32_t command, const char*
     }
     const size_t hosted = size_t(std::count_if(state.rooms.begin(), state.rooms.end(),
                                                [&](const Room& r) { return !r.permanent && r.hostUser == s.userId; }));
-    const size_t playersRooms = size_t(std::count_if(state.rooms.begin(), state.rooms.end(),
-                                                     [](const Room& r) { return !r.permanent; }));
-    if (hosted >= kMaxRoomsPerAccount || playersRooms >= kMaxRooms - kOperatorRooms || state.rooms.size() >= kMaxRooms) {
+    if (hosted >= kMaxRoomsPerAccount || !RoomPlace(impl, s)) {
         impl.Log("pelld: room of %s refused: %s\n", s.persona.c_str(),
-                 hosted >= kMaxRoomsPerAccount ? "it hosts as many rooms as one account may" : "the players' rooms are full");
+                 hosted >= kMaxRoomsPerAccount ? "it hosts as many rooms as one account may"
+                                               : "the players' rooms are full, and none of another holds more than its share");
         return Answer{command, Code("full"), ""};
     }
     room.category = CategoryOfPrefix(state, room.name);
@@ -220,6 +255,7 @@ Answer Create(LobbyServer::Impl& impl, Session& s, uint32_t command, const char*
     room.ident = state.nextIdent++;
     room.host = s.persona;
     room.hostUser = s.userId;
+    room.hostAddress = s.address.s_addr;
     state.rooms.push_back(room);
     Room& made = state.rooms.back();
     const int32_t ident = made.ident;

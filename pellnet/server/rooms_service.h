@@ -31,6 +31,7 @@ struct Room {
     std::string name;  // the full name: prefix, '.', the name
     std::string display, host, desc, password;
     int32_t hostUser = 0;  // the host's account (user id), which the password does not stop; 0 none
+    uint32_t hostAddress = 0;  // where the host made it (network order): its place is charged to both
     std::vector<int32_t> criteria;  // flags, reserved, count, values
     bool permanent = false;         // made by the operator; stays when empty
     std::vector<uint64_t> members;  // session ids

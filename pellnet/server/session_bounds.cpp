@@ -25,6 +25,11 @@ int64_t SignInTries::WaitMs(const std::string& key, int64_t nowMs) const {
     return std::max<int64_t>(0, it->second.lastMs + wait - nowMs);
 }
 
+int32_t SignInTries::FailureCount(const std::string& key, int64_t nowMs) const {
+    const auto it = m_Failures.find(key);
+    return it == m_Failures.end() || nowMs - it->second.lastMs >= kForgetMs ? 0 : it->second.count;
+}
+
 bool SignInTries::HasFailures(const std::string& key, int64_t nowMs) const {
     const auto it = m_Failures.find(key);
     return it != m_Failures.end() && it->second.count > 0 && nowMs - it->second.lastMs < kForgetMs;

@@ -44,6 +44,8 @@ public:
     void Succeeded(const std::string& key) { m_Failures.erase(key); }
     // Whether the key has failures not yet forgotten.
     bool HasFailures(const std::string& key, int64_t nowMs) const;
+    // How many, 0 when forgotten.
+    int32_t FailureCount(const std::string& key, int64_t nowMs) const;
 
 private:
     struct Failures {

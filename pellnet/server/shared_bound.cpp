@@ -34,9 +34,16 @@ bool MostHeld(const std::vector<HeldPlace>& places, bool anyHolder, KeyOf keyOf,
     return found;
 }
 
-}  // namespace
+// The oldest place that proved nothing, when nobody holds more than its share.
+ShareVerdict OldestUnproven(const std::vector<HeldPlace>& places) {
+    for (size_t i = 0; i < places.size(); ++i)
+        if (places[i].unproven && places[i].sheddable && !places[i].holder.established) return {ShareVerdict::kShed, i, true};
+    return {ShareVerdict::kFull, 0};
+}
 
-ShareVerdict JudgeShare(const std::vector<HeldPlace>& places, const PlaceHolder& newcomer, const SharedBound& bound) {
+// The verdict by who holds how much (shared_bound.h), before what proved nothing.
+ShareVerdict JudgeShareByHolders(const std::vector<HeldPlace>& places, const PlaceHolder& newcomer,
+                                 const SharedBound& bound) {
     size_t established = 0;
     for (const HeldPlace& place : places) established += place.holder.established;
     const size_t others = places.size() - established;
@@ -76,6 +83,13 @@ ShareVerdict JudgeShare(const std::vector<HeldPlace>& places, const PlaceHolder&
             return {ShareVerdict::kShed, i};
     }
     return {ShareVerdict::kFull, 0};
+}
+
+}  // namespace
+
+ShareVerdict JudgeShare(const std::vector<HeldPlace>& places, const PlaceHolder& newcomer, const SharedBound& bound) {
+    const ShareVerdict verdict = JudgeShareByHolders(places, newcomer, bound);
+    return verdict.kind == ShareVerdict::kFull ? OldestUnproven(places) : verdict;
 }
 
 ShareVerdict SharedWindow::Judge(const PlaceHolder& holder, int64_t nowMs, int64_t windowMs,

@@ -1,13 +1,15 @@
 /*
- * The one rule of every bound in all that pelld keeps (sessions, sessions
- * not signed in, matches without a result, accounts made in an hour, a
- * receiver's messages): the places are shared. Each place is held by an
+ * The one rule of every bound in all that pelld keeps (the rows of
+ * bounds_table.h marked kShared: sessions, sessions not signed in, matches
+ * without a result, accounts made in an hour, a receiver's messages,
+ * games, invitations, rooms, a game's viewers, leagues): the places are shared. Each place is held by an
  * address and, when it has one, an account; a newcomer finds room, or
  * takes the place of whoever holds the most (the address, then within it
  * the account), or is refused when nobody holds more than it would.
  *
- * Established holders (accounts that settled matches against several
- * others, a receiver's friends) keep a reserved part of the places: the
+ * Established holders (accounts of the accounts file, and those that
+ * settled matches against several established ones, match_results.h; a
+ * receiver's friends) keep a reserved part of the places: the
  * others together never hold more than the rest, and never take an
  * established holder's place. So no crowd of names that cost nothing to
  * make can shut out one that cost play to earn.
@@ -36,10 +38,15 @@ struct PlaceHolder {
 };
 
 // One place of a table. A place that may not give way (a sign-in whose
-// password hashes, a match with a report) still counts for its holder.
+// password hashes, a match with a report) still counts for its holder. A
+// place that has proven nothing (a session whose password has not passed,
+// past the few seconds an honest sign-in takes) gives way when nobody
+// holds more than its share: so a crowd of one place per address, which
+// no share can shed, holds nothing for long.
 struct HeldPlace {
     PlaceHolder holder;
     bool sheddable = true;
+    bool unproven = false;
 };
 
 struct SharedBound {
@@ -55,6 +62,7 @@ struct ShareVerdict {
     enum Kind { kRoom, kShed, kFull };
     Kind kind = kRoom;
     size_t place = 0;  // kShed: the index (in the census) of the place that gives way
+    bool unproven = false;  // kShed: it gives way for having proven nothing
 };
 
 // What the newcomer gets in a table of `places` (oldest first) under `bound`:
@@ -66,6 +74,7 @@ struct ShareVerdict {
 //    places the oldest that may give way;
 //  - else, when the bound allows it, a place of the newcomer's own
 //    address, chosen the same way;
+//  - else the oldest place that has proven nothing and may give way;
 //  - else full: nobody holds more than its share against the newcomer.
 ShareVerdict JudgeShare(const std::vector<HeldPlace>& places, const PlaceHolder& newcomer, const SharedBound& bound);
 

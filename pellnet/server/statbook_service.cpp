@@ -92,7 +92,8 @@ void AddResultsView(StatbookState& state) {
 void SetResultsCells(StatbookState& state, const std::string& persona, int32_t won, int32_t lost, int32_t drawn) {
     StatbookView* view = FindView(state, kResultsView);
     if (view == nullptr) return;
-    if (view->data.size() >= kMaxPlayers && view->data.count(persona) == 0) return;
+    // The results view has a row of every row of the board, as many as the
+    // board has: it never shows less than the board counts.
     Text t;
     t.Num("CELLS", 3).Num("C0", won).Num("C1", lost).Num("C2", drawn);
     view->data[persona] = t.buf;

@@ -85,6 +85,17 @@ TestServer::TestServer(pelld::ServerOptions options) {
 
 TestServer::~TestServer() { m_Server->Stop(); }
 
+bool TestServer::AddFreeAccount(const std::string& name, const std::string& password, const std::string& persona) {
+    pelld::Account account;
+    account.name = name;
+    account.persona = persona;
+    account.madeByForm = true;
+    pelld::AccountStore& accounts = m_Server->Accounts();
+    return pelld::MakeSalt(account.salt) &&
+           pelld::HashPassword(password, account.salt, accounts.Iterations(), account.hash) &&
+           accounts.AddHashed(account);
+}
+
 int TestServer::CountLogged(const std::string& text) const {
     std::lock_guard<std::mutex> lock(m_LogMutex);
     int count = 0;

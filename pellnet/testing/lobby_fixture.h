@@ -49,6 +49,9 @@ public:
                     int32_t pendingContext = 0) {
         return m_Server->Accounts().Add(name, password, persona, pendingContext);
     }
+    // An account as the sign-in's form makes it, kept for good: one of no
+    // standing until it earns it in play (match_results.h).
+    bool AddFreeAccount(const std::string& name, const std::string& password, const std::string& persona);
     // How many lines of the server's log hold `text` (kept unless the
     // options bring a log of their own).
     int CountLogged(const std::string& text) const;

@@ -11,10 +11,14 @@ DownloadPlaces::Verdict DownloadPlaces::Take(uint32_t address) {
         auto most = m_Held.end();
         for (auto it = m_Held.begin(); it != m_Held.end(); ++it)
             if (most == m_Held.end() || it->second > most->second) most = it;
-        // After the move the holder keeps at least what the newcomer has.
-        if (most == m_Held.end() || most->second < mine + 2) return verdict;
-        verdict.shed = true;
-        verdict.from = most->first;
+        // After the move the holder keeps at least what the newcomer has;
+        // else the slowest download of any address gives way.
+        if (most == m_Held.end() || most->second < mine + 2) {
+            verdict.slowest = true;
+        } else {
+            verdict.shed = true;
+            verdict.from = most->first;
+        }
     }
     verdict.admitted = true;
     ++m_Held[address];

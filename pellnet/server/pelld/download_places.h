@@ -4,7 +4,11 @@
 // long as that address keeps at least as many as the newcomer's then holds;
 // else the newcomer is turned away. So no crowd of one address or a few
 // shuts another address out, and nobody loses a place to one who holds
-// more. One thread (the file server's).
+// more. When every address holds no more than the newcomer's would, the
+// newcomer still gets a place when a download gives way: the one that has
+// moved the fewest bytes a second, past its first second (the file server
+// picks it; with none, the newcomer is turned away). So a crowd of one slow
+// download per address holds nothing for long. One thread (the file server's).
 #pragma once
 
 #include <cstddef>
@@ -24,6 +28,9 @@ class DownloadPlaces {
         bool admitted = false;
         bool shed = false;       // admitted once a place of `from` is given up
         uint32_t from = 0;
+        // Admitted once the slowest download gives its place up (and is
+        // released): nobody holds more than the newcomer's share.
+        bool slowest = false;
     };
 
     explicit DownloadPlaces(DownloadBounds bounds = {}) : m_Bounds(bounds) {}

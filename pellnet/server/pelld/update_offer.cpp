@@ -21,6 +21,9 @@ namespace {
 constexpr size_t kMaxRequest = 4096;
 // How long the thread sleeps at most: Stop takes no longer than this.
 constexpr int kPollMs = 200;
+// A download younger than this keeps its place: an honest one has sent its
+// request and taken its first bytes by then.
+constexpr int64_t kProveMs = 1000;
 
 int64_t SteadyMs() {
     using namespace std::chrono;
@@ -224,6 +227,27 @@ void UpdateOffer::Accept(std::vector<Download>* downloads) {
         if (connection < 0) return;
         const uint32_t address = ntohl(peer.sin_addr.s_addr);
         const DownloadPlaces::Verdict verdict = m_Places.Take(address);
+        if (verdict.slowest) {
+            // Nobody holds more than its share: the download that moved the
+            // fewest bytes a second past its first second gives way.
+            const int64_t now = SteadyMs();
+            auto slowest = downloads->end();
+            double slowestRate = 0;
+            for (auto it = downloads->begin(); it != downloads->end(); ++it) {
+                const int64_t age = now - it->startMs;
+                if (age < kProveMs) continue;
+                const double rate = double(it->sent) / double(age);
+                if (slowest == downloads->end() || rate < slowestRate) slowest = it, slowestRate = rate;
+            }
+            if (slowest == downloads->end()) {
+                m_Places.Release(address);
+                close(connection);
+                continue;
+            }
+            Abort(slowest->connection);
+            m_Places.Release(slowest->address);
+            downloads->erase(slowest);
+        }
         if (!verdict.admitted) {
             close(connection);
             continue;

@@ -269,7 +269,7 @@ TEST(CrowdClient, SessionsNotSignedInHoldASmallShareAndTheOldestGo) {
 
 // The bound of a session not signed in counts from its connection, whatever
 // it says meanwhile: keep-alives of a ticker, server files, forms of the
-// login dialogue (which has the longer bound). A ticker that names the lobby
+// login dialogue (whose longer bound counts only from a password that passed). A ticker that names the lobby
 // key of a signed-in session is that session's, and stays while it does.
 TEST(CrowdClient, SessionsNotSignedInEndAtTheirBoundFromTheConnection) {
     pelld::ServerOptions options;
@@ -303,7 +303,7 @@ TEST(CrowdClient, SessionsNotSignedInEndAtTheirBoundFromTheConnection) {
     const Kind kinds[] = {
         {"a ticker that pings", {"tkhi"}, "ping", 400},
         {"a loader of server files", {}, "news", 400},
-        {"a login dialogue in its forms", {"conn"}, "news", 1500},
+        {"a login dialogue no password passed", {"conn"}, "news", 400},
     };
     constexpr int kEach = 6;
     struct Member {

@@ -1130,5 +1130,31 @@ TEST(CrowdRules, AFailedWriteIsLoggedTriedAgainAndAStopSaysWhatIsLost) {
     EXPECT_EQ(ReadText(folder.path + "/pelld.data").find("Bob"), std::string::npos);
 }
 
+// The book of results has a row for every row of the board, however many
+// players the board counts: fifteen hundred kept rows come back, and the
+// last player's VIEW CAREER shows his results.
+TEST(CrowdRules, TheBookOfResultsHasEveryPlayerTheBoardCounts) {
+    char directory[] = "/tmp/pelld-book-XXXXXX";
+    ASSERT_NE(mkdtemp(directory), nullptr);
+    std::string kept = "PELLD DATA 1 ROUNDS 1000\n";
+    for (int i = 0; i < 1500; ++i) kept += "RESULT P" + std::to_string(i) + " " + std::to_string(1500 - i) + " 0 0\n";
+    FILE* file = fopen((std::string(directory) + "/pelld.data").c_str(), "wb");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(fwrite(kept.data(), 1, kept.size(), file), kept.size());
+    ASSERT_EQ(fclose(file), 0);
+    pelld::ServerOptions options;
+    options.dataFolder = directory;
+    options.resultsBook = true;
+    TestServer server(options);
+    ASSERT_TRUE(server.Started());
+    ASSERT_EQ(server.Server().DataError(), "");
+    auto ann = Player(server, "ann", "Ann");
+    ASSERT_TRUE(ann);
+    std::string answer;
+    ASSERT_EQ(ann->Request("sbdt", "VIEW=Results USER=P1499", &answer), 0);
+    EXPECT_EQ(Number(answer, "C0"), 1) << answer;
+    EXPECT_EQ(system((std::string("rm -rf ") + directory).c_str()), 0);
+}
+
 }  // namespace
 }  // namespace crowd_rules

@@ -7,6 +7,9 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <map>
 #include <memory>
@@ -14,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "pellnet/server/bounds_table.h"
 #include "pellnet/tagfield.h"
 #include "pellnet/testing/lobby_fixture.h"
 #include "pellnet/testing/raw_socket.h"
@@ -46,22 +50,26 @@ std::string StartMatch(RawSocket& host, RawSocket& guest, const std::string& gam
     return started == 0 ? answer : "";
 }
 
-std::unique_ptr<RawSocket> SignedIn(TestServer& server, const std::string& name, const std::string& address) {
+// A free account (as the form makes it), or one of the accounts file,
+// signed in from `address`.
+std::unique_ptr<RawSocket> SignedIn(TestServer& server, const std::string& name, const std::string& address,
+                                    bool fromAccountsFile = false) {
     std::string persona = name;
     persona[0] = char(toupper(persona[0]));
-    if (!server.AddAccount(name, "pw", persona)) return nullptr;
+    if (!(fromAccountsFile ? server.AddAccount(name, "pw", persona) : server.AddFreeAccount(name, "pw", persona)))
+        return nullptr;
     auto socket = std::make_unique<RawSocket>(server.Port(), address);
     return socket->SignIn(name, "pw") ? std::move(socket) : nullptr;
 }
 
-// Eve settles a match with each of three others and signs out; Fay, her
-// friend, stays signed in from an address of her own.
+// Eve, of the accounts file, settles a match with each of three others and
+// signs out; Fay, her friend, stays signed in from an address of her own.
 struct Honest {
     std::unique_ptr<RawSocket> fay;
 };
 bool Establish(TestServer& server, Honest* honest) {
-    auto eve = SignedIn(server, "eve", "127.0.0.200");
-    honest->fay = SignedIn(server, "fay", "127.0.0.201");
+    auto eve = SignedIn(server, "eve", "127.0.0.200", true);
+    honest->fay = SignedIn(server, "fay", "127.0.0.201", true);
     if (!eve || !honest->fay || eve->Request("fupd", "TAG=FRIEND ADD=Fay") != 0) return false;
     for (int i = 0; i < 3; ++i) {
         const std::string name = "opp" + std::to_string(i);
@@ -96,7 +104,9 @@ void ExpectEstablishedPlays(TestServer& server, Honest& honest) {
     })) << "Eve hears Fay";
 }
 
+// A bound in all of the table (bounds_table.h), with the crowd that fills it.
 struct Bound {
+    const char* row;  // its row's name
     const char* what;
     std::function<void(pelld::ServerOptions&)> configure;
     // Fills the bound with the crowd.
@@ -105,9 +115,9 @@ struct Bound {
     std::function<void(TestServer&, Crowd&)> newcomer;
 };
 
-TEST(CrowdShares, AFullBoundLeavesTheEstablishedTheirRoomAndNewcomersTheirShare) {
-    const Bound bounds[] = {
-        {"sessions in all",
+std::vector<Bound> Bounds() {
+    return {
+        {"maxSessions", "sessions in all",
          [](pelld::ServerOptions& o) { o.maxSessions = 48; },
          [](TestServer& server, Crowd& crowd, RawSocket&) {
              // Fay and the crowd's signed-in sessions, eight addresses of five.
@@ -123,7 +133,7 @@ TEST(CrowdShares, AFullBoundLeavesTheEstablishedTheirRoomAndNewcomersTheirShare)
              EXPECT_TRUE(gus);
              EXPECT_GE(server.CountLogged("its address held the most of the sessions"), 1);
          }},
-        {"sessions not signed in",
+        {"maxUnsignedSessions", "sessions not signed in",
          [](pelld::ServerOptions& o) { o.maxUnsignedSessions = 24; },
          [](TestServer& server, Crowd& crowd, RawSocket&) {
              for (int i = 0; i < 24; ++i) {
@@ -136,7 +146,7 @@ TEST(CrowdShares, AFullBoundLeavesTheEstablishedTheirRoomAndNewcomersTheirShare)
              EXPECT_EQ(gus.Request("conn", ""), 0);
              EXPECT_GE(server.CountLogged("its address held the most of those not signed in"), 1);
          }},
-        {"matches without a result",
+        {"maxOpenMatches", "matches without a result",
          [](pelld::ServerOptions& o) { o.maxOpenMatches = 8; },
          [](TestServer& server, Crowd& crowd, RawSocket&) {
              // Six hosts from two addresses fill what others than the
@@ -158,7 +168,7 @@ TEST(CrowdShares, AFullBoundLeavesTheEstablishedTheirRoomAndNewcomersTheirShare)
              EXPECT_FALSE(StartMatch(*gus, *guest, "newcomer").empty());
              EXPECT_EQ(server.CountLogged("given up for a start"), 2);
          }},
-        {"accounts made in an hour",
+        {"accountsPerHour", "accounts made in an hour",
          [](pelld::ServerOptions& o) {
              o.accountsPerHour = 6;
              o.accountsPerAddressPerHour = 3;
@@ -177,7 +187,7 @@ TEST(CrowdShares, AFullBoundLeavesTheEstablishedTheirRoomAndNewcomersTheirShare)
              ASSERT_EQ(gus.Request("conn", ""), 0);
              EXPECT_EQ(gus.Request("ctxs", CreateForm("gus@x")), 0);
          }},
-        {"a receiver's messages",
+        {"messagesReceivedPerSecond", "a receiver's messages",
          [](pelld::ServerOptions& o) { o.messagesReceivedPerSecond = 20; },
          [](TestServer& server, Crowd& crowd, RawSocket& fay) {
              // Eve signs in a while to be flooded: ten senders over five addresses, forty messages each.
@@ -216,8 +226,105 @@ TEST(CrowdShares, AFullBoundLeavesTheEstablishedTheirRoomAndNewcomersTheirShare)
              EXPECT_EQ(pest->Request("mesg", "PRIV=Eve TEXT=again", &answer), Code("perm")) << answer;
              EXPECT_EQ(gus->Request("mesg", "PRIV=Eve TEXT=hello"), 0);
          }},
+        {"kMaxGames", "games in all",
+         [](pelld::ServerOptions&) {},
+         [](TestServer& server, Crowd& crowd, RawSocket&) {
+             // Free accounts from eight addresses host a game each, all
+             // that others than the established may hold; one more of
+             // theirs takes nothing from its equals.
+             constexpr int kOthersRoom = 512 - 512 / 4;
+             for (int i = 0; i <= kOthersRoom; ++i) {
+                 auto host = SignedIn(server, "g" + std::to_string(i), CrowdAddress(i, 8));
+                 ASSERT_TRUE(host) << i;
+                 ASSERT_EQ(host->Request("ghst", "NAME=crowd" + std::to_string(i) + " MAXSIZE=2"),
+                           i < kOthersRoom ? 0 : Code("full"))
+                     << i;
+                 crowd.push_back(std::move(host));
+             }
+         },
+         [](TestServer& server, Crowd&) {
+             auto gus = SignedIn(server, "gus", "127.0.0.250");
+             ASSERT_TRUE(gus);
+             const int ended = server.CountLogged("made the most of the games");
+             EXPECT_EQ(gus->Request("ghst", "NAME=newcomer MAXSIZE=2"), 0);
+             EXPECT_EQ(server.CountLogged("made the most of the games"), ended + 1);
+         }},
+        {"kMaxInvites", "unanswered invitations",
+         [](pelld::ServerOptions&) {},
+         [](TestServer& server, Crowd& crowd, RawSocket& fay) {
+             // Twenty-seven hosts from four addresses invite forty players
+             // each: more than all the places.
+             Crowd invited;
+             for (int i = 0; i < 40; ++i) {
+                 invited.push_back(SignedIn(server, "v" + std::to_string(i), CrowdAddress(i, 4)));
+                 ASSERT_TRUE(invited.back()) << i;
+             }
+             for (int h = 0; h < 27; ++h) {
+                 auto host = SignedIn(server, "i" + std::to_string(h), CrowdAddress(h, 4));
+                 ASSERT_TRUE(host) << h;
+                 std::string game;
+                 ASSERT_EQ(host->Request("ghst", "NAME=party" + std::to_string(h) + " MAXSIZE=8", &game), 0);
+                 const std::string ident = "IDENT=" + std::to_string(Number(game, "GID"));
+                 for (int v = 0; v < 40; ++v)
+                     ASSERT_EQ(host->Request("ginv", ident + " PERS=V" + std::to_string(v) + " TEXT=come"), 0) << h << " " << v;
+                 crowd.push_back(std::move(host));
+             }
+             for (auto& member : invited) crowd.push_back(std::move(member));
+             // Fay invites Eve, her friend.
+             RawSocket eve(server.Port(), "127.0.0.200");
+             ASSERT_TRUE(eve.SignIn("eve", "pw"));
+             std::string game;
+             ASSERT_EQ(fay.Request("ghst", "NAME=fayparty MAXSIZE=2", &game), 0);
+             EXPECT_EQ(fay.Request("ginv", "IDENT=" + std::to_string(Number(game, "GID")) + " PERS=Eve TEXT=come"), 0);
+             EXPECT_TRUE(PumpUntil([&] {
+                 eve.Request("ping", "");
+                 return !eve.Pushed("ginv").empty();
+             })) << "Eve hears her friend's invitation";
+             ASSERT_EQ(fay.Request("glev", "NAME=fayparty"), 0);
+         },
+         [](TestServer& server, Crowd&) {
+             // A newcomer invites another.
+             auto gus = SignedIn(server, "gus", "127.0.0.250");
+             auto hal = SignedIn(server, "hal", "127.0.0.251");
+             ASSERT_TRUE(gus && hal);
+             std::string game;
+             ASSERT_EQ(gus->Request("ghst", "NAME=gusparty MAXSIZE=2", &game), 0);
+             EXPECT_EQ(gus->Request("ginv", "IDENT=" + std::to_string(Number(game, "GID")) + " PERS=Hal TEXT=come"), 0);
+             EXPECT_TRUE(PumpUntil([&] {
+                 hal->Request("ping", "");
+                 return !hal->Pushed("ginv").empty();
+             })) << "Hal hears the newcomer's invitation";
+         }},
+        {"kMaxRooms", "rooms players made",
+         [](pelld::ServerOptions&) {},
+         [](TestServer& server, Crowd& crowd, RawSocket&) {
+             // All the players' rooms but the established's part, by free
+             // accounts of eight addresses; one more of theirs is refused.
+             constexpr int kOthersRoom = (256 - 32) - (256 - 32) / 4;
+             for (int i = 0; i <= kOthersRoom; ++i) {
+                 auto host = SignedIn(server, "r" + std::to_string(i), CrowdAddress(i, 8));
+                 ASSERT_TRUE(host) << i;
+                 ASSERT_EQ(host->Request("rcre", "NAME=USR.crowd" + std::to_string(i)), i < kOthersRoom ? 0 : Code("full"))
+                     << i;
+                 crowd.push_back(std::move(host));
+             }
+         },
+         [](TestServer& server, Crowd&) {
+             RawSocket eve(server.Port(), "127.0.0.200");
+             ASSERT_TRUE(eve.SignIn("eve", "pw"));
+             EXPECT_EQ(eve.Request("rcre", "NAME=USR.eve"), 0) << "the established keep their part";
+             auto gus = SignedIn(server, "gus", "127.0.0.250");
+             ASSERT_TRUE(gus);
+             EXPECT_EQ(gus->Request("rcre", "NAME=USR.gus"), 0);
+             EXPECT_EQ(server.CountLogged("made the most of the rooms"), 1);
+         }},
     };
-    for (const Bound& bound : bounds) {
+}
+
+// Each bound in all filled by its crowd: Eve, established, still plays
+// and hears her friend, and a newcomer of no standing gets its share.
+TEST(CrowdShares, AFullBoundLeavesTheEstablishedTheirRoomAndNewcomersTheirShare) {
+    for (const Bound& bound : Bounds()) {
         SCOPED_TRACE(bound.what);
         pelld::ServerOptions options;
         bound.configure(options);
@@ -231,6 +338,242 @@ TEST(CrowdShares, AFullBoundLeavesTheEstablishedTheirRoomAndNewcomersTheirShare)
         ExpectEstablishedPlays(server, honest);
         bound.newcomer(server, crowd);
     }
+}
+
+// The crowd test walks the table: every bound in all that it names has its
+// crowd above, or a test of its own that fills it.
+TEST(CrowdShares, EveryBoundInAllOfTheTableHasItsCrowd) {
+    const std::vector<std::pair<const char*, const char*>> elsewhere = {
+        {"hashThreads", "tests/pellnet/lobby/crowd_shares_test.cpp:TEST(CrowdShares, HashingGoesFirstToTheAddressWithTheFewestTries)"},
+        {"kMaxViewers", "tests/pellnet/lobby/crowd_shares_test.cpp:TEST(CrowdShares, AGamesViewersAreShared)"},
+        {"kMaxLeagues", "tests/pellnet/lobby/crowd_shares_test.cpp:TEST(CrowdShares, ACrowdsLeaguesLeaveTheEstablishedTheirPart)"},
+        {"inAll", "tests/pellnet/server/pelld/update_offer_test.cpp:TEST(UpdateFileServer, ACrowdOfOneSlowDownloadPerAddressGivesWay)"},
+    };
+    const char* top = std::getenv("ZQ_SOURCE_DIR");
+    ASSERT_NE(top, nullptr) << "ctest names the source tree";
+    const std::vector<Bound> bounds = Bounds();
+    for (const pelld::BoundRow& row : pelld::kBoundRows) {
+        if (row.rule != pelld::BoundRule::kShared) continue;
+        SCOPED_TRACE(row.name);
+        bool crowd = false;
+        for (const Bound& bound : bounds) crowd = crowd || std::string(bound.row) == row.name;
+        for (const auto& [name, test] : elsewhere) {
+            if (std::string(name) != row.name) continue;
+            const std::string where(test);
+            std::ifstream file(std::string(top) + "/" + where.substr(0, where.find(':')));
+            const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+            crowd = crowd || text.find(where.substr(where.find(':') + 1)) != std::string::npos;
+        }
+        EXPECT_TRUE(crowd) << "a bound in all that no crowd fills";
+    }
+}
+
+// A started game's viewers: free accounts of three addresses take all but
+// the established's part, and one more of theirs takes its own address's
+// oldest place; Eve, established, still watches, and a newcomer of a fresh
+// address takes a crowd viewer's place.
+TEST(CrowdShares, AGamesViewersAreShared) {
+    TestServer server;
+    ASSERT_TRUE(server.Started());
+    ASSERT_TRUE(server.AddAccount("eve", "pw", "Eve"));
+    auto host = SignedIn(server, "host", "127.0.0.100");
+    auto guest = SignedIn(server, "guest", "127.0.0.101");
+    ASSERT_TRUE(host && guest);
+    std::string game;
+    ASSERT_EQ(host->Request("ghst", "NAME=watched MAXSIZE=2", &game), 0);
+    const std::string ident = "IDENT=" + std::to_string(Number(game, "GID"));
+    ASSERT_EQ(guest->Request("gjon", ident), 0);
+    ASSERT_EQ(host->Request("gsta", "NAME=watched"), 0);
+    constexpr int kOthersRoom = 32 - 32 / 4;
+    Crowd crowd;
+    for (int i = 0; i <= kOthersRoom; ++i) {
+        crowd.push_back(SignedIn(server, "w" + std::to_string(i), CrowdAddress(i, 3)));
+        ASSERT_TRUE(crowd.back()) << i;
+        EXPECT_EQ(crowd.back()->Request("gcsu", ident), 0) << i;
+    }
+    EXPECT_EQ(server.CountLogged("its address watched the most"), 1);
+    RawSocket eve(server.Port(), "127.0.0.200");
+    ASSERT_TRUE(eve.SignIn("eve", "pw"));
+    EXPECT_EQ(eve.Request("gcsu", ident), 0);
+    auto gus = SignedIn(server, "gus", "127.0.0.250");
+    ASSERT_TRUE(gus);
+    EXPECT_EQ(gus->Request("gcsu", ident), 0);
+    EXPECT_EQ(server.CountLogged("its address watched the most"), 2);
+}
+
+// Free accounts of eight addresses make all the leagues but the
+// established's part (a league never gives way); one more of theirs is
+// refused, and Eve, established, still makes hers.
+TEST(CrowdShares, ACrowdsLeaguesLeaveTheEstablishedTheirPart) {
+    TestServer server;
+    ASSERT_TRUE(server.Started());
+    ASSERT_TRUE(server.AddAccount("eve", "pw", "Eve"));
+    constexpr int kOthersRoom = 1000 - 1000 / 4;
+    constexpr int kEach = 3;  // leagues one persona may be in
+    for (int i = 0; i * kEach < kOthersRoom; ++i) {
+        auto founder = SignedIn(server, "l" + std::to_string(i), CrowdAddress(i, 8));
+        ASSERT_TRUE(founder) << i;
+        for (int l = 0; l < kEach; ++l)
+            ASSERT_EQ(founder->Request("olcr", "NAME=league" + std::to_string(i * kEach + l) + " DESC=x PASS=pw"), 0)
+                << i << " " << l;
+    }
+    auto late = SignedIn(server, "late", "127.0.0.10");
+    ASSERT_TRUE(late);
+    EXPECT_EQ(late->Request("olcr", "NAME=late DESC=x PASS=pw"), Code("serv"));
+    RawSocket eve(server.Port(), "127.0.0.200");
+    ASSERT_TRUE(eve.SignIn("eve", "pw"));
+    EXPECT_EQ(eve.Request("olcr", "NAME=eves DESC=x PASS=pw"), 0);
+}
+
+// Free accounts that settle matches in rings, each against three others
+// with agreeing reports, earn no standing: with the sessions full of them
+// (all signed in, from six addresses), a newcomer of a fresh address still
+// takes the place of one, and Eve, of the accounts file, plays and hears
+// her friend as before.
+TEST(CrowdShares, FreeAccountsPlayingEachOtherEarnNoStanding) {
+    constexpr int kRing = 15;
+    pelld::ServerOptions options;
+    options.maxSessions = kRing + 1;
+    TestServer server(options);
+    ASSERT_TRUE(server.Started());
+    Honest honest;
+    ASSERT_TRUE(Establish(server, &honest));
+    ASSERT_TRUE(PumpUntil([&] { return server.Server().LoggedInCount() == 1; })) << "only Fay stays";
+    Crowd ring;
+    for (int i = 0; i < kRing; ++i) {
+        ring.push_back(SignedIn(server, "r" + std::to_string(i), CrowdAddress(i, 6)));
+        ASSERT_TRUE(ring.back()) << i;
+    }
+    for (int i = 0; i < kRing; ++i)
+        for (int step = 1; step <= 2; ++step) {
+            const int j = (i + step) % kRing;
+            const std::string game = "ring" + std::to_string(i) + "-" + std::to_string(j);
+            const std::string start = StartMatch(*ring[size_t(i)], *ring[size_t(j)], game);
+            ASSERT_FALSE(start.empty()) << game;
+            const std::string report = "NAME0=R" + std::to_string(i) + " NAME1=R" + std::to_string(j) +
+                                       " WHEN=" + std::to_string(Number(start, "WHEN")) + " AUTH=" +
+                                       Value(start, "AUTH") + " SCORE0=1 SCORE1=0";
+            ASSERT_EQ(ring[size_t(i)]->Request("rank", report), 0);
+            ASSERT_EQ(ring[size_t(j)]->Request("rank", report), 0);
+            ASSERT_EQ(ring[size_t(i)]->Request("glev", "NAME=" + game), 0);
+            ASSERT_EQ(ring[size_t(j)]->Request("glev", "NAME=" + game), 0);
+        }
+    ASSERT_EQ(server.CountLogged("both reports agree"), 3 + 2 * kRing);
+    ASSERT_EQ(server.Server().SessionCount(), kRing + 1);
+    auto gus = SignedIn(server, "gus", "127.0.0.250");
+    EXPECT_TRUE(gus) << "a ring's member gives way";
+    EXPECT_GE(server.CountLogged("its address held the most of the sessions"), 1);
+    ExpectEstablishedPlays(server, honest);
+}
+
+// Every place of a bound of the sessions held by a crowd of one session
+// per address, none signed in: half of them said 'conn' and ping, half
+// keep a wrong password try waiting out its slow-down. Past the few
+// seconds an honest sign-in takes, the oldest of them gives way to each
+// newcomer: Eve and a newcomer of no standing, each from a fresh address,
+// sign in and play, and Eve hears her friend.
+TEST(CrowdShares, PlacesThatProvedNothingGiveWayWhenEveryHolderHoldsOne) {
+    constexpr int kCrowd = 24;
+    const struct {
+        const char* what;
+        std::function<void(pelld::ServerOptions&)> configure;
+    } bounds[] = {
+        {"sessions not signed in", [](pelld::ServerOptions& o) { o.maxUnsignedSessions = kCrowd; }},
+        // Fay, Eve's friend, holds one of them.
+        {"sessions in all", [](pelld::ServerOptions& o) { o.maxSessions = kCrowd + 1; }},
+    };
+    for (const auto& bound : bounds)
+    for (const bool young : {true, false}) {
+        SCOPED_TRACE(std::string(bound.what) + (young ? ", the crowd within its grace" : ", the crowd past its grace"));
+        pelld::ServerOptions options;
+        options.proveGraceMs = young ? 60000 : 300;
+        bound.configure(options);
+        TestServer server(options);
+        ASSERT_TRUE(server.Started());
+        Honest honest;
+        ASSERT_TRUE(Establish(server, &honest));
+        ASSERT_TRUE(PumpUntil([&] { return server.Server().LoggedInCount() == 1; })) << "only Fay stays";
+        ASSERT_TRUE(server.AddAccount("ann", "pw", "Ann"));
+        // Ann's account has failures: each wrong try waits out its slow-down.
+        {
+            RawSocket guesser(server.Port(), "127.0.0.9");
+            ASSERT_EQ(guesser.Request("conn", ""), 0);
+            for (int i = 0; i < 4; ++i) ASSERT_EQ(guesser.Request("auth", "NAME=ann PASS=guess"), Code("pass"));
+        }
+        ASSERT_TRUE(PumpUntil([&] { return server.Server().SessionCount() == 1; }));
+        Crowd crowd;
+        for (int i = 0; i < kCrowd; ++i) {
+            crowd.push_back(std::make_unique<RawSocket>(server.Port(), CrowdAddress(i, kCrowd)));
+            ASSERT_EQ(crowd.back()->Request("conn", ""), 0) << i;
+            if (i % 2 == 1) {
+                ASSERT_TRUE(crowd.back()->Write(EncodeFrame(FourCC("auth"), 50, "NAME=ann PASS=guess")));
+            }
+        }
+        ASSERT_EQ(server.Server().SessionCount(), kCrowd + 1);
+        if (young) {
+            // Within its first seconds a crowd member holds its place.
+            RawSocket early(server.Port(), "127.0.0.251");
+            EXPECT_TRUE(early.ClosedByPeer(2000)) << "refused while the crowd is young";
+            continue;
+        }
+        // Once the crowd is past the grace of an honest sign-in, a newcomer gets in.
+        ASSERT_TRUE(PumpUntil([&] {
+            RawSocket probe(server.Port(), "127.0.0.251");
+            return probe.Request("conn", "", nullptr, 1000) == 0;
+        }));
+        auto gus = SignedIn(server, "gus", "127.0.0.250");
+        ASSERT_TRUE(gus) << "a newcomer of no standing";
+        std::string hosted;
+        EXPECT_EQ(gus->Request("ghst", "NAME=gusgame MAXSIZE=2", &hosted), 0);
+        ExpectEstablishedPlays(server, honest);
+        EXPECT_GE(server.CountLogged("the oldest that proved no password in time"), 1);
+    }
+}
+
+// Dan's account, made by the form, earns its standing against three
+// accounts of the accounts file; after a restart on the data folder he is
+// still established: with the sessions full, a newcomer takes the place
+// of a free account of Dan's address, never Dan's, the oldest.
+TEST(CrowdShares, StandingEarnedOutlivesARestart) {
+    char directory[] = "/tmp/pelld-standing-XXXXXX";
+    ASSERT_NE(mkdtemp(directory), nullptr);
+    pelld::ServerOptions options;
+    options.dataFolder = directory;
+    {
+        TestServer first(options);
+        ASSERT_TRUE(first.Started());
+        auto dan = SignedIn(first, "dan", "127.0.0.10");
+        ASSERT_TRUE(dan);
+        for (int i = 0; i < 3; ++i) {
+            const std::string name = "o" + std::to_string(i);
+            auto opponent = SignedIn(first, name, "127.0.0.2" + std::to_string(i), true);
+            ASSERT_TRUE(opponent);
+            const std::string start = StartMatch(*dan, *opponent, "cup" + std::to_string(i));
+            ASSERT_FALSE(start.empty());
+            const std::string report = "NAME0=Dan NAME1=O" + std::to_string(i) + " WHEN=" +
+                                       std::to_string(Number(start, "WHEN")) + " AUTH=" + Value(start, "AUTH") +
+                                       " SCORE0=1 SCORE1=0";
+            ASSERT_EQ(dan->Request("rank", report), 0);
+            ASSERT_EQ(opponent->Request("rank", report), 0);
+            ASSERT_EQ(dan->Request("glev", "NAME=cup" + std::to_string(i)), 0);
+        }
+    }
+    std::ifstream kept(std::string(directory) + "/pelld.data");
+    const std::string text((std::istreambuf_iterator<char>(kept)), std::istreambuf_iterator<char>());
+    EXPECT_NE(text.find("\nSTANDING dan\n"), std::string::npos) << text;
+    options.maxSessions = 3;
+    TestServer server(options);
+    ASSERT_TRUE(server.Started());
+    RawSocket dan(server.Port(), "127.0.0.10");
+    ASSERT_TRUE(dan.SignIn("dan", "pw"));
+    auto f1 = SignedIn(server, "f1", "127.0.0.10");
+    auto f2 = SignedIn(server, "f2", "127.0.0.10");
+    ASSERT_TRUE(f1 && f2);
+    auto gus = SignedIn(server, "gus", "127.0.0.250");
+    EXPECT_TRUE(gus);
+    EXPECT_EQ(dan.Request("ping", ""), 0) << "Dan keeps his place";
+    EXPECT_EQ(server.CountLogged("its address held the most of the sessions"), 1);
+    EXPECT_EQ(system((std::string("rm -rf ") + directory).c_str()), 0);
 }
 
 int64_t MsSince(std::chrono::steady_clock::time_point start) {
@@ -264,30 +607,83 @@ TEST(CrowdShares, HashingGoesFirstToTheAddressWithTheFewestTries) {
     EXPECT_LT(server.CountLogged("sign-in of ann refused"), kGuessers / 2);
 }
 
-// A session of another address keeps a wrong try of Ann's account waiting
-// out its slow-down, again and again; Ann, from where she signed in
-// before, mistypes once and then signs in at once.
-TEST(CrowdShares, TheOwnerWaitsForNoOtherAddress) {
+// Sessions of another address keep wrong tries of Ann's account waiting
+// out their slow-down, again and again; Ann, from where she made her
+// account and signed in before, mistypes once and then signs in at once,
+// in the same run and after a restart on the data folder.
+TEST(CrowdShares, TheOwnerWaitsForNoOtherAddressAfterARestartToo) {
+    char directory[] = "/tmp/pelld-owner-XXXXXX";
+    ASSERT_NE(mkdtemp(directory), nullptr);
+    pelld::ServerOptions options;
+    options.dataFolder = directory;
+    for (const bool restart : {false, true}) {
+        SCOPED_TRACE(restart ? "after a restart" : "in the same run");
+        if (!restart) {
+            TestServer first(options);
+            ASSERT_TRUE(first.Started());
+            RawSocket made(first.Port(), "127.0.0.200");
+            ASSERT_EQ(made.Request("conn", ""), 0);
+            ASSERT_EQ(made.Request("ctxs", CreateForm("ann@x")), 0);
+        }
+        TestServer server(options);
+        ASSERT_TRUE(server.Started());
+        ASSERT_EQ(server.Server().DataError(), "");
+        if (!restart) {
+            RawSocket before(server.Port(), "127.0.0.200");
+            ASSERT_TRUE(before.SignIn("ann@x", "pw"));
+        }
+        ASSERT_TRUE(PumpUntil([&] { return server.Server().LoggedInCount() == 0; }));
+        RawSocket guesser(server.Port(), "127.0.0.10");
+        ASSERT_EQ(guesser.Request("conn", ""), 0);
+        for (int i = 0; i < 4; ++i)
+            ASSERT_EQ(guesser.Request("auth", "NAME=ann@x PASS=guess", nullptr, 20000), Code("pass"));
+        // Its next tries wait out the slow-down of the account and the address.
+        Crowd queued;
+        for (int i = 0; i < 8; ++i) {
+            queued.push_back(std::make_unique<RawSocket>(server.Port(), "127.0.0.10"));
+            ASSERT_EQ(queued.back()->Request("conn", ""), 0);
+            ASSERT_TRUE(queued.back()->Write(EncodeFrame(FourCC("auth"), 77, "NAME=ann@x PASS=guess")));
+        }
+        RawSocket ann(server.Port(), "127.0.0.200");
+        ASSERT_EQ(ann.Request("conn", ""), 0);
+        EXPECT_EQ(ann.Request("auth", "NAME=ann@x PASS=typo"), Code("pass"));
+        const auto start = std::chrono::steady_clock::now();
+        EXPECT_EQ(ann.Request("auth", "NAME=ann@x PASS=pw"), 0);
+        EXPECT_LT(MsSince(start), 1000) << "no wait for the guesser's tries";
+    }
+    EXPECT_EQ(system((std::string("rm -rf ") + directory).c_str()), 0);
+}
+
+// Tries of one account from several addresses are taken fairly by
+// address: a guesser of Ann's account, six failures in, keeps a try
+// queued; Ann, from an address she never signed in from (no owner's
+// right), mistypes once, and her right password then goes before the
+// guesser's queued try, which waits out the account's slow-down as hers did.
+TEST(CrowdShares, TriesOfOneAccountAreTakenFairlyByAddress) {
     pelld::ServerOptions options;
     TestServer server(options);
     ASSERT_TRUE(server.Started());
     ASSERT_TRUE(server.AddAccount("ann", "pw", "Ann"));
-    {
-        RawSocket before(server.Port(), "127.0.0.200");
-        ASSERT_TRUE(before.SignIn("ann", "pw"));
-    }
-    ASSERT_TRUE(PumpUntil([&] { return server.Server().LoggedInCount() == 0; }));
     RawSocket guesser(server.Port(), "127.0.0.10");
     ASSERT_EQ(guesser.Request("conn", ""), 0);
-    for (int i = 0; i < 4; ++i) ASSERT_EQ(guesser.Request("auth", "NAME=ann PASS=guess", nullptr, 20000), Code("pass"));
-    // Its next try waits out the slow-down of the account and the address.
+    for (int i = 0; i < 6; ++i) ASSERT_EQ(guesser.Request("auth", "NAME=ann PASS=guess", nullptr, 20000), Code("pass"));
+    // Due two seconds after the last failure: Ann's typo comes meanwhile.
     ASSERT_TRUE(guesser.Write(EncodeFrame(FourCC("auth"), 77, "NAME=ann PASS=guess")));
     RawSocket ann(server.Port(), "127.0.0.200");
     ASSERT_EQ(ann.Request("conn", ""), 0);
     EXPECT_EQ(ann.Request("auth", "NAME=ann PASS=typo"), Code("pass"));
-    const auto start = std::chrono::steady_clock::now();
-    EXPECT_EQ(ann.Request("auth", "NAME=ann PASS=pw"), 0);
-    EXPECT_LT(MsSince(start), 1000) << "no wait for the guesser's try";
+    EXPECT_EQ(ann.Request("auth", "NAME=ann PASS=pw", nullptr, 20000), 0);
+    pellnet::testing::RawFrame answer;
+    ASSERT_TRUE(guesser.ReadFrame(&answer, 20000));
+    EXPECT_EQ(answer.code, FourCC("pass"));
+    // The log's order: Ann in, then the guesser's queued try.
+    const std::vector<std::string> lines = server.LogLines();
+    size_t annIn = lines.size(), guessed = 0;
+    for (size_t i = 0; i < lines.size(); ++i) {
+        if (lines[i].find("ann logged in") != std::string::npos) annIn = i;
+        if (lines[i].find("sign-in of ann refused from 127.0.0.10:") != std::string::npos) guessed = i;
+    }
+    EXPECT_LT(annIn, guessed) << "Ann's address failed the account once, the guesser's six times";
 }
 
 // Eve reads nothing while others' pushes fill her share of output: the

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+
 #include <string>
 
 namespace {
@@ -27,7 +29,10 @@ TEST(KeptData, WhatPelldWritesItReadsBackTheSame) {
                              "RESULT Bob 0 2 1\n"
                              "MATCH 1025 1798000000 ann@x ann@x bob 0 1 3,1,0,1,- -\n"
                              "MATCH 1026 1798000001 bob ann@x bob 0 0 - 1,1,0,0,4c3120\n"
-                             "NEXTMATCH 2049\n";
+                             "NEXTMATCH 2049\n"
+                             "STANDING ann@x\n"
+                             "OWNER ann@x 127.0.0.200\n"
+                             "OWNER carol 10.1.2.3\n";
     KeptData data;
     std::string error;
     ASSERT_TRUE(ParseKeptData(text, &data, &error)) << error;
@@ -42,6 +47,8 @@ TEST(KeptData, WhatPelldWritesItReadsBackTheSame) {
     EXPECT_FALSE(data.matches[0].reports[1].in);
     EXPECT_EQ(data.matches[1].reports[1].league, "L1 ");
     EXPECT_EQ(data.nextMatch, 2049u);
+    EXPECT_EQ(data.owners["ann@x"], htonl(0x7F0000C8));
+    EXPECT_EQ(data.standing.count("ann@x"), 1u);
     EXPECT_EQ(WriteKeptData(data), text);
     EXPECT_TRUE(ParseKeptData(kHeader, &data, &error)) << "nothing kept yet";
 }
@@ -94,6 +101,16 @@ TEST(KeptData, AnyOtherFileIsRefusedWholeNamingItsLine) {
         {kHeader + "\n", "line 2"},
         {kHeader + "RESULT Ann 1 2 3\r\n", "line 2"},
         {kHeader + std::string("RESULT Ann 1 2 3\0\n", 18), "line 2"},
+        {kHeader + "OWNER ann@x\n", "line 2"},
+        {kHeader + "STANDING\n", "line 2"},
+        {kHeader + "STANDING ann@x bob\n", "line 2"},
+        {kHeader + "STANDING ann@x\nSTANDING ann@x\n", "line 3"},
+        {kHeader + "OWNER ann@x 127.0.0\n", "line 2"},
+        {kHeader + "OWNER ann@x 127.0.0.256\n", "line 2"},
+        {kHeader + "OWNER ann@x 0x7f.0.0.1\n", "line 2"},
+        {kHeader + "OWNER ann@x ::1\n", "line 2"},
+        {kHeader + "OWNER an\x01n 127.0.0.1\n", "line 2"},
+        {kHeader + "OWNER ann@x 127.0.0.1\nOWNER ann@x 127.0.0.2\n", "line 3"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "pellnet/frame.h"
+#include "pellnet/lobbylogin.h"
 #include "pellnet/tagfield.h"
 #include "pellnet/testing/lobby_fixture.h"
 #include "pellnet/testing/raw_socket.h"
@@ -110,10 +111,11 @@ TEST(LobbyServer, ABodyTooLargeToSendIsRefusedByTheClient) {
 }
 
 // The sign-in bound counts from a session's connection, whatever it says
-// meanwhile: one that says nothing, only pings, loads server files or
-// follows the ticker is closed once it has passed, and the log says why. A
-// session in the login dialogue may sit in a form (a new account's) until
-// the dialogue's longer bound.
+// meanwhile: one that says nothing, only pings, loads server files, follows
+// the ticker or sits in the login dialogue without a password that passed
+// is closed once it has passed, and the log says why. A session whose
+// password passed may sit in the dialogue's next form until the dialogue's
+// longer bound, counted from its password.
 TEST(LobbyServer, TheSignInBoundCountsFromTheConnection) {
     pelld::ServerOptions options;
     options.signInTimeoutMs = 300;
@@ -124,11 +126,16 @@ TEST(LobbyServer, TheSignInBoundCountsFromTheConnection) {
     TestServer server(options);
     ASSERT_TRUE(server.Started());
     ASSERT_TRUE(server.AddAccount("ann", "pw", "Ann"));
+    ASSERT_TRUE(server.AddAccount("cy", "pw", "Cy", LOBBYLOGIN_CONTEXT_TOS));  // a form follows her password
     RawSocket ann(server.Port());  // signed in: only silence would end it
     ASSERT_TRUE(ann.SignIn("ann", "pw"));
+    struct Said {
+        const char* command;
+        const char* body;
+    };
     struct Case {
         const char* what;
-        std::vector<const char*> first;  // said once at the start
+        std::vector<Said> first;  // said once at the start
         const char* repeated;            // then every 50 ms for 900 ms (null: nothing)
         bool staysWhileActive;
     };
@@ -136,14 +143,16 @@ TEST(LobbyServer, TheSignInBoundCountsFromTheConnection) {
         {"silent", {}, nullptr, false},
         {"only keep-alives", {}, "ping", false},
         {"loads server files", {}, "news", false},
-        {"follows the ticker", {"tkhi"}, "ping", false},
-        {"sits in a dialogue form", {"conn"}, "news", true},
+        {"follows the ticker", {{"tkhi", ""}}, "ping", false},
+        {"sits in the dialogue without a password", {{"conn", ""}}, "news", false},
+        {"sits in a dialogue form after its password", {{"conn", ""}, {"auth", "NAME=cy PASS=pw"}}, "news", true},
     };
     for (const Case& c : cases) {
         RawSocket raw(server.Port());
         ASSERT_TRUE(raw.connected) << c.what;
         uint32_t ident = 1;
-        for (const char* command : c.first) ASSERT_TRUE(raw.Write(Frame(pellnet::testing::FourCC(command), ident++, "")));
+        for (const Said& said : c.first)
+            ASSERT_TRUE(raw.Write(Frame(pellnet::testing::FourCC(said.command), ident++, said.body)));
         bool closed = false;
         for (int i = 0; i < 18 && !closed; ++i) {
             if (c.repeated != nullptr) closed = !raw.Write(Frame(pellnet::testing::FourCC(c.repeated), ident++, ""));
@@ -158,8 +167,8 @@ TEST(LobbyServer, TheSignInBoundCountsFromTheConnection) {
         }
         EXPECT_TRUE(closed) << c.what;
     }
-    EXPECT_TRUE(PumpUntil([&] { return server.CountLogged("disconnected: not signed in within 300 ms of connecting") == 4; }));
-    EXPECT_EQ(server.CountLogged("disconnected: not signed in within 4 s of connecting"), 1) << "the dialogue";
+    EXPECT_TRUE(PumpUntil([&] { return server.CountLogged("disconnected: not signed in within 300 ms of connecting") == 5; }));
+    EXPECT_EQ(server.CountLogged("disconnected: not signed in within 4 s of its password passing"), 1) << "the dialogue";
     EXPECT_EQ(server.Server().LoggedInCount(), 1) << "the signed-in session stays";
     EXPECT_EQ(ann.Request("ping", ""), 0);
     EXPECT_EQ(server.CountLogged("listening on"), 0) << "the program says where it listens, once";

@@ -18,6 +18,10 @@ using pelld::ShareVerdict;
 HeldPlace Place(uint32_t address, const char* account, bool established = false, bool sheddable = true) {
     return HeldPlace{PlaceHolder{address, account, established}, sheddable};
 }
+// A place that has proven nothing (a session whose password never passed).
+HeldPlace Unproven(uint32_t address, bool sheddable = true) {
+    return HeldPlace{PlaceHolder{address, "", false}, sheddable, true};
+}
 
 TEST(SharedBound, NewcomersTakeFromWhoeverHoldsMostAndNeverFromTheirShare) {
     struct Case {
@@ -65,6 +69,12 @@ TEST(SharedBound, NewcomersTakeFromWhoeverHoldsMostAndNeverFromTheirShare) {
          ShareVerdict::kFull, 0},
         {"an established newcomer whose reserve others hold takes from them, fair or not",
          {Place(2, "b"), Place(3, "c"), Place(4, "d")}, {1, "e", true}, 3, 1, ShareVerdict::kShed, 0},
+        {"every address holds one: the oldest that proved nothing gives way",
+         {Place(1, "a"), Unproven(2, false), Unproven(3), Unproven(4)}, {5, "", false}, 4, 0, ShareVerdict::kShed, 2},
+        {"one that proved nothing, after whoever holds the most",
+         {Unproven(1), Place(2, "b"), Place(2, "b"), Place(2, "b")}, {3, "", false}, 4, 0, ShareVerdict::kShed, 1},
+        {"nothing unproven may give way: full",
+         {Place(1, "a"), Unproven(2, false)}, {5, "", false}, 2, 0, ShareVerdict::kFull, 0},
         {"established among themselves: the same rule",
          {Place(2, "e", true), Place(2, "f", true), Place(2, "f", true), Place(3, "c")}, {1, "g", true}, 4, 2,
          ShareVerdict::kShed, 1},

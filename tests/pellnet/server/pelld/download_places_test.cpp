@@ -19,14 +19,15 @@ TEST(DownloadPlaces, ANewcomerTakesAPlaceFromWhoeverHoldsTheMostButNeverFromOneH
         bool admitted;
         bool shed;
         uint32_t from;
+        bool slowest = false;
     } cases[] = {
         {{}, 1, true, false, 0},
         {{1}, 1, true, false, 0},
         {{1, 1}, 1, false, false, 0},        // its own bound
         {{1, 1, 2}, 3, true, false, 0},      // room left
         {{1, 1, 2, 2}, 3, true, true, 1},    // full: from the first of those holding the most
-        {{1, 2, 3, 4}, 5, false, false, 0},  // full, and nobody holds more than one
-        {{1, 1, 2, 3}, 2, false, false, 0},  // it holds one, the most is two: never less than the newcomer
+        {{1, 2, 3, 4}, 5, true, false, 0, true},  // full, and nobody holds more than one: the slowest goes
+        {{1, 1, 2, 3}, 2, true, false, 0, true},  // it holds one, the most is two: never less than the newcomer
         {{1, 1, 2, 3}, 4, true, true, 1},
     };
     for (const auto& c : cases) {
@@ -36,6 +37,7 @@ TEST(DownloadPlaces, ANewcomerTakesAPlaceFromWhoeverHoldsTheMostButNeverFromOneH
         const DownloadPlaces::Verdict verdict = places.Take(c.newcomer);
         EXPECT_EQ(verdict.admitted, c.admitted);
         EXPECT_EQ(verdict.shed, c.shed);
+        EXPECT_EQ(verdict.slowest, c.slowest);
         if (c.shed) {
             EXPECT_EQ(verdict.from, c.from);
         }
@@ -43,10 +45,10 @@ TEST(DownloadPlaces, ANewcomerTakesAPlaceFromWhoeverHoldsTheMostButNeverFromOneH
 }
 
 TEST(DownloadPlaces, AReleasedPlaceIsFreeAgain) {
-    DownloadPlaces places({2, 2});
+    DownloadPlaces places({2, 1});
     ASSERT_TRUE(places.Take(1).admitted);
     ASSERT_TRUE(places.Take(2).admitted);
-    EXPECT_FALSE(places.Take(3).admitted);
+    EXPECT_FALSE(places.Take(1).admitted) << "its own bound";
     places.Release(2);
     EXPECT_EQ(places.Held(2), 0u);
     const DownloadPlaces::Verdict verdict = places.Take(3);

@@ -146,4 +146,36 @@ TEST(UpdateFileServer, ACrowdOfAddressesLeavesANewcomerAPlace) {
     for (const int fd : crowd) close(fd);
 }
 
+// Eight places, one an address: a crowd of eight addresses holds them all
+// with a download each that never finishes its request. Past its first
+// second the slowest of them gives way: a newcomer from a ninth address
+// downloads the update, and so does one after it, in the place the first
+// left.
+TEST(UpdateFileServer, ACrowdOfOneSlowDownloadPerAddressGivesWay) {
+    Offer server({60000, 1}, {8, 1});
+    ASSERT_TRUE(server.started);
+    const uint16_t port = server.offer.Port();
+    std::vector<int> crowd;
+    for (int address = 2; address < 10; ++address) {
+        crowd.push_back(ConnectFrom(address, port));
+        ASSERT_GE(crowd.back(), 0);
+        ASSERT_TRUE(SendText(crowd.back(), "GET /dat"));  // and never more
+    }
+    for (const int newcomer : {20, 21}) {
+        SCOPED_TRACE(newcomer);
+        const auto start = std::chrono::steady_clock::now();
+        std::string got;
+        while (got.empty() && std::chrono::steady_clock::now() - start < std::chrono::seconds(10))
+            got = Download(newcomer, port, "data.bin");
+        EXPECT_EQ(got, Bytes(4u << 20));
+    }
+    size_t shed = 0;
+    for (const int fd : crowd) {
+        pollfd p {fd, POLLIN, 0};
+        shed += poll(&p, 1, 0) > 0;
+        close(fd);
+    }
+    EXPECT_EQ(shed, 1u);
+}
+
 }  // namespace
