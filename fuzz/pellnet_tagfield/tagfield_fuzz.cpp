@@ -64,15 +64,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     for (const char* key : kKeys) ReadEverything(TagFieldFind(text, key));
     // A count is never below 0 nor above its cap and, for items in the same
-    // text, never above the fields that came (each with its '=').
-    size_t equals = 0;
-    for (const char* p = std::strchr(text, '='); p != nullptr; p = std::strchr(p + 1, '=')) ++equals;
+    // text, never above the count alone.
     for (const char* key : kKeys) {
         for (const int32_t cap : {0, 1, 7, 100000}) {
-            const int32_t count = TagFieldGetCount(text, key, cap, 0);
+            const int32_t count = TagFieldGetCount(text, key, cap, nullptr);
             Check(count >= 0 && count <= cap);
-            const int32_t here = TagFieldGetCount(text, key, cap, TAGFIELD_COUNT_ITEMS_HERE);
-            Check(here >= 0 && here <= count && size_t(here) < equals + 1);
+            for (const char* item : {"PERS_%d", "?%d.*", "IDX1.%d", "%d", "C%d*"}) {
+                const int32_t here = TagFieldGetCount(text, key, cap, item);
+                Check(here >= 0 && here <= count);
+            }
         }
     }
     char key[8];

@@ -15,6 +15,7 @@
 #include "quib/productupdate/patch_file.h"
 #include "quib/productupdate/product_update_info.h"
 #include "quib/productupdate/product_update_steps.h"
+#include "pellnet/wire_values.h"
 
 namespace Quib {
 
@@ -82,19 +83,19 @@ bool ReadRecord(const char* path, char* text, size_t size) {
 
 // "<type> <existed> <aside> <target>"; false for a line that is not one.
 bool ParseLine(char* line, DeploymentRecord::Line* out) {
-    char* end = nullptr;
-    const long type = strtol(line, &end, 10);
-    if (end == line || *end != ' ' || type < 0 || type > 0x7FFFFFFF || (end[1] != '0' && end[1] != '1') ||
+    const char* end = nullptr;
+    const int32_t type = pellnet::ParseWireValue(line, -1, &end);
+    if (end == line || *end != ' ' || type < 0 || (end[1] != '0' && end[1] != '1') ||
         end[2] != ' ')
         return false;
-    out->type = int32_t(type);
+    out->type = type;
     out->existed = end[1] == '1';
-    char* asideText = end + 3;
-    const long aside = strtol(asideText, &end, 10);
-    if (end == asideText || *end != ' ' || aside < -1 || aside >= long(kAsideNames) || (aside < 0) == out->existed)
+    char* asideText = line + (end + 3 - line);
+    const int32_t aside = pellnet::ParseWireValue(asideText, -2, &end);
+    if (end == asideText || *end != ' ' || aside < -1 || aside >= int32_t(kAsideNames) || (aside < 0) == out->existed)
         return false;
-    out->aside = int32_t(aside);
-    out->target = end + 1;
+    out->aside = aside;
+    out->target = asideText + (end + 1 - asideText);
     return IsContainedRelativePath(out->target);
 }
 
