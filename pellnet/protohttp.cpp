@@ -307,7 +307,9 @@ extern "C" void ProtoHttpUpdate(ProtoHttpRefT* pHttp) {
     Unpause(pHttp);
     int running = 0;
     curl_multi_perform(pHttp->pMulti, &running);
-    if (pHttp->iHeaderLength >= 0 && pHttp->iAnnounced < 0 && pellnet::HttpAnswerIsTheBody(pHttp->pEasy)) {
+    // The final answer's length (a redirect being followed has no header
+    // here); an answer other than 200 hands on none of its bytes.
+    if (pHttp->iHeaderLength >= 0 && pHttp->iAnnounced < 0) {
         int64_t length = -1;
         if (!pellnet::HttpAnnouncedLength(pHttp->pEasy, &length)) {
             // A length past 32 bits is refused, never cut.

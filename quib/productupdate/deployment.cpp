@@ -31,7 +31,6 @@ constexpr char kInstalled[] = "INSTALLED";
 constexpr char kOnTrial[] = "ON TRIAL";
 constexpr char kTried[] = "TRIED";
 // The archive of the product's main movie, at the top of the game-data directory.
-constexpr char kMainMovieArchive[] = "main.big";
 // Names "<destination>.replacedN" tried for an installed file moved aside.
 constexpr unsigned kAsideNames = 100;
 constexpr size_t kPathSize = ProductUpdateInfo::kDirectorySize + ProductUpdateInfoFile::kPathSize + 24;
@@ -317,16 +316,15 @@ bool DeployFiles(const DeploymentFile* files, uint32_t count, const char* conten
                           : "ProductUpdateDeployStrategy: FAILURE deploying [%s]-->[%s]",
                     files[moved].newFile, files[moved].target);
     }
-    // A new main movie is on trial: the installed copies stay until a start
-    // has loaded it (ConfirmMainMovieLoaded), and a start that did not
-    // undoes the update at the next one.
-    bool trial = false;
-    for (uint32_t i = 0; i < count; ++i)
-        trial = trial || (files[i].type != 0 && strcasecmp(files[i].target, kMainMovieArchive) == 0);
+    // Every update is on trial: the installed copies stay until a start has
+    // loaded every movie it loads and run the main movie's first frame
+    // (ConfirmMainMovieLoaded); a start that cannot undoes it at once
+    // (UndoUpdateOnTrial), or the next start does.
+    const bool trial = count > 0;
     // The commit: from here a cut-off deployment is finished, not undone.
     ok = ok && SaveRecord(gameDataDirectory, trial ? kOnTrial : kInstalled, files, count, asides, debug);
     if (ok && trial) {
-        debug.Print(1, "ProductUpdateDeployStrategy: The new main movie is on trial until a start loads it");
+        debug.Print(1, "ProductUpdateDeployStrategy: The update is on trial until a start loads it");
         return true;
     }
     bool clean = true;
@@ -366,7 +364,13 @@ bool LoadRecord(const char* gameDataDirectory, char* path, char* text, Deploymen
 }
 }  // namespace
 
+namespace {
+// Whether this process's start is an update's trial (it marked it tried).
+bool gTrialRunning = false;
+}  // namespace
+
 bool RecoverDeployment(const char* contentDirectory, const char* gameDataDirectory, bool atStart, DebugClient& debug) {
+    if (atStart) gTrialRunning = false;  // each start is its own trial
     char record[kPathSize];
     RecordPath(gameDataDirectory, record, sizeof record);
     if (!fs::Exists(record)) return true;
@@ -384,12 +388,12 @@ bool RecoverDeployment(const char* contentDirectory, const char* gameDataDirecto
         char out[kRecordSize];
         const int n = snprintf(out, sizeof out, "%s%s", kTried, rest != nullptr ? rest : "\n");
         const bool saved = n > 0 && size_t(n) < sizeof out && fs::Save(record, out, size_t(n));
-        debug.Print(1, "ProductUpdateCleanupStrategy: %s the new main movie [%s]", saved ? "Trying" : "Could not try",
-                    record);
+        debug.Print(1, "ProductUpdateCleanupStrategy: %s the update [%s]", saved ? "Trying" : "Could not try", record);
+        gTrialRunning = saved;
         return saved;
     }
     if (parsed.state == DeploymentRecord::kTried)
-        debug.Print(1, "ProductUpdateCleanupStrategy: The update's main movie did not load at the last start: undoing "
+        debug.Print(1, "ProductUpdateCleanupStrategy: The update's movies did not all load at the last start: undoing "
                        "the update [%s]",
                     record);
     else
@@ -399,15 +403,31 @@ bool RecoverDeployment(const char* contentDirectory, const char* gameDataDirecto
     return fs::Delete(record);
 }
 
+bool UpdateOnTrial() { return gTrialRunning; }
+
 bool ConfirmMainMovieLoaded() {
     DebugClient debug("ProductUpdateModule");
     const char* directory = GetProductUpdateDirectory();
     char record[kPathSize];
     static char text[kRecordSize];
     DeploymentRecord parsed;
+    gTrialRunning = false;
     if (!LoadRecord(directory, record, text, &parsed, debug) || parsed.state != DeploymentRecord::kTried) return false;
-    debug.Print(1, "ProductUpdateCleanupStrategy: The update's main movie loaded: the update stays [%s]", record);
+    debug.Print(1, "ProductUpdateCleanupStrategy: The update's movies loaded: the update stays [%s]", record);
     parsed.state = DeploymentRecord::kInstalled;
+    return ApplyRecord(parsed, directory, directory, debug) && fs::Delete(record);
+}
+
+bool UndoUpdateOnTrial() {
+    DebugClient debug("ProductUpdateModule");
+    const char* directory = GetProductUpdateDirectory();
+    char record[kPathSize];
+    static char text[kRecordSize];
+    DeploymentRecord parsed;
+    gTrialRunning = false;
+    if (!LoadRecord(directory, record, text, &parsed, debug) || parsed.state != DeploymentRecord::kTried) return false;
+    debug.Print(1, "ProductUpdateCleanupStrategy: A movie of the update did not load: undoing the update [%s]", record);
+    // Cut off here, the record still says tried: the next start undoes it.
     return ApplyRecord(parsed, directory, directory, debug) && fs::Delete(record);
 }
 
