@@ -222,6 +222,7 @@ void LoadMainMovie() {
 }
 
 void UnloadMainMovie() {
+  gTrial.Clear();
   if (gUi.target) gUi.target->UnloadMainAnimation();
   qv::graphics::font::RasterizationCommand::ProcessCommands();
   qv::graphics::Device::BlockUntilIdle();
@@ -240,6 +241,7 @@ void ReleaseMainTarget() {
 }
 
 void StopUiRuntime(qv::IResourceAllocator* allocator) {
+  gTrial.Clear();  // the files go with the runtime
   ReleaseMainTarget();
   DeleteNamed(allocator, gUi.platform);
   DeleteNamed(allocator, gUi.language);
@@ -274,13 +276,12 @@ void CheckUpdateTrial() {
     if (gTrial.count > 0) gTrial.Clear();
     return;
   }
-  // A load whose data came and is no movie (a file of the update that is
-  // junk) never places: the update is undone now and the main movie starts
-  // again on the old files.
+  // A load that ended without a movie (a file of the update that is junk,
+  // or one that cannot be read) never places: the update is undone now and
+  // the main movie starts again on the old files.
   for (int32_t i = 0; i < gTrial.count; ++i) {
     const KivFilePtr& file = gTrial.files[i];
-    if (!file || file->GetState() != KivFile::WaitingForData || file->GetData() == nullptr || file->GetImage() != nullptr)
-      continue;
+    if (!file || !file->LoadFailed()) continue;
     ShellLog("product update: the movie %s of the update did not load", file->GetName().c_str());
     gTrial.Clear();
     UnloadMainMovie();
@@ -292,7 +293,15 @@ void CheckUpdateTrial() {
     LoadMainMovie();
     return;
   }
-  if (!gTrial.mainPlaced || gOutstandingLoads > 0) return;
+  if (!gTrial.mainPlaced) return;
+  // Every movie the start asked for (imports too) has loaded (one the
+  // movie already let go of loaded too).
+  for (int32_t i = 0; i < gTrial.count; ++i) {
+    const KivFilePtr& file = gTrial.files[i];
+    if (!file) continue;
+    const KivFile::FileState state = file->GetState();
+    if (state == KivFile::Queued || state == KivFile::WaitingForData || state == KivFile::WaitingForImports) return;
+  }
   // The frame the main movie was placed in has ended: one more, its first.
   if (!gTrial.framesSincePlaced) {
     gTrial.framesSincePlaced = true;

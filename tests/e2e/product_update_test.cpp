@@ -95,6 +95,9 @@ bool IsOldProduct(const std::string& product) {
     return product == kOldProduct || product == "version <none>; notes <none>; extra <none>";
 }
 const std::string kNewProduct = std::string("version 2.0; notes ") + kNewNotes + "; extra " + kNewExtra;
+// Installed, before a start has run on it: its record stays (the files it
+// replaced would too; the old product had none).
+const std::string kNewProductOnTrial = kNewProduct + "; also _PATCH_DEPLOY";
 
 // ---- By input, through the screens -----------------------------------------
 
@@ -178,7 +181,8 @@ TEST_F(ProductUpdateScreens, AnUpdateInstalledByAClickIsThereAtTheNextStartWhich
                "print update installed\nquit\n");
     ExpectPassed(*installs);
     EXPECT_NE(Steps(*installs).find("update installed"), std::string::npos);
-    EXPECT_EQ(Product(m_HostDir), kNewProduct);
+    // In, and on trial until a start runs on it.
+    EXPECT_EQ(Product(m_HostDir), kNewProductOnTrial);
     // The next start is version 2.0: the sign-in goes to the lobby (once
     // pelld has seen the last one leave).
     ASSERT_TRUE(AwaitOutput(*m_Server, "Alice left", 60)) << m_Server->Output();
@@ -220,11 +224,24 @@ TEST_F(ProductUpdateScreens, BackWhileTheUpdateDownloadsReturnsToTheMenuAndTheNe
     EXPECT_EQ(Product(m_HostDir), kOldProduct);
 }
 
-// An update whose main movie is not a movie installs (the client cannot
-// tell), and the product cannot show its screens at the next start; the
-// start after that, finding that the new main movie never loaded, undoes
-// the update: the old product's screens, and the update offered again.
-class ProductUpdateMainMovie : public OnlineEndToEnd {
+// An update whose movie is junk (the main movie, or the library the main
+// menu imports): the start on it cannot load its movies, so the update is
+// undone at once and the start goes on with the old product's screens; a
+// start killed during its trial leaves it to the next start to undo.
+struct JunkCase {
+    const char* name;
+    const char* file;
+    bool killed;
+};
+const JunkCase kJunkCases[] = {
+    {"JunkLibrary", "lib.big", false},
+    {"JunkMainMovie", "main.big", false},
+    {"JunkMainMovieKilledDuringItsTrialStart", "main.big", true},
+};
+void PrintTo(const JunkCase& c, std::ostream* out) { *out << c.name; }
+const char kJunk[] = "this is not a movie\n";
+
+class ProductUpdateJunkMovie : public OnlineEndToEnd, public ::testing::WithParamInterface<JunkCase> {
   protected:
     void SetUp() override {
         OnlineEndToEnd::SetUp();
@@ -232,37 +249,72 @@ class ProductUpdateMainMovie : public OnlineEndToEnd {
         OwnDataDirectory(m_HostDir);
         const std::string folder = TestFileName() + ".files";
         WriteServerFiles(folder);
-        std::ofstream(folder + "/main.big") << "this is not a movie\n";
+        std::ofstream(folder + "/" + GetParam().file) << kJunk;
         StopServer();
-        m_ServerOptions = {"--files", folder, "--update", "2.0", "--update-file", "main.big"};
+        m_ServerOptions = {"--files", folder, "--update", "2.0", "--update-file", GetParam().file};
         StartServer();
+    }
+    RgbImage Read(const std::string& path) const {
+        RgbImage image;
+        std::string error;
+        EXPECT_TRUE(ReadPng(path, &image, &error)) << error;
+        return image;
     }
 };
 
-TEST_F(ProductUpdateMainMovie, AnUpdateWhoseMainMovieNeverLoadsIsUndoneAtTheNextStart) {
+TEST_P(ProductUpdateJunkMovie, AStartOnTheUpdateUndoesItAndShowsTheScreensOfTheOldProduct) {
+    const JunkCase& c = GetParam();
     const std::string patch = m_HostDir + "/quibdata/patch";
+    const std::string junk = patch + "/" + c.file;
     std::unique_ptr<Child> installs =
         Host("alice", "alice.pw",
              AsksToUpdate(false) + Click("askYes") + "wait 60 _level0.Read modal = \"\"\n" +
                  "wait 100000 _level0.Read message = \"" + std::string(kInstalled) + "\"\nquit\n",
              {"--frames", "200000"});
     ExpectPassed(*installs);
-    EXPECT_EQ(ReadOrNone(patch + "/main.big"), "this is not a movie\n");
+    EXPECT_EQ(ReadOrNone(junk), kJunk);
     EXPECT_EQ(ReadOrNone(patch + "/version"), "2.0");
-    // The next start has no screens to show (and so no script to run).
-    {
-        Child broken({m_HostDir + "/host_sample", "--frames", "100"}, TestFileName() + ".broken.log");
-        broken.Wait(120);
-    }
-    EXPECT_EQ(ReadOrNone(patch + "/main.big"), "this is not a movie\n");
-    // The one after: the old product, whose sign-in asks again.
     ASSERT_TRUE(AwaitOutput(*m_Server, "Alice left", 60)) << m_Server->Output();
+    if (c.killed) {
+        // The start on the update, killed once it has taken the update on
+        // trial: the next start finds it tried and never passed.
+        Child trial({m_HostDir + "/host_sample", "--frames", "100000"}, TestFileName() + ".killed.log");
+        const std::string record = patch + "/_PATCH_DEPLOY";
+        for (int i = 0; i < 20000 && ReadOrNone(record).rfind("TRIED", 0) != 0 && trial.Running(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        trial.Signal(SIGKILL);
+        trial.Wait(60);
+    }
+    // A start on the update: its movie does not load, so the update is
+    // undone and the old product's screens show, the sign-in asking again.
+    std::unique_ptr<Child> starts =
+        Host("alice", "alice.pw", AsksToUpdate(false) + "print asked again\n" + kQuitsWithThePicture,
+             {"--frames", "200000", "--opengl", "--screenshot", TestFileName() + ".asked.png"});
+    ExpectPassed(*starts);
+    EXPECT_NE(Steps(*starts).find("asked again"), std::string::npos) << Steps(*starts);
+    EXPECT_EQ(ReadOrNone(junk), "<none>");
+    EXPECT_TRUE(IsOldProduct(Product(m_HostDir))) << Product(m_HostDir);
+    // The question over the old product's sign-in, as a first start shows it.
+    CompareWithReference("online_update_question", Read(TestFileName() + ".asked.png"));
+    // Once pelld has seen both sign-ins leave.
+    bool left = false;
+    for (int i = 0; i < 1200 && !left; ++i) {
+        const std::string log = m_Server->Output();
+        const size_t first = log.find("Alice left");
+        left = first != std::string::npos && log.find("Alice left", first + 1) != std::string::npos;
+        if (!left) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(left) << m_Server->Output();
+    // And the start after it is the old product's too.
     std::unique_ptr<Child> again =
-        Host("alice", "alice.pw", AsksToUpdate(false) + "print asked again\nquit\n", {"--frames", "200000"});
+        Host("alice", "alice.pw", AsksToUpdate(false) + "print asked once more\nquit\n", {"--frames", "200000"});
     ExpectPassed(*again);
-    EXPECT_NE(Steps(*again).find("asked again"), std::string::npos) << Steps(*again);
+    EXPECT_NE(Steps(*again).find("asked once more"), std::string::npos) << Steps(*again);
     EXPECT_TRUE(IsOldProduct(Product(m_HostDir))) << Product(m_HostDir);
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, ProductUpdateJunkMovie, ::testing::ValuesIn(kJunkCases),
+                         [](const ::testing::TestParamInfo<JunkCase>& info) { return std::string(info.param.name); });
 
 // ---- A file server that fails mid-download ----------------------------------
 
@@ -448,7 +500,7 @@ class ProductUpdateKills : public ::testing::Test {
     // Until the update is in and its record gone, or the host ended.
     static bool AwaitInstalled(const std::string& dir, Child& host, int seconds) {
         for (int i = 0; i < seconds * 20; ++i) {
-            if (Product(dir) == kNewProduct) return true;
+            if (Product(dir) == kNewProduct || Product(dir) == kNewProductOnTrial) return true;
             // Ended (a killed host is no longer waited for).
             if (host.Wait(0) >= 0) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
