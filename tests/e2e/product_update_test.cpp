@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "pellnet/testing/http_fixture.h"
 #include "pellnet/testing/stalling_http.h"
 #include "quib/productupdate/product_update_info.h"
 #include "tests/e2e/online_harness.h"
@@ -315,6 +316,106 @@ TEST_P(ProductUpdateJunkMovie, AStartOnTheUpdateUndoesItAndShowsTheScreensOfTheO
 
 INSTANTIATE_TEST_SUITE_P(Files, ProductUpdateJunkMovie, ::testing::ValuesIn(kJunkCases),
                          [](const ::testing::TestParamInfo<JunkCase>& info) { return std::string(info.param.name); });
+
+// ---- A file server whose answer is not the file ----------------------------
+
+// How the file server answers the update's one file: the file itself after
+// a redirect, an interim answer or in chunks installs it (its own bytes);
+// a redirect loop or away, an error page, an interim answer alone or a
+// length past 32 bits ends the update in words, whatever the body.
+struct AnswerCase {
+    const char* name;
+    bool installs;
+};
+const AnswerCase kAnswerCases[] = {
+    {"ARedirectToTheFile", true},     {"AContinueThenTheFile", true}, {"AChunkedFile", true},
+    {"ARedirectLoop", false},         {"ARedirectAway", false},       {"ANotFoundWithAPage", false},
+    {"AnInterimAnswerAlone", false},  {"ALengthPast32Bits", false},
+};
+void PrintTo(const AnswerCase& c, std::ostream* out) { *out << c.name; }
+const char kServedNotes[] = "the notes the server meant\n";
+const char kNotAFile[] =
+    "WARNING: A FILE OF THE GAME UPDATE COULD NOT BE DOWNLOADED. NOTHING WAS CHANGED.";
+
+class ProductUpdateAnswers : public OnlineEndToEnd, public ::testing::WithParamInterface<AnswerCase> {
+  protected:
+    void SetUp() override {
+        OnlineEndToEnd::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        ASSERT_TRUE(m_Files.Started());
+        const std::string name = GetParam().name;
+        const std::string page = "<html>this page is not the file</html>";
+        const std::string length = std::to_string(sizeof kServedNotes - 1);
+        auto redirect = [&](const std::string& location) {
+            return "HTTP/1.1 302 Found\r\nLocation: " + location + "\r\nContent-Length: " +
+                   std::to_string(page.size()) + "\r\nConnection: close\r\n\r\n" + page;
+        };
+        m_Files.Serve("/real/notes.txt", kServedNotes);
+        if (name == "ARedirectToTheFile") m_Files.ServeRaw("/notes.txt", redirect("/real/notes.txt"));
+        if (name == "AContinueThenTheFile")
+            m_Files.ServeRaw("/notes.txt", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: " + length +
+                                               "\r\nConnection: close\r\n\r\n" + kServedNotes);
+        if (name == "AChunkedFile")
+            m_Files.ServeRaw("/notes.txt", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n"
+                                           "a\r\nthe notes \r\n11\r\nthe server meant\n\r\n0\r\n\r\n");
+        if (name == "ARedirectLoop") {
+            m_Files.ServeRaw("/notes.txt", redirect("/again.txt"));
+            m_Files.ServeRaw("/again.txt", redirect("/notes.txt"));
+        }
+        if (name == "ARedirectAway") m_Files.ServeRaw("/notes.txt", redirect("http://example.com/notes.txt"));
+        if (name == "ANotFoundWithAPage") m_Files.ServeStatus("/notes.txt", 404, page);
+        if (name == "AnInterimAnswerAlone") m_Files.ServeRaw("/notes.txt", "HTTP/1.1 103 Early Hints\r\n\r\n" + page);
+        if (name == "ALengthPast32Bits")
+            m_Files.ServeRaw("/notes.txt", "HTTP/1.1 200 OK\r\nContent-Length: 4294967297\r\nConnection: close\r\n\r\n" +
+                                               std::string(kServedNotes));
+        OwnDataDirectory(m_HostDir);
+        const std::string folder = TestFileName() + ".files";
+        stdfs::remove_all(folder);
+        stdfs::create_directories(folder);
+        stdfs::copy(std::string(ZQ_SOURCE_DIR) + "/tests/e2e/server_files", folder);
+        std::ofstream(folder + "/quib_core.cfg", std::ios::app) << "QUIB_PRODUCTUPDATE_VERSION=2.0\n";
+        // No checksum (0): only the answer's status tells the file from a page.
+        std::ofstream(folder + "/quib_patch.cfg") << "RETRIES=0\nURL1=" << m_Files.Url("/notes.txt")
+                                                  << "\nTYP1=1\nFMT1=0\nTGT1=notes.txt\n";
+        StopServer();
+        m_ServerOptions = {"--files", folder};
+        StartServer();
+    }
+    pellnet::testing::HttpTestServer m_Files;
+};
+
+TEST_P(ProductUpdateAnswers, OnlyTheFileIsInstalledAndAnyOtherAnswerEndsInWords) {
+    const AnswerCase& c = GetParam();
+    const std::string patch = m_HostDir + "/quibdata/patch";
+    const std::string ends =
+        c.installs ? "wait 100000 _level0.Read message = \"" + std::string(kInstalled) + "\"\n" + "print installed\n"
+                   : "wait 9000 _level0.Read modal = alert\n" + std::string("pause 10\n") + Click("alertOk") +
+                         "wait 600 _level0.Read modal = \"\"\n" + "expect _level0.Read screen = signin\n";
+    std::unique_ptr<Child> host =
+        Host("alice", "alice.pw", AsksToUpdate(false) + Click("askYes") + ends + kQuitsWithThePicture,
+             {"--frames", "200000", "--opengl", "--screenshot", TestFileName() + ".end.png"});
+    ExpectPassed(*host);
+    const std::string steps = Steps(*host);
+    if (c.installs) {
+        EXPECT_NE(steps.find("installed"), std::string::npos) << steps;
+        EXPECT_EQ(ReadOrNone(patch + "/notes.txt"), kServedNotes);
+        EXPECT_EQ(ReadOrNone(patch + "/version"), "2.0");
+    } else {
+        EXPECT_NE(steps.find("stopped at an alert: " + std::string(kNotAFile)), std::string::npos) << steps;
+        EXPECT_EQ(ReadOrNone(patch + "/notes.txt"), "<none>");
+        EXPECT_EQ(ReadOrNone(patch + "/version"), "<none>");
+    }
+    // Never the words of a damaged file, nor a share past the whole.
+    EXPECT_EQ(steps.find("DAMAGED"), std::string::npos) << steps;
+    EXPECT_EQ(steps.find("00%"), std::string::npos) << steps;
+    RgbImage end;
+    std::string error;
+    EXPECT_TRUE(ReadPng(TestFileName() + ".end.png", &end, &error)) << error;
+    EXPECT_GT(end.width, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, ProductUpdateAnswers, ::testing::ValuesIn(kAnswerCases),
+                         [](const ::testing::TestParamInfo<AnswerCase>& info) { return std::string(info.param.name); });
 
 // ---- A file server that fails mid-download ----------------------------------
 
