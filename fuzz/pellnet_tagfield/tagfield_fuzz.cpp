@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "pellnet/tagfield.h"
+#include "pellnet/wire_counts.h"
+#include "pellnet/wire_values.h"
 #include "fuzz/support/fuzz_check.h"
 
 namespace {
@@ -84,6 +86,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ReadEverything(field);
     }
     ReadEverything(text);
+    // The bare-number readers: the end lies within the text, and a count
+    // is never above its cap nor what came.
+    const char* end = nullptr;
+    pellnet::ParseWireValue(text, 0, &end);
+    Check(end >= text && end <= text + length);
+    pellnet::ParseWireReal(text, 0.0);
+    for (const int32_t came : {0, 1, 9}) {
+        const int32_t count = pellnet::ReadWireCountNumber(text, pellnet::WireCount::kCareerRowsPerPage, came);
+        Check(count >= 0 && count <= came);
+    }
+    for (int32_t id = 0; id < pellnet::kWireCountRows; ++id) {
+        const int32_t count = pellnet::ReadWireCount(text, pellnet::WireCount(id), 1, 2);
+        Check(count >= 0 && count <= pellnet::kWireCounts[id].iCap);
+    }
 
     // Writers into a bounded copy.
     const int32_t capacity = int32_t(length + 48);
