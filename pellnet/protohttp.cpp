@@ -91,6 +91,8 @@ size_t OnBody(char* data, size_t size, size_t count, void* context) {
     if (!pellnet::HttpAnswerIsTheBody(h->pEasy)) return bytes;
     int64_t announced = -1;
     if (!pellnet::HttpAnnouncedLength(h->pEasy, &announced)) return 0;  // refused: the transfer fails
+    // A body past 32 bits is refused as its announced length would be.
+    if (h->iReceived + int64_t(bytes) > INT32_MAX) return 0;
     if (int64_t(h->Recv.Room()) < int64_t(bytes)) {
         h->bRecvPaused = true;
         return CURL_WRITEFUNC_PAUSE;
@@ -364,7 +366,7 @@ extern "C" int32_t ProtoHttpStatus(ProtoHttpRefT* pHttp, uint32_t uSelector, voi
         case PELL_FOURCC('b', 'o', 'd', 'y'): return int32_t(pHttp->iAnnounced);  // never past 32 bits
         case PELL_FOURCC('d', 'o', 'n', 'e'): return pHttp->bFailed ? -1 : (pHttp->bDone ? 1 : 0);
         case PELL_FOURCC('c', 'o', 'd', 'e'): return pHttp->iHttpCode;
-        case PELL_FOURCC('d', 'a', 't', 'a'): return pHttp->iReceived > INT32_MAX ? INT32_MAX : int32_t(pHttp->iReceived);
+        case PELL_FOURCC('d', 'a', 't', 'a'): return int32_t(pHttp->iReceived);  // never past 32 bits
         default: return -1;
     }
 }

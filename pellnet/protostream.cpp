@@ -47,6 +47,8 @@ size_t OnData(char* data, size_t size, size_t count, void* context) {
     if (!pellnet::HttpAnswerIsTheBody(s->pEasy)) return bytes;
     int64_t announced = -1;
     if (!pellnet::HttpAnnouncedLength(s->pEasy, &announced)) return 0;  // refused: the transfer fails
+    // A body past 32 bits is refused as its announced length would be.
+    if (s->iReceived + int64_t(bytes) > INT32_MAX) return 0;
     if (s->iRingSize - s->iCount < int64_t(bytes)) {
         s->bPaused = true;
         return CURL_WRITEFUNC_PAUSE;
