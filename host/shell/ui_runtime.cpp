@@ -71,11 +71,11 @@ struct UpdateTrial {
   KivFilePtr files[kMostFiles];
   int32_t count = 0;
   bool mainPlaced = false;
-  bool framesSincePlaced = false;
+  bool frameRun = false;
   void Clear() {
     for (int32_t i = 0; i < count; ++i) files[i].Reset();
     count = 0;
-    mainPlaced = framesSincePlaced = false;
+    mainPlaced = frameRun = false;
   }
 };
 UpdateTrial gTrial;
@@ -282,7 +282,7 @@ void CheckUpdateTrial() {
   for (int32_t i = 0; i < gTrial.count; ++i) {
     const KivFilePtr& file = gTrial.files[i];
     if (!file || !file->LoadFailed()) continue;
-    ShellLog("product update: the movie %s of the update did not load", file->GetName().c_str());
+    ShellLog("product update: the movie %s did not load at the update's trial start", file->GetName().c_str());
     gTrial.Clear();
     UnloadMainMovie();
     if (Quib::UndoUpdateOnTrial())
@@ -303,8 +303,8 @@ void CheckUpdateTrial() {
     if (state == KivFile::Queued || state == KivFile::WaitingForData || state == KivFile::WaitingForImports) return;
   }
   // The frame the main movie was placed in has ended: one more, its first.
-  if (!gTrial.framesSincePlaced) {
-    gTrial.framesSincePlaced = true;
+  if (!gTrial.frameRun) {
+    gTrial.frameRun = true;
     return;
   }
   gTrial.Clear();
