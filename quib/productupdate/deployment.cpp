@@ -367,6 +367,17 @@ bool LoadRecord(const char* gameDataDirectory, char* path, char* text, Deploymen
 namespace {
 // Whether this process's start is an update's trial (it marked it tried).
 bool gTrialRunning = false;
+
+// The record saved again with its first line (its state) replaced, by the
+// same replacing save: the record is either state, never half of one.
+bool SaveRecordState(const char* record, const char* state) {
+    static char text[kRecordSize];
+    if (!ReadRecord(record, text, sizeof text)) return false;
+    const char* rest = strchr(text, '\n');
+    char out[kRecordSize];
+    const int n = snprintf(out, sizeof out, "%s%s", state, rest != nullptr ? rest : "\n");
+    return n > 0 && size_t(n) < sizeof out && fs::Save(record, out, size_t(n));
+}
 }  // namespace
 
 bool RecoverDeployment(const char* contentDirectory, const char* gameDataDirectory, bool atStart, DebugClient& debug) {
@@ -379,15 +390,10 @@ bool RecoverDeployment(const char* contentDirectory, const char* gameDataDirecto
     if (!LoadRecord(gameDataDirectory, record, text, &parsed, debug)) return false;
     if (parsed.state == DeploymentRecord::kOnTrial) {
         if (!atStart) return true;
-        // This start tries the new main movie: unless it loads, the next
-        // start undoes the update.
-        static char tried[kRecordSize];
+        // This start tries the update: unless it passes, the next start
+        // undoes it.
         RecordPath(gameDataDirectory, record, sizeof record);
-        ReadRecord(record, tried, sizeof tried);
-        const char* rest = strchr(tried, '\n');
-        char out[kRecordSize];
-        const int n = snprintf(out, sizeof out, "%s%s", kTried, rest != nullptr ? rest : "\n");
-        const bool saved = n > 0 && size_t(n) < sizeof out && fs::Save(record, out, size_t(n));
+        const bool saved = SaveRecordState(record, kTried);
         debug.Print(1, "ProductUpdateCleanupStrategy: %s the update [%s]", saved ? "Trying" : "Could not try", record);
         gTrialRunning = saved;
         return saved;
@@ -414,6 +420,9 @@ bool ConfirmMainMovieLoaded() {
     gTrialRunning = false;
     if (!LoadRecord(directory, record, text, &parsed, debug) || parsed.state != DeploymentRecord::kTried) return false;
     debug.Print(1, "ProductUpdateCleanupStrategy: The update's movies loaded: the update stays [%s]", record);
+    // The commit first: cut off from here on, the next start finishes the
+    // update (the old copies may already be gone), never undoes it.
+    if (!SaveRecordState(record, kInstalled)) return false;
     parsed.state = DeploymentRecord::kInstalled;
     return ApplyRecord(parsed, directory, directory, debug) && fs::Delete(record);
 }

@@ -424,7 +424,7 @@ TEST_F(ProductUpdateTest, ADeploymentCutOffAtAnyStepLeavesTheOldOrTheNewProductA
     };
     // Deploys the files, the process ending at file step `crashStep` (0:
     // never), then starts again; the number of steps it took.
-    auto deploy = [&](uint32_t crashStep) {
+    auto deploy = [&](uint32_t crashStep, bool passTrial = true) {
         stdfs::remove_all(root / "patch");
         stdfs::create_directories(root / "patch");
         for (const File& f : files) {
@@ -456,8 +456,15 @@ TEST_F(ProductUpdateTest, ADeploymentCutOffAtAnyStepLeavesTheOldOrTheNewProductA
         }
         EXPECT_TRUE(FinishInterruptedUpdate());
         // The start that runs on it passes (a new product on trial).
-        ConfirmMainMovieLoaded();
+        if (passTrial) ConfirmMainMovieLoaded();
         return steps;
+    };
+    auto whole = [&] {
+        for (const auto& entry : stdfs::recursive_directory_iterator(root / "patch")) {
+            const std::string file = entry.path().filename().string();
+            EXPECT_EQ(file.find(".replaced"), std::string::npos) << file;
+            EXPECT_NE(file.rfind("_PATCH_", 0), 0u) << file;
+        }
     };
     const uint32_t steps = deploy(0);
     EXPECT_EQ(installed(), product(true));
@@ -470,14 +477,40 @@ TEST_F(ProductUpdateTest, ADeploymentCutOffAtAnyStepLeavesTheOldOrTheNewProductA
         EXPECT_TRUE(now == product(false) || now == product(true)) << now;
         old += now == product(false);
         updated += now == product(true);
-        for (const auto& entry : stdfs::recursive_directory_iterator(root / "patch")) {
-            const std::string file = entry.path().filename().string();
-            EXPECT_EQ(file.find(".replaced"), std::string::npos) << file;
-            EXPECT_NE(file.rfind("_PATCH_", 0), 0u) << file;
-        }
+        whole();
     }
     // Cut off before its last record the deployment is undone, after it finished.
     EXPECT_GT(old, 0);
+    EXPECT_GT(updated, 0);
+
+    // The start on the update passes its trial, the process ending at each
+    // file step of that: the next start finds the old product or the new
+    // one, whole (once it has let go of the old copies, never the old).
+    old = updated = 0;
+    uint32_t confirmSteps = 0;
+    for (uint32_t crashStep = 0; crashStep == 0 || crashStep <= confirmSteps; ++crashStep) {
+        SCOPED_TRACE("the trial's end cut off at step " + std::to_string(crashStep));
+        deploy(0, false);
+        EXPECT_TRUE(UpdateOnTrial());
+        {
+            platform::NativeFileCrash crash(root.c_str(), crashStep);
+            ConfirmMainMovieLoaded();
+            if (crashStep == 0) confirmSteps = crash.Steps();
+            EXPECT_EQ(crash.Crashed(), crashStep != 0);
+            if (crashStep != 0) {
+                EXPECT_TRUE(crash.Restore());
+            }
+        }
+        // The next start, which passes.
+        EXPECT_TRUE(FinishInterruptedUpdate());
+        ConfirmMainMovieLoaded();
+        const std::string now = installed();
+        EXPECT_TRUE(now == product(false) || now == product(true)) << now;
+        old += now == product(false);
+        updated += now == product(true);
+        whole();
+    }
+    EXPECT_GT(confirmSteps, 2u);
     EXPECT_GT(updated, 0);
 }
 
