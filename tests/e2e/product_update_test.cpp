@@ -614,6 +614,36 @@ class ProductUpdateKills : public ::testing::Test {
         EXPECT_EQ(again.Wait(120), 0) << again.Output();
     }
 
+    // Each step that touched the patch folder in a trace: its call's number
+    // among the calls of its kind of the thread that made it.
+    struct Step {
+        std::string call;
+        int number;
+    };
+    static std::vector<Step> StepsOf(const std::string& path) {
+        std::vector<Step> steps;
+        std::map<std::string, int> counts;  // "thread call"
+        std::istringstream trace(ReadWholeFile(path));
+        const std::string patch = "/quibdata/patch";
+        for (std::string text; std::getline(trace, text);) {
+            // "THREAD CALL(ARGUMENTS ..." (a resumed call's line starts "<...").
+            unsigned thread = 0;
+            char call[32] = "";
+            int consumed = 0;
+            if (std::sscanf(text.c_str(), "%u %31[a-z0-9_](%n", &thread, call, &consumed) != 2 || consumed == 0)
+                continue;
+            const int number = ++counts[std::to_string(thread) + " " + call];
+            if (text.find(patch, size_t(consumed)) != std::string::npos) steps.push_back({call, number});
+        }
+        return steps;
+    }
+    std::vector<std::string> Traced(const std::string& out, const std::vector<std::string>& host,
+                                    const std::string& what) const {
+        std::vector<std::string> argv{"/usr/bin/strace", "-f", "-qq", "-o", out, "-e", what};
+        argv.insert(argv.end(), host.begin(), host.end());
+        return argv;
+    }
+
     std::string m_Dir;
     std::unique_ptr<Child> m_Server;
 };
@@ -636,25 +666,7 @@ TEST_F(ProductUpdateKills, TheReleaseHostKilledAtEachFileStepOfTheUpdateStartsAg
     StartsAgain("whole");
     EXPECT_EQ(Product(m_Dir), kNewProduct);
 
-    // Each step that touched the patch folder: its call's number among the
-    // calls of its kind of the thread that made it.
-    struct Step {
-        std::string call;
-        int number;
-    };
-    std::vector<Step> steps;
-    std::map<std::string, int> counts;  // "thread call"
-    std::istringstream trace(ReadWholeFile(m_Dir + "/steps.trace"));
-    const std::string patch = "/quibdata/patch";
-    for (std::string text; std::getline(trace, text);) {
-        // "THREAD CALL(ARGUMENTS ..." (a resumed call's line starts "<...").
-        unsigned thread = 0;
-        char call[32] = "";
-        int consumed = 0;
-        if (std::sscanf(text.c_str(), "%u %31[a-z0-9_](%n", &thread, call, &consumed) != 2 || consumed == 0) continue;
-        const int number = ++counts[std::to_string(thread) + " " + call];
-        if (text.find(patch, size_t(consumed)) != std::string::npos) steps.push_back({call, number});
-    }
+    const std::vector<Step> steps = StepsOf(m_Dir + "/steps.trace");
     ASSERT_GE(steps.size(), 8u) << ReadWholeFile(m_Dir + "/steps.trace");
 
     int old = 0, updated = 0;
@@ -676,9 +688,47 @@ TEST_F(ProductUpdateKills, TheReleaseHostKilledAtEachFileStepOfTheUpdateStartsAg
         old += IsOldProduct(product);
         updated += product == kNewProduct;
     }
-    // Killed before the deployment's last record the update is undone; after
-    // it, finished.
+    // Killed before the deployment's last record, its commit, the update is
+    // undone; the commit is the last step of the run that installs (the old
+    // copies stay for the trial).
     EXPECT_GT(old, 0);
+
+    // The start on the update, killed at each of its file steps (taking the
+    // update on trial, passing it, letting the old copies go): the next
+    // start finds the old product or the new one, whole, every time.
+    const std::string kinds = "trace=rename,renameat,renameat2,unlink,unlinkat,mkdir,mkdirat";
+    auto installsOnTrial = [&](const std::string& label) {
+        InstallTheOldProduct();
+        Child run(host, m_Dir + "/" + label + ".install.log");
+        const bool in = AwaitInstalled(m_Dir, run, 120);
+        run.Signal(SIGTERM);
+        EXPECT_GE(run.Wait(60), 0);
+        return in && AwaitLeft(++signIns);
+    };
+    const std::vector<std::string> start = HostArguments(30, false);
+    ASSERT_TRUE(installsOnTrial("trial")) << Product(m_Dir) << m_Server->Output();
+    {
+        Child traced(Traced(m_Dir + "/trial.trace", start, kinds), m_Dir + "/trial.log");
+        EXPECT_EQ(traced.Wait(120), 0) << traced.Output();
+    }
+    EXPECT_EQ(Product(m_Dir), kNewProduct);
+    const std::vector<Step> trialSteps = StepsOf(m_Dir + "/trial.trace");
+    ASSERT_GE(trialSteps.size(), 2u) << ReadWholeFile(m_Dir + "/trial.trace");
+    old = updated = 0;
+    for (const Step& step : trialSteps) {
+        const std::string label = "trial." + step.call + "." + std::to_string(step.number);
+        SCOPED_TRACE("the trial start killed at " + step.call + " number " + std::to_string(step.number));
+        ASSERT_TRUE(installsOnTrial(label)) << Product(m_Dir);
+        Child run(Traced("/dev/null", start, "inject=" + step.call + ":signal=KILL:when=" + std::to_string(step.number)),
+                  m_Dir + "/" + label + ".log");
+        EXPECT_GE(run.Wait(120), 0);
+        StartsAgain(label);
+        const std::string product = Product(m_Dir);
+        EXPECT_TRUE(IsOldProduct(product) || product == kNewProduct) << product;
+        old += IsOldProduct(product);
+        updated += product == kNewProduct;
+    }
+    // Killed once the trial's end has committed, the next start finishes it.
     EXPECT_GT(updated, 0);
 }
 
