@@ -13,6 +13,7 @@
 #include "pellnet/playrecord.h"
 #include "pellnet/memgroup.h"
 #include "pellnet/tagfield.h"
+#include "pellnet/wire_values.h"
 
 struct GameManagerRefT {
     LobbyApiRefT* pLobby = nullptr;
@@ -75,7 +76,7 @@ void OnReply(LobbyApiRefT*, const LobbyMsgT* pMsg, pellnet::AnyFunction pFunctio
     } else if (pMsg->iCode == 0) {
         // Host and join answer the game we are in now with its whole text; a
         // matchup without one leaves its search open on the server.
-        const int32_t game = TagFieldGetNumber(TagFieldFind(pMsg->pData, "GID"), -1);
+        const int32_t game = pellnet::ReadWireValue(TagFieldFind(pMsg->pData, "GID"), -1);
         if (pMsg->uKind == PELL_FOURCC('g', 'q', 'w', 'k'))
             manager->bSearching = game <= 0 && TagFieldFind(pMsg->pData, "MAXSIZE") != nullptr;
         if (game > 0) {
@@ -112,7 +113,7 @@ void OnGameMessage(LobbyApiRefT*, int32_t, const LobbyMsgT* pMsg, void* pContext
     // The server placed our open search: only players hear a game's 'game'.
     if (manager->iGameId == 0 && manager->bSearching && pMsg->uKind == PELL_FOURCC('g', 'a', 'm', 'e') &&
         TagFieldFind(pMsg->pData, "NAME") != nullptr) {
-        const int32_t game = TagFieldGetNumber(TagFieldFind(pMsg->pData, "IDENT"), -1);
+        const int32_t game = pellnet::ReadWireValue(TagFieldFind(pMsg->pData, "IDENT"), -1);
         if (game > 0) {
             manager->bSearching = false;
             manager->iGameId = game;
@@ -120,12 +121,12 @@ void OnGameMessage(LobbyApiRefT*, int32_t, const LobbyMsgT* pMsg, void* pContext
     }
     if (manager->iGameId == 0) return;
     if (pMsg->uKind == PELL_FOURCC('k', 'i', 'c', 'k')) {
-        if (TagFieldGetNumber(TagFieldFind(pMsg->pData, "GAME"), -1) != manager->iGameId) return;
+        if (pellnet::ReadWireValue(TagFieldFind(pMsg->pData, "GAME"), -1) != manager->iGameId) return;
         EndGame(manager);
         Emit(manager, GAMEMANAGER_EVENT_LEAVE, pMsg->pData);
     } else if (pMsg->uKind == PELL_FOURCC('g', 'a', 'm', 'e')) {
         // Only our own game: the lobby's list updates ('+gam') are the lobby's.
-        if (TagFieldGetNumber(TagFieldFind(pMsg->pData, "IDENT"), -1) != manager->iGameId) return;
+        if (pellnet::ReadWireValue(TagFieldFind(pMsg->pData, "IDENT"), -1) != manager->iGameId) return;
         if (!TagFieldFind(pMsg->pData, "NAME")) return;
         TakeGame(manager, pMsg->pData);
         Emit(manager, GAMEMANAGER_EVENT_UPDATE, pMsg->pData);

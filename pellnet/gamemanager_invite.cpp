@@ -2,6 +2,7 @@
 #include "pellnet/gamemanager_invite.h"
 
 #include "pellnet/tagfield.h"
+#include "pellnet/wire_values.h"
 
 namespace pellnet {
 
@@ -11,8 +12,8 @@ bool ReadGameInviteText(const char* pText, bool bInvite, GameManagerInviteT* pIn
     *pInvite = GameManagerInviteT{};
     pInvite->iKind = bInvite ? GAMEMANAGER_INVITE_RECEIVED : GAMEMANAGER_INVITE_ANSWERED;
     TagFieldGetString(TagFieldFind(text, "FROM"), pInvite->strFrom, sizeof(pInvite->strFrom), "");
-    pInvite->iGameId = TagFieldGetNumber(TagFieldFind(text, "IDENT"), 0);
-    pInvite->iAccepted = TagFieldGetNumber(TagFieldFind(text, "ANSW"), 0) != 0 ? 1 : 0;
+    pInvite->iGameId = pellnet::ReadWireValue(TagFieldFind(text, "IDENT"), 0);
+    pInvite->iAccepted = pellnet::ReadWireValue(TagFieldFind(text, "ANSW"), 0) != 0 ? 1 : 0;
     TagFieldGetString(TagFieldFind(text, "NAME"), pName, iNameSize, "");
     TagFieldGetString(TagFieldFind(text, "TEXT"), pMessage, iMessageSize, "");
     pInvite->pGameName = pName;

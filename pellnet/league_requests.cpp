@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "pellnet/tagfield.h"
+#include "pellnet/wire_values.h"
 
 namespace pellnet {
 namespace {
@@ -73,7 +74,7 @@ const char* LeagueRequests::Text(int32_t index) const {
 int32_t ItemNumber(const char* text, const char* prefix, int32_t index, const char* key, int32_t fallback) {
     char name[64];
     snprintf(name, sizeof name, "%s%d.%s", prefix, index, key);
-    return TagFieldGetNumber(TagFieldFind(text, name), fallback);
+    return pellnet::ReadWireValue(TagFieldFind(text, name), fallback);
 }
 
 void ItemString(const char* text, const char* prefix, int32_t index, const char* key, char* out, int32_t size) {

@@ -9,6 +9,7 @@
 #include "pellnet/memgroup.h"
 #include "pellnet/tagfield.h"
 #include "pellnet/wire_counts.h"
+#include "pellnet/wire_values.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ struct LeagueApiRefT {
 namespace {
 
 int32_t Number(const char* text, const char* key, int32_t fallback = 0) {
-    return TagFieldGetNumber(TagFieldFind(text, key), fallback);
+    return pellnet::ReadWireValue(TagFieldFind(text, key), fallback);
 }
 
 int32_t MapCode(int32_t code) {

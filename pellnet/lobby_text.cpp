@@ -5,27 +5,28 @@
 
 #include "pellnet/lobbyapi.h"
 #include "pellnet/tagfield.h"
+#include "pellnet/wire_values.h"
 
 extern "C" int32_t LobbyApiExtractUserRecord(LobbyUserT* pRecord, const char* pText) {
     if (!pRecord || !pText) return -1;
     memset(pRecord, 0, sizeof(*pRecord));
-    pRecord->iUserId = TagFieldGetNumber(TagFieldFind(pText, "UID"), 0);
-    pRecord->uAttributes = TagFieldGetFlags(TagFieldFind(pText, "ATTR"), 0);
+    pRecord->iUserId = pellnet::ReadWireValue(TagFieldFind(pText, "UID"), 0);
+    pRecord->uAttributes = pellnet::ReadWireFlags(TagFieldFind(pText, "ATTR"), 0);
     TagFieldGetString(TagFieldFind(pText, "PERS"), pRecord->strPersona, sizeof(pRecord->strPersona), "");
     TagFieldGetString(TagFieldFind(pText, "LAT"), pRecord->strLatency, sizeof(pRecord->strLatency), "");
-    pRecord->uAddress = TagFieldGetFlags(TagFieldFind(pText, "ADDR"), 0);
-    pRecord->iRank = TagFieldGetNumber(TagFieldFind(pText, "RANK"), 0);
+    pRecord->uAddress = pellnet::ReadWireFlags(TagFieldFind(pText, "ADDR"), 0);
+    pRecord->iRank = pellnet::ReadWireValue(TagFieldFind(pText, "RANK"), 0);
     TagFieldGetString(TagFieldFind(pText, "STAT"), pRecord->strStats, sizeof(pRecord->strStats), "");
-    pRecord->iGameId = TagFieldGetNumber(TagFieldFind(pText, "GID"), 0);
-    const uint32_t colour = TagFieldGetFlags(TagFieldFind(pText, "COLR"), 0);
+    pRecord->iGameId = pellnet::ReadWireValue(TagFieldFind(pText, "GID"), 0);
+    const uint32_t colour = pellnet::ReadWireFlags(TagFieldFind(pText, "COLR"), 0);
     pRecord->aColour[0] = uint8_t(colour >> 16);
     pRecord->aColour[1] = uint8_t(colour >> 8);
     pRecord->aColour[2] = uint8_t(colour);
-    pRecord->uPacked = TagFieldGetFlags(TagFieldFind(pText, "PACK"), 0);
-    pRecord->uFlags = TagFieldGetFlags(TagFieldFind(pText, "FLAG"), 0);
-    pRecord->iReputation = TagFieldGetNumber(TagFieldFind(pText, "REP"), 0);
-    pRecord->uInternalAddress = TagFieldGetFlags(TagFieldFind(pText, "IADR"), 0);
-    pRecord->iLocale = TagFieldGetNumber(TagFieldFind(pText, "LOCL"), 0);
+    pRecord->uPacked = pellnet::ReadWireFlags(TagFieldFind(pText, "PACK"), 0);
+    pRecord->uFlags = pellnet::ReadWireFlags(TagFieldFind(pText, "FLAG"), 0);
+    pRecord->iReputation = pellnet::ReadWireValue(TagFieldFind(pText, "REP"), 0);
+    pRecord->uInternalAddress = pellnet::ReadWireFlags(TagFieldFind(pText, "IADR"), 0);
+    pRecord->iLocale = pellnet::ReadWireValue(TagFieldFind(pText, "LOCL"), 0);
     return 0;
 }
 

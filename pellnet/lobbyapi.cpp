@@ -21,6 +21,7 @@
 #include "pellnet/nettick.h"
 #include "pellnet/podvec.h"
 #include "pellnet/tagfield.h"
+#include "pellnet/wire_values.h"
 
 static_assert(offsetof(LobbyUserT, strPersona) == 8);
 static_assert(offsetof(LobbyUserT, strLatency) == 24);
@@ -280,7 +281,7 @@ void ReadFrames(LobbyApiRefT* pLobby) {
         }
         // Keep-alive answers carry the server population ('serv').
         if (frame.uCommand == kPing && msg.iCode == 0) {
-            if (const char* pop = TagFieldFind(body, "POP")) pLobby->iPopulation = TagFieldGetNumber(pop, 0);
+            if (const char* pop = TagFieldFind(body, "POP")) pLobby->iPopulation = pellnet::ReadWireValue(pop, 0);
             ++pLobby->uKeepAliveAnswers;
         }
         AnswerOne(pLobby, msg.iIdent, &msg, 0);
@@ -373,7 +374,7 @@ void LobbySetConfig(LobbyApiRefT* pLobby, const char* pText) {
 void LobbySetLoggedIn(LobbyApiRefT* pLobby, const char* pText) {
     CopyText(pLobby->strLogin, sizeof(pLobby->strLogin), pText);
     LobbyApiExtractUserRecord(&pLobby->self, pText);
-    pLobby->iPopulation = TagFieldGetNumber(TagFieldFind(pText, "POP"), 0);
+    pLobby->iPopulation = pellnet::ReadWireValue(TagFieldFind(pText, "POP"), 0);
     pLobby->bLoggedIn = true;
     pLobby->iLastKeepAlive = NetConnElapsed();
 }

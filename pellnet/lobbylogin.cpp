@@ -13,6 +13,7 @@
 #include "pellnet/lobbyapi_internal.h"
 #include "pellnet/memgroup.h"
 #include "pellnet/tagfield.h"
+#include "pellnet/wire_values.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ int32_t NamedContext(const char* pText) {
     if (TagFieldGetString(field, digits, int32_t(sizeof(digits)), "") <= 0) return LOBBYLOGIN_CONTEXT_INVALID;
     for (const char* c = digits; *c; ++c)
         if (*c < '0' || *c > '9') return LOBBYLOGIN_CONTEXT_INVALID;
-    return TagFieldGetNumber(field, LOBBYLOGIN_CONTEXT_INVALID);
+    return pellnet::ReadWireValue(field, LOBBYLOGIN_CONTEXT_INVALID);
 }
 
 // Every answer that is no alert and no end must lead on: to a known
@@ -115,7 +116,7 @@ void OnReply(LobbyApiRefT*, const LobbyMsgT* pMsg, pellnet::AnyFunction, void* p
         const bool reached = login->bConnected || (!silent && pellnet::LobbyLinkReached(login->pLobby));
         FailConnect(login, reached ? LOBBYLOGIN_ALERT_LOSTCONN : LOBBYLOGIN_ALERT_NOSERVER);
     } else if (pMsg->iCode != 0) {
-        SetAlert(login, TagFieldGetNumber(TagFieldFind(text, "ALERT"), 0));
+        SetAlert(login, pellnet::ReadWireValue(TagFieldFind(text, "ALERT"), 0));
     } else if (pMsg->uKind == kPersona && !UsablePersona(text)) {
         // A success that names nobody to be is no sign-in.
         pellnet::LobbyCloseLink(login->pLobby);
@@ -224,7 +225,7 @@ extern "C" int32_t LobbyLoginSubmitCB(LobbyLoginRefT* pLogin, int32_t iContext, 
         char host[64];
         TagFieldGetString(TagFieldFind(pParams, "NAME"), host, sizeof(host), "");
         const char* address = host[0] == '*' ? host + 1 : host;
-        const int32_t port = TagFieldGetNumber(TagFieldFind(pParams, "PORT"), 0);
+        const int32_t port = pellnet::ReadWireValue(TagFieldFind(pParams, "PORT"), 0);
         // An address the link cannot take (a name that does not resolve, a
         // port that cannot be) is a server that cannot be reached: the
         // caller's next status read answers the alert, so the login ends in
@@ -234,7 +235,7 @@ extern "C" int32_t LobbyLoginSubmitCB(LobbyLoginRefT* pLogin, int32_t iContext, 
             return -2;
         }
         pLogin->bConnected = false;
-        const int32_t timeout = TagFieldGetNumber(TagFieldFind(pParams, "TIME"), 0);
+        const int32_t timeout = pellnet::ReadWireValue(TagFieldFind(pParams, "TIME"), 0);
         if (timeout > 0) LobbyApiControl(pLogin->pLobby, PELL_FOURCC('r', 't', 'i', 'm'), timeout, 0, nullptr);
         command = kConnect;
         body = pellnet::LobbyCreateParams(pLogin->pLobby);

@@ -9,6 +9,7 @@
 #include "pellnet/memgroup.h"
 #include "pellnet/tagfield.h"
 #include "pellnet/wire_counts.h"
+#include "pellnet/wire_values.h"
 
 static_assert(sizeof(OnlineLeaguesLeagueT) == ONLINELEAGUES_LEAGUE_SIZE);
 static_assert(sizeof(OnlineLeaguesUserStatT) == ONLINELEAGUES_USERSTAT_SIZE);
@@ -29,7 +30,7 @@ struct OnlineLeaguesApiRefT {
 
 namespace {
 
-int32_t Number(const char* text, const char* key) { return TagFieldGetNumber(TagFieldFind(text, key), 0); }
+int32_t Number(const char* text, const char* key) { return pellnet::ReadWireValue(TagFieldFind(text, key), 0); }
 
 void String(const char* text, const char* key, char* out, int32_t size) {
     TagFieldGetString(TagFieldFind(text, key), out, size, "");

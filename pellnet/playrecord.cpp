@@ -6,11 +6,12 @@
 #include "pellnet/playrecord.h"
 #include "pellnet/tagfield.h"
 #include "pellnet/wire_counts.h"
+#include "pellnet/wire_values.h"
 
 namespace {
 
 int32_t Number(const char* pText, const char* pKey, int32_t iDefault = 0) {
-    return TagFieldGetNumber(TagFieldFind(pText, pKey), iDefault);
+    return pellnet::ReadWireValue(TagFieldFind(pText, pKey), iDefault);
 }
 
 template <size_t N>
@@ -25,9 +26,9 @@ void ExtractPlayer(LobbyApiPlayerT* pPlayer, const char* pText, int32_t iIndex) 
     snprintf(key, sizeof(key), "PERS_%d", iIndex);
     Text(pText, key, pPlayer->strPers);
     snprintf(key, sizeof(key), "ADDR_%d", iIndex);
-    pPlayer->uAddress = TagFieldGetFlags(TagFieldFind(pText, key), 0);
+    pPlayer->uAddress = pellnet::ReadWireFlags(TagFieldFind(pText, key), 0);
     snprintf(key, sizeof(key), "IADR_%d", iIndex);
-    pPlayer->uInternalAddr = TagFieldGetFlags(TagFieldFind(pText, key), 0);
+    pPlayer->uInternalAddr = pellnet::ReadWireFlags(TagFieldFind(pText, key), 0);
     snprintf(key, sizeof(key), "ETXT_%d", iIndex);
     Text(pText, key, pPlayer->strEntryText);
     snprintf(key, sizeof(key), "PORT_%d", iIndex);
@@ -50,7 +51,7 @@ extern "C" int32_t LobbyApiExtractPlayRecord(LobbyApiPlayT* pRecord, const char*
     pRecord->iRoom = Number(pText, "ROOM");
     Text(pText, "SESS", pRecord->strSession);
     Text(pText, "PARAMS", pRecord->strParams);
-    pRecord->uSysflags = TagFieldGetFlags(TagFieldFind(pText, "SYSFLAGS"), 0);
+    pRecord->uSysflags = pellnet::ReadWireFlags(TagFieldFind(pText, "SYSFLAGS"), 0);
     pRecord->iMinsize = int8_t(pellnet::ReadWireCount(pText, pellnet::WireCount::kGameMinSize));
     pRecord->iMaxsize = int8_t(pellnet::ReadWireCount(pText, pellnet::WireCount::kGameMaxSize));
     pRecord->iRecordWord = Number(pText, "WORD");
@@ -58,7 +59,7 @@ extern "C" int32_t LobbyApiExtractPlayRecord(LobbyApiPlayT* pRecord, const char*
     if (pRecord->iServerPort < 0 || pRecord->iServerPort > 65535) pRecord->iServerPort = 0;
     if (const char* when = TagFieldFind(pText, "WHEN")) {
         // A date, or plain seconds.
-        pRecord->uWhen = TagFieldGetEpoch(when, uint32_t(TagFieldGetNumber(when, 0)));
+        pRecord->uWhen = pellnet::ReadWireEpoch(when, uint32_t(pellnet::ReadWireValue(when, 0)));
     }
     Text(pText, "AUTH", pRecord->strAuth);
     pRecord->iPrivSlots = pellnet::ReadWireCount(pText, pellnet::WireCount::kGamePrivateSlots);

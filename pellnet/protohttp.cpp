@@ -11,6 +11,7 @@
 #include <initializer_list>
 #include <new>
 
+#include "pellnet/http_answer.h"
 #include "pellnet/memgroup.h"
 
 namespace {
@@ -58,6 +59,8 @@ struct ProtoHttpRefT {
     int32_t iHeaderBytes = 0;
     int32_t iHttpCode = 0;
     int32_t iTimeoutMs = 30000;
+    int32_t iRedirects = 0;  // followed so far
+    bool bPost = false;      // a body that cannot be sent again: no redirect is followed
     bool bRecvPaused = false;
     bool bSendPaused = false;
     bool bDone = false;
@@ -72,13 +75,6 @@ struct ProtoHttpRefT {
 
 namespace {
 
-bool AllowedUrl(const char* url) {
-    if (url == nullptr) return false;
-    for (const char* prefix : {"http://127.0.0.1:", "http://127.0.0.1/", "http://localhost:", "http://localhost/"})
-        if (strncmp(url, prefix, strlen(prefix)) == 0) return true;
-    return false;
-}
-
 void CopyHost(ProtoHttpRefT* h, const char* url) {
     const char* start = url + strlen("http://");
     int32_t n = 0;
@@ -90,6 +86,13 @@ void CopyHost(ProtoHttpRefT* h, const char* url) {
 size_t OnBody(char* data, size_t size, size_t count, void* context) {
     auto* h = static_cast<ProtoHttpRefT*>(context);
     const size_t bytes = size * count;
+    // Another answer's bytes (a redirect's page, an error page) are no part
+    // of the body asked for.
+    if (!pellnet::HttpAnswerIsTheBody(h->pEasy)) return bytes;
+    int64_t announced = -1;
+    if (!pellnet::HttpAnnouncedLength(h->pEasy, &announced)) return 0;  // refused: the transfer fails
+    // A body past 32 bits is refused as its announced length would be.
+    if (h->iReceived + int64_t(bytes) > INT32_MAX) return 0;
     if (int64_t(h->Recv.Room()) < int64_t(bytes)) {
         h->bRecvPaused = true;
         return CURL_WRITEFUNC_PAUSE;
@@ -112,7 +115,9 @@ size_t OnHeader(char* data, size_t size, size_t count, void* context) {
     if (blank) {
         long code = 0;
         curl_easy_getinfo(h->pEasy, CURLINFO_RESPONSE_CODE, &code);
-        if (code >= 200) {
+        // A redirect that will be followed is not the answer.
+        const bool passing = !h->bPost && code >= 300 && code < 400 && h->iRedirects < pellnet::kHttpMostRedirects;
+        if (code >= 200 && !passing) {
             h->iHeaderLength = h->iHeaderBytes;
             h->iHttpCode = int32_t(code);
             if (h->pReceiveHeaderCb != nullptr) h->pReceiveHeaderCb(h, "", h->iHeaderLength, h->pCallbackUser);
@@ -149,6 +154,8 @@ void Drop(ProtoHttpRefT* h) {
     h->iHeaderLength = -1;
     h->iHeaderBytes = 0;
     h->iHttpCode = 0;
+    h->iRedirects = 0;
+    h->bPost = false;
     h->bRecvPaused = h->bSendPaused = h->bDone = h->bFailed = h->bTimedOut = false;
 }
 
@@ -173,7 +180,7 @@ bool AddHeaderLines(ProtoHttpRefT* h, const char* text) {
 
 int32_t Begin(ProtoHttpRefT* h, const char* url) {
     Drop(h);
-    if (!AllowedUrl(url)) {
+    if (!pellnet::HttpUrlAllowed(url)) {
         h->bFailed = true;
         return PROTOHTTP_ERR_ADDRESS;
     }
@@ -183,16 +190,11 @@ int32_t Begin(ProtoHttpRefT* h, const char* url) {
         h->bFailed = true;
         return PROTOHTTP_ERR_SYSTEM;
     }
-    curl_easy_setopt(easy, CURLOPT_URL, url);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_NOPROXY, "*");
+    pellnet::HttpSetUpTransfer(easy, url);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &OnBody);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, h);
     curl_easy_setopt(easy, CURLOPT_HEADERFUNCTION, &OnHeader);
     curl_easy_setopt(easy, CURLOPT_HEADERDATA, h);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, 10000L);
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(h->iTimeoutMs));
     // No piece larger than the ring, or a full piece could never be taken.
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, long(h->Recv.iSize < CURL_MAX_WRITE_SIZE ? h->Recv.iSize : CURL_MAX_WRITE_SIZE));
@@ -268,6 +270,7 @@ extern "C" int32_t ProtoHttpPost(ProtoHttpRefT* pHttp, const char* pUrl, const c
     const int32_t result = Begin(pHttp, pUrl);
     if (result < 0) return result;
     CURL* easy = pHttp->pEasy;
+    pHttp->bPost = true;
     if (bDoPut) {
         curl_easy_setopt(easy, CURLOPT_UPLOAD, 1L);
         curl_easy_setopt(easy, CURLOPT_INFILESIZE_LARGE, curl_off_t(iSize));
@@ -306,24 +309,43 @@ extern "C" void ProtoHttpUpdate(ProtoHttpRefT* pHttp) {
     Unpause(pHttp);
     int running = 0;
     curl_multi_perform(pHttp->pMulti, &running);
+    // The final answer's length (a redirect being followed has no header
+    // here); an answer other than 200 hands on none of its bytes.
     if (pHttp->iHeaderLength >= 0 && pHttp->iAnnounced < 0) {
-        curl_off_t length = -1;
-        if (curl_easy_getinfo(pHttp->pEasy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0)
-            pHttp->iAnnounced = int64_t(length);
+        int64_t length = -1;
+        if (!pellnet::HttpAnnouncedLength(pHttp->pEasy, &length)) {
+            // A length past 32 bits is refused, never cut.
+            pHttp->bFailed = true;
+            return;
+        }
+        pHttp->iAnnounced = length;
     }
     int queued = 0;
+    bool follow = false;
     while (CURLMsg* message = curl_multi_info_read(pHttp->pMulti, &queued)) {
         if (message->msg != CURLMSG_DONE) continue;
         long code = 0;
-        curl_easy_getinfo(pHttp->pEasy, CURLINFO_RESPONSE_CODE, &code);
+        const pellnet::HttpEnd end =
+            pellnet::HttpAnswerEnd(pHttp->pEasy, message->data.result, pHttp->iRedirects, !pHttp->bPost, &code);
         pHttp->iHttpCode = int32_t(code);
         if (message->data.result == CURLE_OPERATION_TIMEDOUT) pHttp->bTimedOut = true;
-        if (message->data.result == CURLE_OK && code >= 200 && code < 400) {
+        if (end == pellnet::HttpEnd::kBody) {
             pHttp->bDone = true;
             if (pHttp->iHeaderLength < 0) pHttp->iHeaderLength = pHttp->iHeaderBytes;
+        } else if (end == pellnet::HttpEnd::kFollow) {
+            follow = true;
         } else {
             pHttp->bFailed = true;
         }
+    }
+    if (follow) {
+        // The same handle, pointed at the next address, starts again.
+        ++pHttp->iRedirects;
+        pHttp->iHeaderLength = -1;
+        pHttp->iHeaderBytes = 0;
+        pHttp->iAnnounced = -1;
+        curl_multi_remove_handle(pHttp->pMulti, pHttp->pEasy);
+        curl_multi_add_handle(pHttp->pMulti, pHttp->pEasy);
     }
 }
 
@@ -341,11 +363,10 @@ extern "C" int32_t ProtoHttpStatus(ProtoHttpRefT* pHttp, uint32_t uSelector, voi
             return int32_t(strlen(pHttp->strHost));
         case PELL_FOURCC('t', 'i', 'm', 'e'): return pHttp->bTimedOut ? 1 : 0;
         case PELL_FOURCC('h', 'e', 'a', 'd'): return pHttp->iHeaderLength;
-        case PELL_FOURCC('b', 'o', 'd', 'y'):
-            return pHttp->iAnnounced > INT32_MAX ? INT32_MAX : int32_t(pHttp->iAnnounced);
+        case PELL_FOURCC('b', 'o', 'd', 'y'): return int32_t(pHttp->iAnnounced);  // never past 32 bits
         case PELL_FOURCC('d', 'o', 'n', 'e'): return pHttp->bFailed ? -1 : (pHttp->bDone ? 1 : 0);
         case PELL_FOURCC('c', 'o', 'd', 'e'): return pHttp->iHttpCode;
-        case PELL_FOURCC('d', 'a', 't', 'a'): return pHttp->iReceived > INT32_MAX ? INT32_MAX : int32_t(pHttp->iReceived);
+        case PELL_FOURCC('d', 'a', 't', 'a'): return int32_t(pHttp->iReceived);  // never past 32 bits
         default: return -1;
     }
 }

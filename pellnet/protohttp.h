@@ -1,9 +1,11 @@
 /*
  * HTTP client: one GET or POST at a time per handle, driven without blocking
  * from ProtoHttpUpdate. The response body is read out with ProtoHttpRecv;
- * a POST body is handed over piece by piece with ProtoHttpSend. Like the
- * stream protocol, only plain http:// addresses on 127.0.0.1 or localhost
- * are fetched and redirects are not followed: nothing leaves this machine.
+ * a POST body is handed over piece by piece with ProtoHttpSend. The rules of
+ * pellnet/http_answer.h hold, as for the stream protocol: only plain http://
+ * addresses on 127.0.0.1 or localhost are fetched (a GET's redirects too, at
+ * most five; a POST's are refused), only a 200 answer's bytes are the body,
+ * and a length past 32 bits is refused: nothing leaves this machine.
  */
 #ifndef PELLNET_PROTOHTTP_H
 #define PELLNET_PROTOHTTP_H
@@ -50,7 +52,7 @@ PELLNET_API void ProtoHttpAbort(ProtoHttpRefT *pHttp);
 /* 'host' the request's host name into pBuffer; 'time' 1 after the time-out;
    'head' the response header's length once it arrived, else -1; 'body' the
    announced body length, -1 while unknown; 'done' 0 running, 1 finished,
-   -1 failed (including an HTTP status of 400 or more); 'code' the HTTP
+   -1 failed (including any HTTP status other than 200); 'code' the HTTP
    status; 'data' body bytes received so far. */
 PELLNET_API int32_t ProtoHttpStatus(ProtoHttpRefT *pHttp, uint32_t uSelector, void *pBuffer, int32_t iSize);
 /* 'apnd' pValue: header lines (each ending in CRLF) added to every later

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "pellnet/memgroup.h"
+#include "pellnet/wire_values.h"
 
 struct ProtoNameRefT {
     int32_t iStatus = -1;
@@ -25,8 +26,8 @@ void ResolveName(ProtoNameRefT* pRef, const char* pName) {
     if (hostLength == 0 || hostLength >= sizeof(host)) return;
     memcpy(host, pName, hostLength);
     if (colon) {
-        char* end = nullptr;
-        const long port = strtol(colon + 1, &end, 10);
+        const char* end = nullptr;
+        const int32_t port = pellnet::ParseWireValue(colon + 1, 0, &end);
         if (end == colon + 1 || *end != '\0' || port <= 0 || port > 65535) return;
         pRef->uPort = uint16_t(port);
     }

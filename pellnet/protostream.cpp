@@ -5,10 +5,9 @@
 
 #include <curl/curl.h>
 
-#include <cstring>
-#include <initializer_list>
 #include <new>
 
+#include "pellnet/http_answer.h"
 #include "pellnet/memgroup.h"
 #include "pellnet/nettick.h"
 
@@ -23,6 +22,7 @@ struct ProtoStreamRefT {
     int64_t iAnnounced = -1;
     int32_t iHttpCode = 0;
     int32_t iTimeoutMs = 0;
+    int32_t iRedirects = 0;  // followed so far
     bool bPaused = false;
     bool bDone = false;
     bool bFailed = false;
@@ -39,16 +39,16 @@ struct ProtoStreamRefT {
 
 namespace {
 
-bool AllowedUrl(const char* url) {
-    if (url == nullptr) return false;
-    for (const char* prefix : {"http://127.0.0.1:", "http://127.0.0.1/", "http://localhost:", "http://localhost/"})
-        if (strncmp(url, prefix, strlen(prefix)) == 0) return true;
-    return false;
-}
-
 size_t OnData(char* data, size_t size, size_t count, void* context) {
     auto* s = static_cast<ProtoStreamRefT*>(context);
     const size_t bytes = size * count;
+    // Another answer's bytes (a redirect's page, an error page) are no part
+    // of the file.
+    if (!pellnet::HttpAnswerIsTheBody(s->pEasy)) return bytes;
+    int64_t announced = -1;
+    if (!pellnet::HttpAnnouncedLength(s->pEasy, &announced)) return 0;  // refused: the transfer fails
+    // A body past 32 bits is refused as its announced length would be.
+    if (s->iReceived + int64_t(bytes) > INT32_MAX) return 0;
     if (s->iRingSize - s->iCount < int64_t(bytes)) {
         s->bPaused = true;
         return CURL_WRITEFUNC_PAUSE;
@@ -69,6 +69,7 @@ void Drop(ProtoStreamRefT* s) {
     s->iReceived = 0;
     s->iAnnounced = -1;
     s->iHttpCode = 0;
+    s->iRedirects = 0;
     s->bPaused = s->bDone = s->bFailed = false;
     s->iOffered = 0;
     s->bTookLast = s->bBegun = s->bEnded = false;
@@ -140,7 +141,7 @@ extern "C" void ProtoStreamDestroy(ProtoStreamRefT* pStream) {
 extern "C" int32_t ProtoStreamOpen(ProtoStreamRefT* pStream, const char* pUrl, int32_t) {
     if (pStream == nullptr) return -1;
     Drop(pStream);
-    if (!AllowedUrl(pUrl)) {
+    if (!pellnet::HttpUrlAllowed(pUrl)) {
         pStream->bFailed = true;
         return -1;
     }
@@ -149,15 +150,9 @@ extern "C" int32_t ProtoStreamOpen(ProtoStreamRefT* pStream, const char* pUrl, i
         pStream->bFailed = true;
         return -1;
     }
-    curl_easy_setopt(easy, CURLOPT_URL, pUrl);
-    curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http");
-    curl_easy_setopt(easy, CURLOPT_FOLLOWLOCATION, 0L);
-    curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(easy, CURLOPT_NOPROXY, "*");
-    curl_easy_setopt(easy, CURLOPT_FAILONERROR, 1L);
+    pellnet::HttpSetUpTransfer(easy, pUrl);
     curl_easy_setopt(easy, CURLOPT_WRITEFUNCTION, &OnData);
     curl_easy_setopt(easy, CURLOPT_WRITEDATA, pStream);
-    curl_easy_setopt(easy, CURLOPT_CONNECTTIMEOUT_MS, 10000L);
     curl_easy_setopt(easy, CURLOPT_TIMEOUT_MS, long(pStream->iTimeoutMs));
     // No piece larger than the ring, or a full piece could never be taken.
     curl_easy_setopt(easy, CURLOPT_BUFFERSIZE, long(pStream->iRingSize < CURL_MAX_WRITE_SIZE ? pStream->iRingSize : CURL_MAX_WRITE_SIZE));
@@ -182,19 +177,33 @@ extern "C" void ProtoStreamUpdate(ProtoStreamRefT* pStream) {
     }
     int running = 0;
     curl_multi_perform(pStream->pMulti, &running);
-    curl_off_t length = -1;
-    if (curl_easy_getinfo(pStream->pEasy, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) == CURLE_OK && length >= 0)
-        pStream->iAnnounced = int64_t(length);
+    int64_t length = -1;
+    // Only the answer that is the file announces the file's length.
+    if (pellnet::HttpAnswerIsTheBody(pStream->pEasy) && pellnet::HttpAnnouncedLength(pStream->pEasy, &length) &&
+        length >= 0)
+        pStream->iAnnounced = length;
     int queued = 0;
+    bool follow = false;
     while (CURLMsg* message = curl_multi_info_read(pStream->pMulti, &queued)) {
         if (message->msg != CURLMSG_DONE) continue;
         long code = 0;
-        curl_easy_getinfo(pStream->pEasy, CURLINFO_RESPONSE_CODE, &code);
+        const pellnet::HttpEnd end =
+            pellnet::HttpAnswerEnd(pStream->pEasy, message->data.result, pStream->iRedirects, true, &code);
         pStream->iHttpCode = int32_t(code);
-        if (message->data.result == CURLE_OK && code < 400)
+        if (end == pellnet::HttpEnd::kBody)
             pStream->bDone = true;
+        else if (end == pellnet::HttpEnd::kFollow)
+            follow = true;
         else
             pStream->bFailed = true;
+    }
+    if (follow) {
+        // The same handle, pointed at the next address, starts again.
+        ++pStream->iRedirects;
+        pStream->iAnnounced = -1;
+        curl_multi_remove_handle(pStream->pMulti, pStream->pEasy);
+        curl_multi_add_handle(pStream->pMulti, pStream->pEasy);
+        return;
     }
     Deliver(pStream);
 }

@@ -2,9 +2,11 @@
  * Stream protocol: fetches one HTTP resource into a ring of the caller's
  * size, read out by the caller with ProtoStreamRecv, or offered to a
  * callback (ProtoStreamSetCallback) that answers how much it took. Work
- * happens in ProtoStreamUpdate, never inside the other calls. Only plain
- * http:// addresses on 127.0.0.1 or localhost are fetched, and redirects are
- * not followed: nothing leaves this machine.
+ * happens in ProtoStreamUpdate, never inside the other calls. The rules of
+ * pellnet/http_answer.h hold: only plain http:// addresses on 127.0.0.1 or
+ * localhost are fetched (redirects too, at most five), only a 200 answer's
+ * bytes are the body, and a length past 32 bits is refused: nothing leaves
+ * this machine.
  */
 #ifndef PELLNET_PROTOSTREAM_H
 #define PELLNET_PROTOSTREAM_H
@@ -13,7 +15,7 @@
 
 /* ProtoStreamRecv results besides a byte count. */
 #define PROTOSTREAM_ERR_DONE (-1)   /* every byte was received and read */
-#define PROTOSTREAM_ERR_FAILED (-2) /* the fetch failed (refused, HTTP status >= 400, bad address) */
+#define PROTOSTREAM_ERR_FAILED (-2) /* the fetch failed (refused, an HTTP status other than 200, bad address) */
 
 /* Callback statuses. */
 #define PROTOSTREAM_STATUS_BEGIN 0 /* the body starts; data may come with it */

@@ -10,6 +10,7 @@
 #include "pellnet/podvec.h"
 #include "pellnet/tagfield.h"
 #include "pellnet/wire_counts.h"
+#include "pellnet/wire_values.h"
 
 namespace {
 
@@ -48,7 +49,7 @@ void Store(pellnet::PodVec<char>& out, const char* text, int32_t length) {
 }
 
 int32_t Number(const char* text, const char* key, int32_t fallback = 0) {
-    return TagFieldGetNumber(TagFieldFind(text, key), fallback);
+    return pellnet::ReadWireValue(TagFieldFind(text, key), fallback);
 }
 
 // A name slot of the handle with the field's value; "" when absent.
@@ -72,12 +73,9 @@ bool InRange(int32_t value, int32_t count) { return value >= 0 && value < count;
 // or -1 for any other key.
 int32_t RowOfKey(const char* key) {
     if (strncmp(key, "ROW", 3) != 0 || key[3] < '0' || key[3] > '9' || (key[3] == '0' && key[4] != '\0')) return -1;
-    int64_t row = 0;
-    for (const char* p = key + 3; *p; ++p) {
-        if (*p < '0' || *p > '9' || row > INT32_MAX / 10) return -1;
-        row = row * 10 + (*p - '0');
-    }
-    return row <= INT32_MAX ? int32_t(row) : -1;
+    for (const char* p = key + 3; *p; ++p)
+        if (*p < '0' || *p > '9') return -1;
+    return pellnet::ParseWireValue(key + 3, -1);
 }
 
 // One walk over the table: the first field of each row below the bound,
@@ -171,16 +169,12 @@ extern "C" int32_t LobbyRankCategoryCount(LobbyRankRefT* pRank) {
 
 extern "C" int32_t LobbyRankIndexCount(LobbyRankRefT* pRank, int32_t iCategory) {
     if (pRank == nullptr || !InRange(iCategory, LobbyRankCategoryCount(pRank))) return 0;
-    char key[32];
-    snprintf(key, sizeof key, "CAT%d.IDX", iCategory);
-    return pellnet::ReadWireCount(Text(pRank->Description), pellnet::WireCount::kRankIndexes, key);
+    return pellnet::ReadWireCount(Text(pRank->Description), pellnet::WireCount::kRankIndexes, iCategory);
 }
 
 extern "C" int32_t LobbyRankVariationCount(LobbyRankRefT* pRank, int32_t iCategory, int32_t iIndex) {
     if (pRank == nullptr || !InRange(iIndex, LobbyRankIndexCount(pRank, iCategory))) return 0;
-    char key[48];
-    snprintf(key, sizeof key, "IDX%d.%d.VARS", iCategory, iIndex);
-    return pellnet::ReadWireCount(Text(pRank->Description), pellnet::WireCount::kRankVariations, key);
+    return pellnet::ReadWireCount(Text(pRank->Description), pellnet::WireCount::kRankVariations, iCategory, iIndex);
 }
 
 extern "C" const char* LobbyRankCategoryName(LobbyRankRefT* pRank, int32_t iCategory, int32_t, int32_t) {

@@ -18,6 +18,7 @@
 #include "pellnet/podvec.h"
 #include "pellnet/tagfield.h"
 #include "pellnet/wire_counts.h"
+#include "pellnet/wire_values.h"
 
 static_assert(offsetof(LobbyRoomT, uFlags) == 8);
 static_assert(offsetof(LobbyRoomT, iPopulation) == 16);
@@ -160,7 +161,7 @@ void OnMessage(LobbyApiRefT*, int32_t, const LobbyMsgT* pMsg, void* pContext) {
     const char* text = pMsg->pData ? pMsg->pData : "";
     switch (pMsg->uKind) {
     case kRoomNow:
-        tracker->iCurrentIdent = TagFieldGetNumber(TagFieldFind(text, "IDENT"), 0);
+        tracker->iCurrentIdent = pellnet::ReadWireValue(TagFieldFind(text, "IDENT"), 0);
         CopyField(text, "NAME", tracker->current.strName, sizeof(tracker->current.strName));
         if (tracker->iCurrentIdent <= 0) tracker->current.strName[0] = '\0';
         ClearUsers(tracker);
@@ -175,7 +176,7 @@ void OnMessage(LobbyApiRefT*, int32_t, const LobbyMsgT* pMsg, void* pContext) {
         return;
     }
     case kRoomUserDel:
-        if (DispListDel(tracker->pUsers, TagFieldGetNumber(TagFieldFind(text, "UID"), 0))) UsersChanged(tracker);
+        if (DispListDel(tracker->pUsers, pellnet::ReadWireValue(TagFieldFind(text, "UID"), 0))) UsersChanged(tracker);
         return;
     case kRoomAdd: {
         LobbyRoomT room;
@@ -186,7 +187,7 @@ void OnMessage(LobbyApiRefT*, int32_t, const LobbyMsgT* pMsg, void* pContext) {
         return;
     }
     case kRoomDel: {
-        const int32_t ident = TagFieldGetNumber(TagFieldFind(text, "IDENT"), 0);
+        const int32_t ident = pellnet::ReadWireValue(TagFieldFind(text, "IDENT"), 0);
         if (!DispListDel(tracker->pRooms, ident)) return;
         for (int32_t i = 0; i < tracker->order.Size(); ++i)
             if (tracker->order[i] == ident) tracker->order.Erase(i--);
@@ -473,12 +474,12 @@ extern "C" int32_t LobbyRoomlistExtractRoom(LobbyRoomT* pRoom, const char* pText
     if (!pRoom) return -1;
     memset(pRoom, 0, sizeof *pRoom);
     if (!pText) return -1;
-    pRoom->iIdent = TagFieldGetNumber(TagFieldFind(pText, "IDENT"), 0);
-    pRoom->iCategory = TagFieldGetNumber(TagFieldFind(pText, "CAT"), 0);
-    pRoom->uFlags = TagFieldGetFlags(TagFieldFind(pText, "FLAGS"), 0);
-    pRoom->iCapacity = TagFieldGetNumber(TagFieldFind(pText, "CAP"), 0);
-    pRoom->iPopulation = TagFieldGetNumber(TagFieldFind(pText, "POP"), 0);
-    pRoom->iPopulation2 = TagFieldGetNumber(TagFieldFind(pText, "POP2"), 0);
+    pRoom->iIdent = pellnet::ReadWireValue(TagFieldFind(pText, "IDENT"), 0);
+    pRoom->iCategory = pellnet::ReadWireValue(TagFieldFind(pText, "CAT"), 0);
+    pRoom->uFlags = pellnet::ReadWireFlags(TagFieldFind(pText, "FLAGS"), 0);
+    pRoom->iCapacity = pellnet::ReadWireValue(TagFieldFind(pText, "CAP"), 0);
+    pRoom->iPopulation = pellnet::ReadWireValue(TagFieldFind(pText, "POP"), 0);
+    pRoom->iPopulation2 = pellnet::ReadWireValue(TagFieldFind(pText, "POP2"), 0);
     CopyField(pText, "NAME", pRoom->strName, sizeof pRoom->strName);
     CopyField(pText, "DISP", pRoom->strDisplay, sizeof pRoom->strDisplay);
     CopyField(pText, "HOST", pRoom->strHost, sizeof pRoom->strHost);

@@ -9,6 +9,7 @@
 #include "pellnet/lobbyapi_internal.h"
 #include "pellnet/memgroup.h"
 #include "pellnet/tagfield.h"
+#include "pellnet/wire_values.h"
 
 namespace {
 
@@ -102,7 +103,7 @@ extern "C" void LobbySettingCancel(LobbySettingRefT* pSetting) {
 
 extern "C" int32_t LobbySettingGetNumber(LobbySettingRefT* pSetting, const char* pName, int32_t iDefault) {
     if (!pSetting || !pName) return iDefault;
-    return TagFieldGetNumber(TagFieldFind(pSetting->strText, pName), iDefault);
+    return pellnet::ReadWireValue(TagFieldFind(pSetting->strText, pName), iDefault);
 }
 
 extern "C" int32_t LobbySettingGetString(LobbySettingRefT* pSetting, const char* pName, char* pBuffer, int32_t iSize,

@@ -55,11 +55,14 @@ PELLNET_API int32_t TagFieldGetNumber(const char *pField, int32_t iDefault);
 /* A count, size or index that the other side names, bounded before anything
    is sized, allocated or looped over with it: the number of field pKey of
    pText, 0 when absent, not a number or negative, at most iCap (what the
-   reader holds) and, with TAGFIELD_COUNT_ITEMS_HERE, at most the fields
-   pText holds (each item it counts brings one of its own at least). Every
-   such number is listed in pellnet/wire_counts.h and read through it. */
-#define TAGFIELD_COUNT_ITEMS_HERE 1 /* the items counted follow in the same text */
-PELLNET_API int32_t TagFieldGetCount(const char *pText, const char *pKey, int32_t iCap, int32_t iFlags);
+   reader holds) and, with an item pattern pItem (the counted items follow
+   in the same text), at most the reach of the items that came: one more
+   than the highest item number below the count among the fields of pText
+   whose key is an item. A pattern is a key with "%d" for the item number,
+   a leading '?' for any one letter A-Z and a trailing '*' for any rest
+   ("PERS_%d", "T%d.*", "?%d.*"). Every such number is listed in
+   pellnet/wire_counts.h and read through it. */
+PELLNET_API int32_t TagFieldGetCount(const char *pText, const char *pKey, int32_t iCap, const char *pItem);
 PELLNET_API float TagFieldGetFloat(const char *pField, float fDefault);
 /* Hexadecimal after "0x", else decimal. */
 PELLNET_API uint32_t TagFieldGetFlags(const char *pField, uint32_t uDefault);

@@ -175,17 +175,55 @@ int32_t TagFieldGetNumber(const char* pField, int32_t iDefault) {
     return int32_t(v);
 }
 
-int32_t TagFieldGetCount(const char* pText, const char* pKey, int32_t iCap, int32_t iFlags) {
+namespace {
+
+// Whether `key` is an item of `pattern` (see TagFieldGetCount); its number
+// (clamped to 32 bits) into *index.
+bool ItemOfKey(const char* key, const char* pattern, int64_t* index) {
+    const char* mark = strstr(pattern, "%d");
+    if (mark == nullptr) return false;
+    const char* p = pattern;
+    if (*p == '?') {
+        if (*key < 'A' || *key > 'Z') return false;
+        ++p;
+        ++key;
+    }
+    const size_t prefix = size_t(mark - p);
+    if (strncmp(key, p, prefix) != 0) return false;
+    key += prefix;
+    if (*key < '0' || *key > '9' || (key[0] == '0' && key[1] >= '0' && key[1] <= '9')) return false;
+    int64_t number = 0;
+    for (; *key >= '0' && *key <= '9'; ++key) number = number < INT32_MAX ? number * 10 + (*key - '0') : INT32_MAX;
+    const char* rest = mark + 2;
+    const size_t restLength = strlen(rest);
+    const bool anyTail = restLength > 0 && rest[restLength - 1] == '*';
+    const size_t fixed = anyTail ? restLength - 1 : restLength;
+    if (strncmp(key, rest, fixed) != 0) return false;
+    if (!anyTail && key[fixed] != '\0') return false;
+    *index = number;
+    return true;
+}
+
+}  // namespace
+
+int32_t TagFieldGetCount(const char* pText, const char* pKey, int32_t iCap, const char* pItem) {
     if (pText == nullptr || pKey == nullptr || iCap <= 0) return 0;
     int32_t count = TagFieldGetNumber(TagFieldFind(pText, pKey), 0);
     if (count <= 0) return 0;
     if (count > iCap) count = iCap;
-    if ((iFlags & TAGFIELD_COUNT_ITEMS_HERE) != 0) {
-        // Each field has its '=' (a quoted value may hold more): a bound on
-        // the fields that came, never below them. The count's own is one.
-        int32_t fields = 0;
-        for (const char* p = strchr(pText, '='); p != nullptr && fields <= count; p = strchr(p + 1, '=')) ++fields;
-        if (count > fields - 1) count = fields - 1;
+    if (pItem != nullptr) {
+        // The list reaches as far as its last item that came: a count past
+        // it names items that never came, however many other fields did.
+        int64_t reach = 0;
+        char key[64];
+        const char* value = nullptr;
+        for (const char* cursor = TagFieldNext(pText, key, sizeof key, &value); cursor != nullptr;
+             cursor = TagFieldNext(cursor, key, sizeof key, &value)) {
+            int64_t index = 0;
+            if (value != nullptr && ItemOfKey(key, pItem, &index) && index < count && index + 1 > reach)
+                reach = index + 1;
+        }
+        count = int32_t(reach);
     }
     return count;
 }

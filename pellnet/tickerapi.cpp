@@ -16,6 +16,7 @@
 #include "pellnet/netconn_idle.h"
 #include "pellnet/nettick.h"
 #include "pellnet/tagfield.h"
+#include "pellnet/wire_values.h"
 
 namespace {
 
@@ -75,8 +76,8 @@ void Receive(TickerApiRefT *pTicker) {
     const char *body = nullptr;
     while (pTicker->Link.NextFrame(&frame, &body)) {
         if (frame.uCommand == kHello && frame.uCode == 0) {
-            pTicker->Offered.aWords[0] = TagFieldGetFlags(TagFieldFind(body, "F0"), 0);
-            pTicker->Offered.aWords[1] = TagFieldGetFlags(TagFieldFind(body, "F1"), 0);
+            pTicker->Offered.aWords[0] = pellnet::ReadWireFlags(TagFieldFind(body, "F0"), 0);
+            pTicker->Offered.aWords[1] = pellnet::ReadWireFlags(TagFieldFind(body, "F1"), 0);
             pTicker->bOffered = true;
         } else if (frame.uCommand == kMessage && frame.uIdent == 0) {
             Message message{};
@@ -94,8 +95,8 @@ bool ParseServer(const char *pServer, char *pHost, size_t uHostSize, uint16_t *p
     if (!pServer) return false;
     const char *colon = strrchr(pServer, ':');
     if (!colon || size_t(colon - pServer) >= uHostSize || colon == pServer) return false;
-    char *end = nullptr;
-    const long port = strtol(colon + 1, &end, 10);
+    const char *end = nullptr;
+    const int32_t port = pellnet::ParseWireValue(colon + 1, 0, &end);
     if (end == colon + 1 || *end != '\0' || port <= 0 || port > 65535) return false;
     memcpy(pHost, pServer, size_t(colon - pServer));
     pHost[colon - pServer] = '\0';
@@ -147,11 +148,11 @@ extern "C" int32_t TickerApiDecodeMessage(const char *pText, TickerMsgT *pHeader
     *pCount = 0;
     if (!TagFieldFind(pText, "K0") && !TagFieldFind(pText, "K1")) return 0;
     *pHeader = TickerMsgT{};
-    pHeader->uWordA = uint16_t(TagFieldGetNumber(TagFieldFind(pText, "A"), 0));
-    pHeader->uWordB = uint16_t(TagFieldGetNumber(TagFieldFind(pText, "B"), 0));
-    pHeader->uByteC = uint8_t(TagFieldGetNumber(TagFieldFind(pText, "C"), 0));
-    pHeader->Kind.aWords[0] = TagFieldGetFlags(TagFieldFind(pText, "K0"), 0);
-    pHeader->Kind.aWords[1] = TagFieldGetFlags(TagFieldFind(pText, "K1"), 0);
+    pHeader->uWordA = uint16_t(pellnet::ReadWireValue(TagFieldFind(pText, "A"), 0));
+    pHeader->uWordB = uint16_t(pellnet::ReadWireValue(TagFieldFind(pText, "B"), 0));
+    pHeader->uByteC = uint8_t(pellnet::ReadWireValue(TagFieldFind(pText, "C"), 0));
+    pHeader->Kind.aWords[0] = pellnet::ReadWireFlags(TagFieldFind(pText, "K0"), 0);
+    pHeader->Kind.aWords[1] = pellnet::ReadWireFlags(TagFieldFind(pText, "K1"), 0);
     for (int32_t i = 0; i < iMax; ++i) {
         char key[8];
         snprintf(key, sizeof(key), "S%d", int(i));

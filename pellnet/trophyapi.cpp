@@ -7,6 +7,7 @@
 
 #include "pellnet/tagfield.h"
 #include "pellnet/wire_counts.h"
+#include "pellnet/wire_values.h"
 
 static_assert(sizeof(LobbyTrophyT) == LOBBYTROPHY_SIZE, "the trophy record keeps its stored size");
 static_assert(offsetof(LobbyTrophyT, strImage) == 172 && offsetof(LobbyTrophyT, iLevel) == 212);
@@ -32,12 +33,12 @@ extern "C" int32_t LobbyApiGetTrophies(const char *pReply, LobbyTrophyT *pTrophi
     for (int32_t i = 0; i < count; ++i) {
         LobbyTrophyT &trophy = pTrophies[i];
         memset(&trophy, 0, sizeof trophy);
-        trophy.iIdent = TagFieldGetNumber(Find(pReply, i, "ID"), 0);
+        trophy.iIdent = pellnet::ReadWireValue(Find(pReply, i, "ID"), 0);
         TagFieldGetString(Find(pReply, i, "NAME"), trophy.strName, sizeof trophy.strName, "");
         TagFieldGetString(Find(pReply, i, "DESC"), trophy.strDescription, sizeof trophy.strDescription, "");
         TagFieldGetString(Find(pReply, i, "IMG"), trophy.strImage, sizeof trophy.strImage, "");
-        trophy.iWhen = TagFieldGetNumber(Find(pReply, i, "WHEN"), 0);
-        trophy.iLevel = TagFieldGetNumber(Find(pReply, i, "LEVL"), 0);
+        trophy.iWhen = pellnet::ReadWireValue(Find(pReply, i, "WHEN"), 0);
+        trophy.iLevel = pellnet::ReadWireValue(Find(pReply, i, "LEVL"), 0);
     }
     return count;
 }

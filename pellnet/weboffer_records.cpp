@@ -8,6 +8,7 @@
 
 #include "pellnet/tagfield.h"
 #include "pellnet/weboffer_script.h"
+#include "pellnet/wire_values.h"
 
 using namespace pellnet::weboffer;
 
@@ -36,11 +37,11 @@ struct Builder {
         TagFieldGetString(Field(pOffer, pKey), reinterpret_cast<char *>(pRecord + uOffset), (int32_t)uSize, "");
     }
     void Number(size_t uOffset, const char *pKey) const {
-        PutU32(pRecord + uOffset, (uint32_t)TagFieldGetNumber(Field(pOffer, pKey), 0));
+        PutU32(pRecord + uOffset, (uint32_t)pellnet::ReadWireValue(Field(pOffer, pKey), 0));
     }
     // COLOR=RRGGBBAA, stored red first.
     void Colour(size_t uOffset) const {
-        const uint32_t uColour = TagFieldGetFlags(Field(pOffer, "COLOR"), 0);
+        const uint32_t uColour = pellnet::ReadWireFlags(Field(pOffer, "COLOR"), 0);
         pRecord[uOffset] = (uint8_t)(uColour >> 24);
         pRecord[uOffset + 1] = (uint8_t)(uColour >> 16);
         pRecord[uOffset + 2] = (uint8_t)(uColour >> 8);

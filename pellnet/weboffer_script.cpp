@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "pellnet/tagfield.h"
+#include "pellnet/wire_values.h"
 
 namespace pellnet::weboffer {
 namespace {
@@ -141,7 +142,7 @@ void Goto(WebOfferRefT *pOffer, const char *pTarget) {
         return;
     }
     if (strncmp(pTarget, "$exit", 5) == 0) {
-        End(pOffer, pTarget[5] == '=' ? (int32_t)strtol(pTarget + 6, nullptr, 10) : 0);
+        End(pOffer, pTarget[5] == '=' ? pellnet::ParseWireValue(pTarget + 6, 0) : 0);
         return;
     }
     if (strcmp(pTarget, "$home") == 0) {

@@ -7,6 +7,7 @@
 #include "pellnet/nettick.h"
 #include "pellnet/tagfield.h"
 #include "pellnet/weboffer_script.h"
+#include "pellnet/wire_values.h"
 
 using namespace pellnet::weboffer;
 
@@ -107,7 +108,7 @@ int32_t WebOfferHttp(WebOfferRefT *pOffer) {
     if (!CurrentIs(pOffer, PELL_FOURCC('h', 't', 't', 'p'))) return WEBOFFER_ERR_NONE;
     char strUrl[512];
     TagFieldGetString(Field(pOffer, "URL-GET"), strUrl, sizeof strUrl, "");
-    const int32_t iSeconds = TagFieldGetNumber(Field(pOffer, "TIME"), 30);
+    const int32_t iSeconds = pellnet::ReadWireValue(Field(pOffer, "TIME"), 30);
     StopTransfer(pOffer);
     pOffer->iHttpResult = 0;
     pOffer->iHttpReceived = 0;

@@ -9,6 +9,8 @@
 #include <vector>
 
 #include "pellnet/tagfield.h"
+#include "pellnet/wire_counts.h"
+#include "pellnet/wire_values.h"
 #include "fuzz/support/fuzz_check.h"
 
 namespace {
@@ -64,15 +66,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     for (const char* key : kKeys) ReadEverything(TagFieldFind(text, key));
     // A count is never below 0 nor above its cap and, for items in the same
-    // text, never above the fields that came (each with its '=').
-    size_t equals = 0;
-    for (const char* p = std::strchr(text, '='); p != nullptr; p = std::strchr(p + 1, '=')) ++equals;
+    // text, never above the count alone.
     for (const char* key : kKeys) {
         for (const int32_t cap : {0, 1, 7, 100000}) {
-            const int32_t count = TagFieldGetCount(text, key, cap, 0);
+            const int32_t count = TagFieldGetCount(text, key, cap, nullptr);
             Check(count >= 0 && count <= cap);
-            const int32_t here = TagFieldGetCount(text, key, cap, TAGFIELD_COUNT_ITEMS_HERE);
-            Check(here >= 0 && here <= count && size_t(here) < equals + 1);
+            for (const char* item : {"PERS_%d", "?%d.*", "IDX1.%d", "%d", "C%d*"}) {
+                const int32_t here = TagFieldGetCount(text, key, cap, item);
+                Check(here >= 0 && here <= count);
+            }
         }
     }
     char key[8];
@@ -84,6 +86,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ReadEverything(field);
     }
     ReadEverything(text);
+    // The bare-number readers: the end lies within the text, and a count
+    // is never above its cap nor what came.
+    const char* end = nullptr;
+    pellnet::ParseWireValue(text, 0, &end);
+    Check(end >= text && end <= text + length);
+    pellnet::ParseWireReal(text, 0.0);
+    for (const int32_t came : {0, 1, 9}) {
+        const int32_t count = pellnet::ReadWireCountNumber(text, pellnet::WireCount::kCareerRowsPerPage, came);
+        Check(count >= 0 && count <= came);
+    }
+    for (int32_t id = 0; id < pellnet::kWireCountRows; ++id) {
+        const int32_t count = pellnet::ReadWireCount(text, pellnet::WireCount(id), 1, 2);
+        Check(count >= 0 && count <= pellnet::kWireCounts[id].iCap);
+    }
 
     // Writers into a bounded copy.
     const int32_t capacity = int32_t(length + 48);

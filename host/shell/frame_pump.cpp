@@ -134,6 +134,7 @@ void UpdateFrame() {
   if (Vy::kivaux::runtime::AnimationTargetImpl* target = GetMainTarget()) {
     target->Update(-1);
     ++s.ticks;
+    CheckUpdateTrial();
     if (ShellCompanion* companion = GetShellCompanion()) companion->Ticked();
     float width = 0.0f, height = 0.0f;
     target->GetStageSize(&width, &height);

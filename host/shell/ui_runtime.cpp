@@ -20,6 +20,7 @@
 #include "host/framework/app/screen_framework.h"
 #include "host/shell/shell.h"
 #include "host/shell/shell_state.h"
+#include "kiv/movie/data/kiv_file.h"
 #include "kiv/movie/stage/kiv_stage.h"
 #include "kiv/script/core/kiv_user_functions.h"
 #include "kiv/script/runtime/kiv_value_factory.h"
@@ -62,6 +63,22 @@ struct UiRuntime {
 
 UiRuntime gUi;
 int32_t gOutstandingLoads = 0;
+
+// The start an update is on trial at: every movie it loads, the main movie
+// placed and one frame run since. The files are held until the trial ends.
+struct UpdateTrial {
+  static constexpr int32_t kMostFiles = 32;
+  KivFilePtr files[kMostFiles];
+  int32_t count = 0;
+  bool mainPlaced = false;
+  bool frameRun = false;
+  void Clear() {
+    for (int32_t i = 0; i < count; ++i) files[i].Reset();
+    count = 0;
+    mainPlaced = frameRun = false;
+  }
+};
+UpdateTrial gTrial;
 void (*gRuntimeLoadAnimation)(const char*, const KivFilePtr&) = nullptr;
 void (*gRuntimeAnimationLoaded)(const char*, const char*) = nullptr;
 MovieLoadTrace gLastLoad = {};
@@ -87,6 +104,7 @@ qv::graphics::font::ITexture* CreateFontPage(uint32_t format, uint32_t width, ui
 
 void LoadAnimationHook(const char* name, const KivFilePtr& file) {
   ++gOutstandingLoads;
+  if (Quib::UpdateOnTrial() && gTrial.count < UpdateTrial::kMostFiles) gTrial.files[gTrial.count++] = file;
   char archive[kPathSize] = "";
   bool patch = false;
   if (gRuntimeLoadAnimation) {
@@ -119,9 +137,9 @@ bool IsMainMovie(const char* fileName) {
 
 void AnimationLoadedHook(const char* fileName, const char* targetName) {
   --gOutstandingLoads;
-  // The main movie is placed: an update that brought a new one stays.
-  if (IsMainMovie(fileName) && Quib::ConfirmMainMovieLoaded())
-    ShellNote("product update: the update's main movie loaded; the update stays");
+  // The main movie is placed: an update's trial passes once it has run a
+  // frame with every load done (CheckUpdateTrial).
+  if (IsMainMovie(fileName) && Quib::UpdateOnTrial()) gTrial.mainPlaced = true;
   if (gRuntimeAnimationLoaded) gRuntimeAnimationLoaded(fileName, targetName);
 }
 
@@ -137,6 +155,7 @@ void RegisterGameThread() {
 
 bool StartUiRuntime(qv::IResourceAllocator* allocator, qv::graphics::Camera* camera) {
   gOutstandingLoads = 0;  // a load left waiting by an earlier run never completes
+  gTrial.Clear();
   gUi.packages = NewNamed<kr::QvPackageFactoryCommon>(allocator, "Package Factory");
   gUi.states = NewNamed<kr::QvStateManager>(allocator, "State Manager", camera);
   gUi.batches = NewNamed<kr::QvgBatchVertexSubmitter>(allocator, "Batch Renderer");
@@ -203,6 +222,7 @@ void LoadMainMovie() {
 }
 
 void UnloadMainMovie() {
+  gTrial.Clear();
   if (gUi.target) gUi.target->UnloadMainAnimation();
   qv::graphics::font::RasterizationCommand::ProcessCommands();
   qv::graphics::Device::BlockUntilIdle();
@@ -221,6 +241,7 @@ void ReleaseMainTarget() {
 }
 
 void StopUiRuntime(qv::IResourceAllocator* allocator) {
+  gTrial.Clear();  // the files go with the runtime
   ReleaseMainTarget();
   DeleteNamed(allocator, gUi.platform);
   DeleteNamed(allocator, gUi.language);
@@ -249,6 +270,47 @@ kr::ICore* GetUiCore() { return gUi.core; }
 kr::AnimationTargetImpl* GetMainTarget() { return gUi.target; }
 kr::QvRenderManager* GetUiRenderManager() { return gUi.renderManager; }
 int32_t GetOutstandingMovieLoads() { return gOutstandingLoads; }
+
+void CheckUpdateTrial() {
+  if (!Quib::UpdateOnTrial()) {
+    if (gTrial.count > 0) gTrial.Clear();
+    return;
+  }
+  // A load that ended without a movie (a file of the update that is junk,
+  // or one that cannot be read) never places: the update is undone now and
+  // the main movie starts again on the old files.
+  for (int32_t i = 0; i < gTrial.count; ++i) {
+    const KivFilePtr& file = gTrial.files[i];
+    if (!file || !file->LoadFailed()) continue;
+    ShellLog("product update: the movie %s did not load at the update's trial start", file->GetName().c_str());
+    gTrial.Clear();
+    UnloadMainMovie();
+    if (Quib::UndoUpdateOnTrial())
+      ShellNote("product update: the update is undone; the old product starts");
+    else
+      ShellLog("product update: the update could not be undone now; the next start undoes it");
+    gOutstandingLoads = 0;
+    LoadMainMovie();
+    return;
+  }
+  if (!gTrial.mainPlaced) return;
+  // Every movie the start asked for (imports too) has loaded (one the
+  // movie already let go of loaded too).
+  for (int32_t i = 0; i < gTrial.count; ++i) {
+    const KivFilePtr& file = gTrial.files[i];
+    if (!file) continue;
+    const KivFile::FileState state = file->GetState();
+    if (state == KivFile::Queued || state == KivFile::WaitingForData || state == KivFile::WaitingForImports) return;
+  }
+  // The frame the main movie was placed in has ended: one more, its first.
+  if (!gTrial.frameRun) {
+    gTrial.frameRun = true;
+    return;
+  }
+  gTrial.Clear();
+  if (Quib::ConfirmMainMovieLoaded())
+    ShellNote("product update: the update's movies loaded and the main movie ran; the update stays");
+}
 const MovieLoadTrace& GetLastMovieLoad() { return gLastLoad; }
 
 }  // namespace voro

@@ -48,6 +48,11 @@ Vy::kivaux::runtime::ICore* GetUiCore();
 Vy::kivaux::runtime::AnimationTargetImpl* GetMainTarget();
 Vy::kivaux::runtime::QvRenderManager* GetUiRenderManager();
 int32_t GetOutstandingMovieLoads();
+// After each frame of the main movie: an update on trial at this start
+// stays once every movie the start loads has loaded and the main movie ran
+// its first frame; a movie of it that did not load undoes the update at
+// once, and the main movie starts again on the old files.
+void CheckUpdateTrial();
 
 // What the last call of the load hook decided (also written to the trace
 // output as "LOAD ANIM [Y|N][name][archive]").

@@ -86,6 +86,12 @@ void HttpTestServer::ServeUnsized(const std::string& path, const std::string& bo
     m_Answers[path].sized = false;
 }
 
+void HttpTestServer::ServeRaw(const std::string& path, const std::string& answer) {
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    m_Files[path] = answer;
+    m_Answers[path].raw = true;
+}
+
 std::string HttpTestServer::LastPostBody() {
     std::lock_guard<std::mutex> lock(m_Mutex);
     return m_LastPostBody;
@@ -148,11 +154,16 @@ void HttpTestServer::Run() {
                 if (option != m_Answers.end()) shape = option->second;
             }
         }
-        std::string answer = !found               ? "HTTP/1.1 404 Not Found\r\n"
+        std::string answer = shape.raw            ? ""
+                             : !found               ? "HTTP/1.1 404 Not Found\r\n"
                              : shape.status == 200 ? "HTTP/1.1 200 OK\r\n"
                                                    : "HTTP/1.1 " + std::to_string(shape.status) + " Status\r\n";
-        if (shape.sized) answer += "Content-Length: " + std::to_string(body.size()) + "\r\n";
-        answer += "Connection: close\r\n\r\n" + body;
+        if (shape.raw) {
+            answer = body;
+        } else {
+            if (shape.sized) answer += "Content-Length: " + std::to_string(body.size()) + "\r\n";
+            answer += "Connection: close\r\n\r\n" + body;
+        }
         size_t sent = 0;
         while (sent < answer.size()) {
             const ssize_t n = send(client, answer.data() + sent, answer.size() - sent, MSG_NOSIGNAL);

@@ -35,6 +35,9 @@ public:
     // Content-Length (the body then ends with the connection).
     void ServeStatus(const std::string& path, int status, const std::string& body);
     void ServeUnsized(const std::string& path, const std::string& body);
+    // The path answered with exactly these bytes: status line, header and
+    // body as a lying or unusual server sends them.
+    void ServeRaw(const std::string& path, const std::string& answer);
     // POST requests are answered like GET; the last body posted and its
     // request header are kept.
     std::string LastPostBody();
@@ -54,6 +57,7 @@ private:
     struct Answer {
         int status = 200;
         bool sized = true;
+        bool raw = false;  // the file's bytes are the whole answer
     };
     std::map<std::string, Answer> m_Answers;  // paths answered other than 200 with a length
     std::string m_LastPostBody;

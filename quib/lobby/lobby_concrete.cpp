@@ -8,6 +8,7 @@
 
 #include "pellnet/memgroup.h"
 #include "pellnet/tagfield.h"
+#include "pellnet/wire_values.h"
 #include "quib/core/base/debug_report.h"
 #include "quib/core/base/facade_link.h"
 #include "quib/core/base/game_facade.h"
@@ -139,7 +140,7 @@ void LobbyConcrete::Localize(uint32_t tag, const char* input, char* output, int3
 // cell; every other tag is left to the localiser.
 int32_t LobbyConcrete::LocalizeText(void*, uint32_t tag, char* output, int32_t size, const char* text) {
     if (output == nullptr || size <= 0) return LOCALIZE_ERROR_BADARG;
-    if (tag == PELL_FOURCC('~', 'r', 'n', 'k') && atoi(output) == 0) {
+    if (tag == PELL_FOURCC('~', 'r', 'n', 'k') && pellnet::ParseWireValue(output, 0) == 0) {
         const CoreGameParameters* parameters = GetCoreGameParameters();
         StringnCopyTerminated(output, parameters != nullptr ? parameters->m_Server.m_strStatsParametersEmptyCell : "-",
                               static_cast<size_t>(size));
@@ -231,7 +232,7 @@ void LobbyConcrete::CycleSortCriteria(int32_t direction) {
 void LobbyConcrete::LobbyMessageReceived(uint32_t type, int32_t status, const char* text) {
     if (type == kLobbyChat) {
         // Only the flags are read here; the chat message reads the rest.
-        const uint32_t flags = TagFieldGetFlags(TagFieldFind(text, "F"), 0);
+        const uint32_t flags = pellnet::ReadWireFlags(TagFieldFind(text, "F"), 0);
         if ((flags & kIgnoredChatFlag) != 0) return;
         RefPtr<LobbyRoom> room = GetCurrentRoom();
         if (room == nullptr) return;

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "pellnet/tagfield.h"
+#include "pellnet/wire_values.h"
 #include "quib/core/base/debug_report.h"
 #include "quib/core/base/facade_link.h"
 #include "quib/core/base/game_facade.h"
@@ -154,7 +155,7 @@ class LobbyCreateRoomOperation final : public RoomRequestOperation {
         RefPtr<LobbyCreateRoomOperation> keep = self;
         const char* telemetry = "Success";
         if (message->iCode == 0) {
-            const int32_t id = TagFieldGetNumber(TagFieldFind(message->pData, "IDENT"), 0);
+            const int32_t id = pellnet::ReadWireValue(TagFieldFind(message->pData, "IDENT"), 0);
             QUIB_CHECK_AS(id >= 1, "iRoomId >= 1", "Created room identifier is invalid.");
             LobbyConcrete* lobby = GetLobby();
             RefPtr<LobbyRoom> room = lobby != nullptr ? lobby->NewRoom(id) : nullptr;
@@ -318,7 +319,7 @@ class LobbyJoinRoomOperation final : public RoomRequestOperation {
         RefPtr<LobbyJoinRoomOperation> keep = this;
         m_eState = DONE;
         if (message->iCode == 0) {
-            const int32_t id = TagFieldGetNumber(TagFieldFind(message->pData, "IDENT"), 0);
+            const int32_t id = pellnet::ReadWireValue(TagFieldFind(message->pData, "IDENT"), 0);
             QUIB_CHECK_AS(id >= 1, "iRoomId >= 1", "Joined room identifier is invalid.");
             LobbyConcrete* lobby = GetLobby();
             RefPtr<LobbyRoom> room = lobby != nullptr ? lobby->NewRoom(id) : nullptr;

@@ -16,6 +16,7 @@
 #include "quib/lobby/lobby_room_list_module.h"
 #include "quib/users/user.h"
 #include "quib/users/user_local.h"
+#include "pellnet/wire_values.h"
 
 namespace Quib {
 namespace {
@@ -199,7 +200,7 @@ int32_t LobbyConcrete::FilterRoomList(void* filter, void*, const LobbyRoomT* roo
                         shown ? "true" : "false");
         return shown ? 1 : 0;
     }
-    if (StartsWith(name, "LVL.")) return atoi(name + 4) == criteria->iLevel ? 1 : 0;
+    if (StartsWith(name, "LVL.")) return pellnet::ParseWireValue(name + 4, 0) == criteria->iLevel ? 1 : 0;
     return 1;
 }
 

@@ -9,6 +9,7 @@
 #include "quib/users/user.h"
 #include "quib/users/user_local.h"
 #include "quib/users/user_manager.h"
+#include "pellnet/wire_values.h"
 
 namespace Quib {
 namespace {
@@ -36,7 +37,7 @@ int32_t Latency(const LobbyUserT* entry) {
     if (local != nullptr && local->IsSameName(Name(entry).text)) return LobbySortByLatency::kLocalLatency;
     char text[sizeof entry->strLatency + 1] = {};
     memcpy(text, entry->strLatency, sizeof entry->strLatency);
-    return static_cast<int32_t>(strtol(text, nullptr, 10));
+    return pellnet::ParseWireValue(text, 0);
 }
 
 int32_t Level(const LobbyUserT* entry) {

@@ -15,6 +15,7 @@
 #include "quib/productupdate/patch_file.h"
 #include "quib/productupdate/product_update_info.h"
 #include "quib/productupdate/product_update_steps.h"
+#include "pellnet/wire_values.h"
 
 namespace Quib {
 
@@ -30,7 +31,6 @@ constexpr char kInstalled[] = "INSTALLED";
 constexpr char kOnTrial[] = "ON TRIAL";
 constexpr char kTried[] = "TRIED";
 // The archive of the product's main movie, at the top of the game-data directory.
-constexpr char kMainMovieArchive[] = "main.big";
 // Names "<destination>.replacedN" tried for an installed file moved aside.
 constexpr unsigned kAsideNames = 100;
 constexpr size_t kPathSize = ProductUpdateInfo::kDirectorySize + ProductUpdateInfoFile::kPathSize + 24;
@@ -82,19 +82,19 @@ bool ReadRecord(const char* path, char* text, size_t size) {
 
 // "<type> <existed> <aside> <target>"; false for a line that is not one.
 bool ParseLine(char* line, DeploymentRecord::Line* out) {
-    char* end = nullptr;
-    const long type = strtol(line, &end, 10);
-    if (end == line || *end != ' ' || type < 0 || type > 0x7FFFFFFF || (end[1] != '0' && end[1] != '1') ||
+    const char* end = nullptr;
+    const int32_t type = pellnet::ParseWireValue(line, -1, &end);
+    if (end == line || *end != ' ' || type < 0 || (end[1] != '0' && end[1] != '1') ||
         end[2] != ' ')
         return false;
-    out->type = int32_t(type);
+    out->type = type;
     out->existed = end[1] == '1';
-    char* asideText = end + 3;
-    const long aside = strtol(asideText, &end, 10);
-    if (end == asideText || *end != ' ' || aside < -1 || aside >= long(kAsideNames) || (aside < 0) == out->existed)
+    char* asideText = line + (end + 3 - line);
+    const int32_t aside = pellnet::ParseWireValue(asideText, -2, &end);
+    if (end == asideText || *end != ' ' || aside < -1 || aside >= int32_t(kAsideNames) || (aside < 0) == out->existed)
         return false;
-    out->aside = int32_t(aside);
-    out->target = end + 1;
+    out->aside = aside;
+    out->target = asideText + (end + 1 - asideText);
     return IsContainedRelativePath(out->target);
 }
 
@@ -316,16 +316,15 @@ bool DeployFiles(const DeploymentFile* files, uint32_t count, const char* conten
                           : "ProductUpdateDeployStrategy: FAILURE deploying [%s]-->[%s]",
                     files[moved].newFile, files[moved].target);
     }
-    // A new main movie is on trial: the installed copies stay until a start
-    // has loaded it (ConfirmMainMovieLoaded), and a start that did not
-    // undoes the update at the next one.
-    bool trial = false;
-    for (uint32_t i = 0; i < count; ++i)
-        trial = trial || (files[i].type != 0 && strcasecmp(files[i].target, kMainMovieArchive) == 0);
+    // Every update is on trial: the installed copies stay until a start has
+    // loaded every movie it loads and run the main movie's first frame
+    // (ConfirmMainMovieLoaded); a start that cannot undoes it at once
+    // (UndoUpdateOnTrial), or the next start does.
+    const bool trial = count > 0;
     // The commit: from here a cut-off deployment is finished, not undone.
     ok = ok && SaveRecord(gameDataDirectory, trial ? kOnTrial : kInstalled, files, count, asides, debug);
     if (ok && trial) {
-        debug.Print(1, "ProductUpdateDeployStrategy: The new main movie is on trial until a start loads it");
+        debug.Print(1, "ProductUpdateDeployStrategy: The update is on trial until a start loads it");
         return true;
     }
     bool clean = true;
@@ -365,7 +364,24 @@ bool LoadRecord(const char* gameDataDirectory, char* path, char* text, Deploymen
 }
 }  // namespace
 
+namespace {
+// Whether this process's start is an update's trial (it marked it tried).
+bool gTrialRunning = false;
+
+// The record saved again with its first line (its state) replaced, by the
+// same replacing save: the record is either state, never half of one.
+bool SaveRecordState(const char* record, const char* state) {
+    static char text[kRecordSize];
+    if (!ReadRecord(record, text, sizeof text)) return false;
+    const char* rest = strchr(text, '\n');
+    char out[kRecordSize];
+    const int n = snprintf(out, sizeof out, "%s%s", state, rest != nullptr ? rest : "\n");
+    return n > 0 && size_t(n) < sizeof out && fs::Save(record, out, size_t(n));
+}
+}  // namespace
+
 bool RecoverDeployment(const char* contentDirectory, const char* gameDataDirectory, bool atStart, DebugClient& debug) {
+    if (atStart) gTrialRunning = false;  // each start is its own trial
     char record[kPathSize];
     RecordPath(gameDataDirectory, record, sizeof record);
     if (!fs::Exists(record)) return true;
@@ -374,21 +390,16 @@ bool RecoverDeployment(const char* contentDirectory, const char* gameDataDirecto
     if (!LoadRecord(gameDataDirectory, record, text, &parsed, debug)) return false;
     if (parsed.state == DeploymentRecord::kOnTrial) {
         if (!atStart) return true;
-        // This start tries the new main movie: unless it loads, the next
-        // start undoes the update.
-        static char tried[kRecordSize];
+        // This start tries the update: unless it passes, the next start
+        // undoes it.
         RecordPath(gameDataDirectory, record, sizeof record);
-        ReadRecord(record, tried, sizeof tried);
-        const char* rest = strchr(tried, '\n');
-        char out[kRecordSize];
-        const int n = snprintf(out, sizeof out, "%s%s", kTried, rest != nullptr ? rest : "\n");
-        const bool saved = n > 0 && size_t(n) < sizeof out && fs::Save(record, out, size_t(n));
-        debug.Print(1, "ProductUpdateCleanupStrategy: %s the new main movie [%s]", saved ? "Trying" : "Could not try",
-                    record);
+        const bool saved = SaveRecordState(record, kTried);
+        debug.Print(1, "ProductUpdateCleanupStrategy: %s the update [%s]", saved ? "Trying" : "Could not try", record);
+        gTrialRunning = saved;
         return saved;
     }
     if (parsed.state == DeploymentRecord::kTried)
-        debug.Print(1, "ProductUpdateCleanupStrategy: The update's main movie did not load at the last start: undoing "
+        debug.Print(1, "ProductUpdateCleanupStrategy: The update's movies did not all load at the last start: undoing "
                        "the update [%s]",
                     record);
     else
@@ -398,15 +409,34 @@ bool RecoverDeployment(const char* contentDirectory, const char* gameDataDirecto
     return fs::Delete(record);
 }
 
+bool UpdateOnTrial() { return gTrialRunning; }
+
 bool ConfirmMainMovieLoaded() {
     DebugClient debug("ProductUpdateModule");
     const char* directory = GetProductUpdateDirectory();
     char record[kPathSize];
     static char text[kRecordSize];
     DeploymentRecord parsed;
+    gTrialRunning = false;
     if (!LoadRecord(directory, record, text, &parsed, debug) || parsed.state != DeploymentRecord::kTried) return false;
-    debug.Print(1, "ProductUpdateCleanupStrategy: The update's main movie loaded: the update stays [%s]", record);
+    debug.Print(1, "ProductUpdateCleanupStrategy: The update's movies loaded: the update stays [%s]", record);
+    // The commit first: cut off from here on, the next start finishes the
+    // update (the old copies may already be gone), never undoes it.
+    if (!SaveRecordState(record, kInstalled)) return false;
     parsed.state = DeploymentRecord::kInstalled;
+    return ApplyRecord(parsed, directory, directory, debug) && fs::Delete(record);
+}
+
+bool UndoUpdateOnTrial() {
+    DebugClient debug("ProductUpdateModule");
+    const char* directory = GetProductUpdateDirectory();
+    char record[kPathSize];
+    static char text[kRecordSize];
+    DeploymentRecord parsed;
+    gTrialRunning = false;
+    if (!LoadRecord(directory, record, text, &parsed, debug) || parsed.state != DeploymentRecord::kTried) return false;
+    debug.Print(1, "ProductUpdateCleanupStrategy: A movie of the update did not load: undoing the update [%s]", record);
+    // Cut off here, the record still says tried: the next start undoes it.
     return ApplyRecord(parsed, directory, directory, debug) && fs::Delete(record);
 }
 

@@ -49,8 +49,8 @@ struct DeploymentRecord {
     };
     static constexpr uint32_t kMaxLines = 33;
     // "MOVING"; "INSTALLED": every file is in; "ON TRIAL": every file is in
-    // with a new main movie that no start has loaded yet; "TRIED": a start
-    // began with it and has not loaded it (yet).
+    // and no start has run on them yet; "TRIED": a start began with them
+    // and has not loaded every movie it loads (yet).
     enum State : int32_t { kMoving, kInstalled, kOnTrial, kTried };
     int32_t state = kMoving;
     uint32_t count = 0;
@@ -69,15 +69,24 @@ void ParseDeploymentRecord(char* text, DeploymentRecord* record);
                                const char* gameDataDirectory, DebugClient& debug);
 
 // Undoes or finishes what a deployment cut off left, by its record; true
-// when nothing is left to do (the record is gone or never was, or a new
-// main movie is on trial). A start (`atStart`) marks a main movie on trial
-// as tried; a record of one tried and never loaded is undone.
+// when nothing is left to do (the record is gone or never was, or an
+// update is on trial). A start (`atStart`) marks an update on trial as
+// tried (this start is its trial); a record of one tried whose start never
+// passed is undone.
 [[nodiscard]] bool RecoverDeployment(const char* contentDirectory, const char* gameDataDirectory, bool atStart,
                                      DebugClient& debug);
 
-// The main movie has loaded: an update on trial stays, its old copies go.
-// True when it finished one.
+// Whether this start is an update's trial, not yet passed or undone.
+bool UpdateOnTrial();
+
+// The trial start passed (every movie it loads loaded, the main movie ran
+// its first frame): the update stays, its old copies go. True when it
+// finished one.
 bool ConfirmMainMovieLoaded();
+
+// A movie of the trial start did not load: the update is undone now, so
+// the start can go on with the old files. True when it undid one.
+bool UndoUpdateOnTrial();
 
 // Deletes the update's temporary files ("_PATCH_*") of the game-data
 // directory, all but the record, which only the recovery removes.

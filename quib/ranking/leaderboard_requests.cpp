@@ -5,6 +5,7 @@
 #include "pellnet/memgroup.h"
 #include "pellnet/protohttp.h"
 #include "pellnet/tagfield.h"
+#include "pellnet/wire_values.h"
 #include "quib/core/base/debug_report.h"
 #include "quib/core/base/facade_link.h"
 #include "quib/core/base/game_facade.h"
@@ -232,7 +233,7 @@ class OnlineRequest final : public LeaderboardLobbyRequest {
         m_pCallback = nullptr;
         if (callback == nullptr) return false;
         const bool offline = reply->iCode == int32_t(PELL_FOURCC('u', 'u', 's', 'r')) ||
-                             (reply->iCode == 0 && TagFieldGetNumber(TagFieldFind(reply->pData, "F"), 0) != 0);
+                             (reply->iCode == 0 && pellnet::ReadWireValue(TagFieldFind(reply->pData, "F"), 0) != 0);
         if (offline)
             callback->LeaderboardUserOffline();
         else if (reply->iCode != 0)

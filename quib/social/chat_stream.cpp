@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "pellnet/tagfield.h"
+#include "pellnet/wire_values.h"
 #include "quib/core/base/debug_report.h"
 #include "quib/core/base/facade_link.h"
 #include "quib/core/base/game_facade.h"
@@ -79,7 +80,7 @@ void ChatStreamGameSetupConcrete::OnLobbyMessage(LobbyApiRefT*, int32_t, const L
 void ChatStreamGameSetupConcrete::LobbyMessage(const char* text) {
     int32_t session = -1;
     if (!GetCurrentGameSessionId(&session)) return;
-    if ((TagFieldGetFlags(TagFieldFind(text, "F"), 0) & kChatFlag) == 0) return;
+    if ((pellnet::ReadWireFlags(TagFieldFind(text, "F"), 0) & kChatFlag) == 0) return;
     RefPtr<MessageChat> message = MessageChatConcrete::CreateFromTagField(text, GetDefaultMemoryStrategy());
     if (message != nullptr) NotifyMessage(message);
 }

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "pellnet/tagfield.h"
+#include "pellnet/wire_values.h"
 #include "quib/core/base/debug_report.h"
 #include "quib/core/base/facade_link.h"
 #include "quib/core/base/game_facade.h"
@@ -36,7 +37,7 @@ uint32_t InvitationMessageBufferSize(const char* text) { return 2 * (uint32_t(st
 
 bool ParseInvitationMessage(const char* text, char* buffer, uint32_t size, InvitationMessage* message) {
     *message = InvitationMessage{};
-    if ((TagFieldGetFlags(TagFieldFind(text, "F"), 0) & kPrivateInviteFlag) == 0) return false;
+    if ((pellnet::ReadWireFlags(TagFieldFind(text, "F"), 0) & kPrivateInviteFlag) == 0) return false;
     if (!QUIB_CHECK(size >= InvitationMessageBufferSize(text), "Buffer too small.")) return false;
     const uint32_t half = size / 2;
     char* inner = buffer;
@@ -46,7 +47,7 @@ bool ParseInvitationMessage(const char* text, char* buffer, uint32_t size, Invit
     char kind[16] = {};
     TagFieldGetString(TagFieldFind(inner, "MESG"), kind, int32_t(sizeof kind), "");
     message->iKind = InvitationMessageKindOf(kind);
-    message->uType = uint32_t(TagFieldGetNumber(TagFieldFind(inner, "TYPE"), 0));
+    message->uType = uint32_t(pellnet::ReadWireValue(TagFieldFind(inner, "TYPE"), 0));
     TagFieldGetString(TagFieldFind(inner, "PARM"), parameters, int32_t(size - half), "");
     message->pParameters = parameters;
     return true;

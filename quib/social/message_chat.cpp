@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "pellnet/tagfield.h"
+#include "pellnet/wire_values.h"
 #include "quib/core/base/debug_report.h"
 #include "quib/core/base/memory_strategy.h"
 #include "quib/core/util/safe_string.h"
@@ -23,7 +24,7 @@ MessageChatConcrete* MessageChatConcrete::CreateFromTagField(const char* text, M
 void MessageChatConcrete::ReadFields(const char* text, Fields* out) {
     TagFieldGetString(TagFieldFind(text, "N"), out->sender, sizeof out->sender, "");
     TagFieldGetString(TagFieldFind(text, "T"), out->text, sizeof out->text, "");
-    out->flags = static_cast<uint32_t>(TagFieldGetNumber(TagFieldFind(text, "F"), 0));
+    out->flags = static_cast<uint32_t>(pellnet::ReadWireValue(TagFieldFind(text, "F"), 0));
 }
 
 MessageChatConcrete::MessageChatConcrete(const char* sender, const char* text, uint32_t flags, MemoryStrategy* strategy)

@@ -16,6 +16,7 @@
 #include "quib/core/util/safe_string.h"
 #include "quib/users/buddy_api_link.h"
 #include "pellnet/voip.h"
+#include "pellnet/wire_values.h"
 #include "quib/users/user_actions.h"
 #include "quib/users/voice_user.h"
 #include "quib/users/user_invite_check.h"
@@ -120,7 +121,7 @@ Operation* UserConcrete::SendMessage(int32_t type, const char* text, UserMessage
 bool UserConcrete::IsQuibUser() {
     char extra[128] = "";
     GetPresenceExtra(extra, sizeof extra);
-    return extra[0] != '\0' && TagFieldGetNumber(TagFieldFind(extra, "QUIB"), 0) == 1;
+    return extra[0] != '\0' && pellnet::ReadWireValue(TagFieldFind(extra, "QUIB"), 0) == 1;
 }
 
 bool UserConcrete::IsSameName(const char* name) { return Facade::IsSameUser(m_strName, name); }
@@ -369,7 +370,7 @@ int32_t UserConcrete::GetLatency() {
     if (!GetLobbyUserInfo(true, &record)) return 0;
     char text[sizeof record.strLatency + 1] = {};
     memcpy(text, record.strLatency, sizeof record.strLatency);
-    return static_cast<int32_t>(strtol(text, nullptr, 10));
+    return pellnet::ParseWireValue(text, 0);
 }
 
 int32_t UserConcrete::GetUserColour() {

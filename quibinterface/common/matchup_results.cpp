@@ -5,6 +5,7 @@
 #include "quib/core/base/debug_report.h"
 #include "quib/core/container/merge_sorter.h"
 #include "quib/core/util/safe_string.h"
+#include "pellnet/wire_values.h"
 
 using namespace Quib;
 
@@ -31,8 +32,8 @@ class ResultPermutor final : public Permutor {
         if (IsTextColumn(m_uColumn)) {
             result = StringNoCaseCompare(a, b);
         } else {
-            const long difference = std::strtol(a, nullptr, 10) - std::strtol(b, nullptr, 10);
-            result = difference < 0 ? -1 : difference > 0 ? 1 : 0;
+            const int32_t l = pellnet::ParseWireValue(a, 0), r = pellnet::ParseWireValue(b, 0);
+            result = (l > r) - (l < r);
         }
         return m_bAscending ? result : -result;
     }

@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "pellnet/testing/http_fixture.h"
 #include "pellnet/testing/stalling_http.h"
 #include "quib/productupdate/product_update_info.h"
 #include "tests/e2e/online_harness.h"
@@ -95,6 +96,9 @@ bool IsOldProduct(const std::string& product) {
     return product == kOldProduct || product == "version <none>; notes <none>; extra <none>";
 }
 const std::string kNewProduct = std::string("version 2.0; notes ") + kNewNotes + "; extra " + kNewExtra;
+// Installed, before a start has run on it: its record stays (the files it
+// replaced would too; the old product had none).
+const std::string kNewProductOnTrial = kNewProduct + "; also _PATCH_DEPLOY";
 
 // ---- By input, through the screens -----------------------------------------
 
@@ -178,7 +182,8 @@ TEST_F(ProductUpdateScreens, AnUpdateInstalledByAClickIsThereAtTheNextStartWhich
                "print update installed\nquit\n");
     ExpectPassed(*installs);
     EXPECT_NE(Steps(*installs).find("update installed"), std::string::npos);
-    EXPECT_EQ(Product(m_HostDir), kNewProduct);
+    // In, and on trial until a start runs on it.
+    EXPECT_EQ(Product(m_HostDir), kNewProductOnTrial);
     // The next start is version 2.0: the sign-in goes to the lobby (once
     // pelld has seen the last one leave).
     ASSERT_TRUE(AwaitOutput(*m_Server, "Alice left", 60)) << m_Server->Output();
@@ -220,11 +225,24 @@ TEST_F(ProductUpdateScreens, BackWhileTheUpdateDownloadsReturnsToTheMenuAndTheNe
     EXPECT_EQ(Product(m_HostDir), kOldProduct);
 }
 
-// An update whose main movie is not a movie installs (the client cannot
-// tell), and the product cannot show its screens at the next start; the
-// start after that, finding that the new main movie never loaded, undoes
-// the update: the old product's screens, and the update offered again.
-class ProductUpdateMainMovie : public OnlineEndToEnd {
+// An update whose movie is junk (the main movie, or the library the main
+// menu imports): the start on it cannot load its movies, so the update is
+// undone at once and the start goes on with the old product's screens; a
+// start killed during its trial leaves it to the next start to undo.
+struct JunkCase {
+    const char* name;
+    const char* file;
+    bool killed;
+};
+const JunkCase kJunkCases[] = {
+    {"JunkLibrary", "lib.big", false},
+    {"JunkMainMovie", "main.big", false},
+    {"JunkMainMovieKilledDuringItsTrialStart", "main.big", true},
+};
+void PrintTo(const JunkCase& c, std::ostream* out) { *out << c.name; }
+const char kJunk[] = "this is not a movie\n";
+
+class ProductUpdateJunkMovie : public OnlineEndToEnd, public ::testing::WithParamInterface<JunkCase> {
   protected:
     void SetUp() override {
         OnlineEndToEnd::SetUp();
@@ -232,37 +250,172 @@ class ProductUpdateMainMovie : public OnlineEndToEnd {
         OwnDataDirectory(m_HostDir);
         const std::string folder = TestFileName() + ".files";
         WriteServerFiles(folder);
-        std::ofstream(folder + "/main.big") << "this is not a movie\n";
+        std::ofstream(folder + "/" + GetParam().file) << kJunk;
         StopServer();
-        m_ServerOptions = {"--files", folder, "--update", "2.0", "--update-file", "main.big"};
+        m_ServerOptions = {"--files", folder, "--update", "2.0", "--update-file", GetParam().file};
         StartServer();
+    }
+    RgbImage Read(const std::string& path) const {
+        RgbImage image;
+        std::string error;
+        EXPECT_TRUE(ReadPng(path, &image, &error)) << error;
+        return image;
     }
 };
 
-TEST_F(ProductUpdateMainMovie, AnUpdateWhoseMainMovieNeverLoadsIsUndoneAtTheNextStart) {
+TEST_P(ProductUpdateJunkMovie, AStartOnTheUpdateUndoesItAndShowsTheScreensOfTheOldProduct) {
+    const JunkCase& c = GetParam();
     const std::string patch = m_HostDir + "/quibdata/patch";
+    const std::string junk = patch + "/" + c.file;
     std::unique_ptr<Child> installs =
         Host("alice", "alice.pw",
              AsksToUpdate(false) + Click("askYes") + "wait 60 _level0.Read modal = \"\"\n" +
                  "wait 100000 _level0.Read message = \"" + std::string(kInstalled) + "\"\nquit\n",
              {"--frames", "200000"});
     ExpectPassed(*installs);
-    EXPECT_EQ(ReadOrNone(patch + "/main.big"), "this is not a movie\n");
+    EXPECT_EQ(ReadOrNone(junk), kJunk);
     EXPECT_EQ(ReadOrNone(patch + "/version"), "2.0");
-    // The next start has no screens to show (and so no script to run).
-    {
-        Child broken({m_HostDir + "/host_sample", "--frames", "100"}, TestFileName() + ".broken.log");
-        broken.Wait(120);
-    }
-    EXPECT_EQ(ReadOrNone(patch + "/main.big"), "this is not a movie\n");
-    // The one after: the old product, whose sign-in asks again.
     ASSERT_TRUE(AwaitOutput(*m_Server, "Alice left", 60)) << m_Server->Output();
+    if (c.killed) {
+        // The start on the update, killed once it has taken the update on
+        // trial: the next start finds it tried and never passed.
+        Child trial({m_HostDir + "/host_sample", "--frames", "100000"}, TestFileName() + ".killed.log");
+        const std::string record = patch + "/_PATCH_DEPLOY";
+        for (int i = 0; i < 20000 && ReadOrNone(record).rfind("TRIED", 0) != 0 && trial.Running(); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        trial.Signal(SIGKILL);
+        trial.Wait(60);
+    }
+    // A start on the update: its movie does not load, so the update is
+    // undone and the old product's screens show, the sign-in asking again.
+    std::unique_ptr<Child> starts =
+        Host("alice", "alice.pw", AsksToUpdate(false) + "print asked again\n" + kQuitsWithThePicture,
+             {"--frames", "200000", "--opengl", "--screenshot", TestFileName() + ".asked.png"});
+    ExpectPassed(*starts);
+    EXPECT_NE(Steps(*starts).find("asked again"), std::string::npos) << Steps(*starts);
+    EXPECT_EQ(ReadOrNone(junk), "<none>");
+    EXPECT_TRUE(IsOldProduct(Product(m_HostDir))) << Product(m_HostDir);
+    // The question over the old product's sign-in, as a first start shows it.
+    CompareWithReference("online_update_question", Read(TestFileName() + ".asked.png"));
+    // Once pelld has seen both sign-ins leave.
+    bool left = false;
+    for (int i = 0; i < 1200 && !left; ++i) {
+        const std::string log = m_Server->Output();
+        const size_t first = log.find("Alice left");
+        left = first != std::string::npos && log.find("Alice left", first + 1) != std::string::npos;
+        if (!left) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(left) << m_Server->Output();
+    // And the start after it is the old product's too.
     std::unique_ptr<Child> again =
-        Host("alice", "alice.pw", AsksToUpdate(false) + "print asked again\nquit\n", {"--frames", "200000"});
+        Host("alice", "alice.pw", AsksToUpdate(false) + "print asked once more\nquit\n", {"--frames", "200000"});
     ExpectPassed(*again);
-    EXPECT_NE(Steps(*again).find("asked again"), std::string::npos) << Steps(*again);
+    EXPECT_NE(Steps(*again).find("asked once more"), std::string::npos) << Steps(*again);
     EXPECT_TRUE(IsOldProduct(Product(m_HostDir))) << Product(m_HostDir);
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, ProductUpdateJunkMovie, ::testing::ValuesIn(kJunkCases),
+                         [](const ::testing::TestParamInfo<JunkCase>& info) { return std::string(info.param.name); });
+
+// ---- A file server whose answer is not the file ----------------------------
+
+// How the file server answers the update's one file: the file itself after
+// a redirect, an interim answer or in chunks installs it (its own bytes);
+// a redirect loop or away, an error page, an interim answer alone or a
+// length past 32 bits ends the update in words, whatever the body.
+struct AnswerCase {
+    const char* name;
+    bool installs;
+};
+const AnswerCase kAnswerCases[] = {
+    {"ARedirectToTheFile", true},     {"AContinueThenTheFile", true}, {"AChunkedFile", true},
+    {"ARedirectLoop", false},         {"ARedirectAway", false},       {"ANotFoundWithAPage", false},
+    {"AnInterimAnswerAlone", false},  {"ALengthPast32Bits", false},
+};
+void PrintTo(const AnswerCase& c, std::ostream* out) { *out << c.name; }
+const char kServedNotes[] = "the notes the server meant\n";
+const char kNotAFile[] =
+    "WARNING: A FILE OF THE GAME UPDATE COULD NOT BE DOWNLOADED. NOTHING WAS CHANGED.";
+
+class ProductUpdateAnswers : public OnlineEndToEnd, public ::testing::WithParamInterface<AnswerCase> {
+  protected:
+    void SetUp() override {
+        OnlineEndToEnd::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        ASSERT_TRUE(m_Files.Started());
+        const std::string name = GetParam().name;
+        const std::string page = "<html>this page is not the file</html>";
+        const std::string length = std::to_string(sizeof kServedNotes - 1);
+        auto redirect = [&](const std::string& location) {
+            return "HTTP/1.1 302 Found\r\nLocation: " + location + "\r\nContent-Length: " +
+                   std::to_string(page.size()) + "\r\nConnection: close\r\n\r\n" + page;
+        };
+        m_Files.Serve("/real/notes.txt", kServedNotes);
+        if (name == "ARedirectToTheFile") m_Files.ServeRaw("/notes.txt", redirect("/real/notes.txt"));
+        if (name == "AContinueThenTheFile")
+            m_Files.ServeRaw("/notes.txt", "HTTP/1.1 100 Continue\r\n\r\nHTTP/1.1 200 OK\r\nContent-Length: " + length +
+                                               "\r\nConnection: close\r\n\r\n" + kServedNotes);
+        if (name == "AChunkedFile")
+            m_Files.ServeRaw("/notes.txt", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\nConnection: close\r\n\r\n"
+                                           "a\r\nthe notes \r\n11\r\nthe server meant\n\r\n0\r\n\r\n");
+        if (name == "ARedirectLoop") {
+            m_Files.ServeRaw("/notes.txt", redirect("/again.txt"));
+            m_Files.ServeRaw("/again.txt", redirect("/notes.txt"));
+        }
+        if (name == "ARedirectAway") m_Files.ServeRaw("/notes.txt", redirect("http://example.com/notes.txt"));
+        if (name == "ANotFoundWithAPage") m_Files.ServeStatus("/notes.txt", 404, page);
+        if (name == "AnInterimAnswerAlone") m_Files.ServeRaw("/notes.txt", "HTTP/1.1 103 Early Hints\r\n\r\n" + page);
+        if (name == "ALengthPast32Bits")
+            m_Files.ServeRaw("/notes.txt", "HTTP/1.1 200 OK\r\nContent-Length: 4294967297\r\nConnection: close\r\n\r\n" +
+                                               std::string(kServedNotes));
+        OwnDataDirectory(m_HostDir);
+        const std::string folder = TestFileName() + ".files";
+        stdfs::remove_all(folder);
+        stdfs::create_directories(folder);
+        stdfs::copy(std::string(ZQ_SOURCE_DIR) + "/tests/e2e/server_files", folder);
+        std::ofstream(folder + "/quib_core.cfg", std::ios::app) << "QUIB_PRODUCTUPDATE_VERSION=2.0\n";
+        // No checksum (0): only the answer's status tells the file from a page.
+        std::ofstream(folder + "/quib_patch.cfg") << "RETRIES=0\nURL1=" << m_Files.Url("/notes.txt")
+                                                  << "\nTYP1=1\nFMT1=0\nTGT1=notes.txt\n";
+        StopServer();
+        m_ServerOptions = {"--files", folder};
+        StartServer();
+    }
+    pellnet::testing::HttpTestServer m_Files;
+};
+
+TEST_P(ProductUpdateAnswers, OnlyTheFileIsInstalledAndAnyOtherAnswerEndsInWords) {
+    const AnswerCase& c = GetParam();
+    const std::string patch = m_HostDir + "/quibdata/patch";
+    const std::string ends =
+        c.installs ? "wait 100000 _level0.Read message = \"" + std::string(kInstalled) + "\"\n" + "print installed\n"
+                   : "wait 9000 _level0.Read modal = alert\n" + std::string("pause 10\n") + Click("alertOk") +
+                         "wait 600 _level0.Read modal = \"\"\n" + "expect _level0.Read screen = signin\n";
+    std::unique_ptr<Child> host =
+        Host("alice", "alice.pw", AsksToUpdate(false) + Click("askYes") + ends + kQuitsWithThePicture,
+             {"--frames", "200000", "--opengl", "--screenshot", TestFileName() + ".end.png"});
+    ExpectPassed(*host);
+    const std::string steps = Steps(*host);
+    if (c.installs) {
+        EXPECT_NE(steps.find("installed"), std::string::npos) << steps;
+        EXPECT_EQ(ReadOrNone(patch + "/notes.txt"), kServedNotes);
+        EXPECT_EQ(ReadOrNone(patch + "/version"), "2.0");
+    } else {
+        EXPECT_NE(steps.find("stopped at an alert: " + std::string(kNotAFile)), std::string::npos) << steps;
+        EXPECT_EQ(ReadOrNone(patch + "/notes.txt"), "<none>");
+        EXPECT_EQ(ReadOrNone(patch + "/version"), "<none>");
+    }
+    // Never the words of a damaged file, nor a share past the whole.
+    EXPECT_EQ(steps.find("DAMAGED"), std::string::npos) << steps;
+    EXPECT_EQ(steps.find("00%"), std::string::npos) << steps;
+    RgbImage end;
+    std::string error;
+    EXPECT_TRUE(ReadPng(TestFileName() + ".end.png", &end, &error)) << error;
+    EXPECT_GT(end.width, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Servers, ProductUpdateAnswers, ::testing::ValuesIn(kAnswerCases),
+                         [](const ::testing::TestParamInfo<AnswerCase>& info) { return std::string(info.param.name); });
 
 // ---- A file server that fails mid-download ----------------------------------
 
@@ -448,7 +601,7 @@ class ProductUpdateKills : public ::testing::Test {
     // Until the update is in and its record gone, or the host ended.
     static bool AwaitInstalled(const std::string& dir, Child& host, int seconds) {
         for (int i = 0; i < seconds * 20; ++i) {
-            if (Product(dir) == kNewProduct) return true;
+            if (Product(dir) == kNewProduct || Product(dir) == kNewProductOnTrial) return true;
             // Ended (a killed host is no longer waited for).
             if (host.Wait(0) >= 0) return false;
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -459,6 +612,36 @@ class ProductUpdateKills : public ::testing::Test {
     void StartsAgain(const std::string& label) {
         Child again(HostArguments(30, false), m_Dir + "/" + label + ".again.log");
         EXPECT_EQ(again.Wait(120), 0) << again.Output();
+    }
+
+    // Each step that touched the patch folder in a trace: its call's number
+    // among the calls of its kind of the thread that made it.
+    struct Step {
+        std::string call;
+        int number;
+    };
+    static std::vector<Step> StepsOf(const std::string& path) {
+        std::vector<Step> steps;
+        std::map<std::string, int> counts;  // "thread call"
+        std::istringstream trace(ReadWholeFile(path));
+        const std::string patch = "/quibdata/patch";
+        for (std::string text; std::getline(trace, text);) {
+            // "THREAD CALL(ARGUMENTS ..." (a resumed call's line starts "<...").
+            unsigned thread = 0;
+            char call[32] = "";
+            int consumed = 0;
+            if (std::sscanf(text.c_str(), "%u %31[a-z0-9_](%n", &thread, call, &consumed) != 2 || consumed == 0)
+                continue;
+            const int number = ++counts[std::to_string(thread) + " " + call];
+            if (text.find(patch, size_t(consumed)) != std::string::npos) steps.push_back({call, number});
+        }
+        return steps;
+    }
+    std::vector<std::string> Traced(const std::string& out, const std::vector<std::string>& host,
+                                    const std::string& what) const {
+        std::vector<std::string> argv{"/usr/bin/strace", "-f", "-qq", "-o", out, "-e", what};
+        argv.insert(argv.end(), host.begin(), host.end());
+        return argv;
     }
 
     std::string m_Dir;
@@ -483,25 +666,7 @@ TEST_F(ProductUpdateKills, TheReleaseHostKilledAtEachFileStepOfTheUpdateStartsAg
     StartsAgain("whole");
     EXPECT_EQ(Product(m_Dir), kNewProduct);
 
-    // Each step that touched the patch folder: its call's number among the
-    // calls of its kind of the thread that made it.
-    struct Step {
-        std::string call;
-        int number;
-    };
-    std::vector<Step> steps;
-    std::map<std::string, int> counts;  // "thread call"
-    std::istringstream trace(ReadWholeFile(m_Dir + "/steps.trace"));
-    const std::string patch = "/quibdata/patch";
-    for (std::string text; std::getline(trace, text);) {
-        // "THREAD CALL(ARGUMENTS ..." (a resumed call's line starts "<...").
-        unsigned thread = 0;
-        char call[32] = "";
-        int consumed = 0;
-        if (std::sscanf(text.c_str(), "%u %31[a-z0-9_](%n", &thread, call, &consumed) != 2 || consumed == 0) continue;
-        const int number = ++counts[std::to_string(thread) + " " + call];
-        if (text.find(patch, size_t(consumed)) != std::string::npos) steps.push_back({call, number});
-    }
+    const std::vector<Step> steps = StepsOf(m_Dir + "/steps.trace");
     ASSERT_GE(steps.size(), 8u) << ReadWholeFile(m_Dir + "/steps.trace");
 
     int old = 0, updated = 0;
@@ -523,9 +688,47 @@ TEST_F(ProductUpdateKills, TheReleaseHostKilledAtEachFileStepOfTheUpdateStartsAg
         old += IsOldProduct(product);
         updated += product == kNewProduct;
     }
-    // Killed before the deployment's last record the update is undone; after
-    // it, finished.
+    // Killed before the deployment's last record, its commit, the update is
+    // undone; the commit is the last step of the run that installs (the old
+    // copies stay for the trial).
     EXPECT_GT(old, 0);
+
+    // The start on the update, killed at each of its file steps (taking the
+    // update on trial, passing it, letting the old copies go): the next
+    // start finds the old product or the new one, whole, every time.
+    const std::string kinds = "trace=rename,renameat,renameat2,unlink,unlinkat,mkdir,mkdirat";
+    auto installsOnTrial = [&](const std::string& label) {
+        InstallTheOldProduct();
+        Child run(host, m_Dir + "/" + label + ".install.log");
+        const bool in = AwaitInstalled(m_Dir, run, 120);
+        run.Signal(SIGTERM);
+        EXPECT_GE(run.Wait(60), 0);
+        return in && AwaitLeft(++signIns);
+    };
+    const std::vector<std::string> start = HostArguments(30, false);
+    ASSERT_TRUE(installsOnTrial("trial")) << Product(m_Dir) << m_Server->Output();
+    {
+        Child traced(Traced(m_Dir + "/trial.trace", start, kinds), m_Dir + "/trial.log");
+        EXPECT_EQ(traced.Wait(120), 0) << traced.Output();
+    }
+    EXPECT_EQ(Product(m_Dir), kNewProduct);
+    const std::vector<Step> trialSteps = StepsOf(m_Dir + "/trial.trace");
+    ASSERT_GE(trialSteps.size(), 2u) << ReadWholeFile(m_Dir + "/trial.trace");
+    old = updated = 0;
+    for (const Step& step : trialSteps) {
+        const std::string label = "trial." + step.call + "." + std::to_string(step.number);
+        SCOPED_TRACE("the trial start killed at " + step.call + " number " + std::to_string(step.number));
+        ASSERT_TRUE(installsOnTrial(label)) << Product(m_Dir);
+        Child run(Traced("/dev/null", start, "inject=" + step.call + ":signal=KILL:when=" + std::to_string(step.number)),
+                  m_Dir + "/" + label + ".log");
+        EXPECT_GE(run.Wait(120), 0);
+        StartsAgain(label);
+        const std::string product = Product(m_Dir);
+        EXPECT_TRUE(IsOldProduct(product) || product == kNewProduct) << product;
+        old += IsOldProduct(product);
+        updated += product == kNewProduct;
+    }
+    // Killed once the trial's end has committed, the next start finishes it.
     EXPECT_GT(updated, 0);
 }
 

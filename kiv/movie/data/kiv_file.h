@@ -82,6 +82,11 @@ class KivFile {
     bool IsUnloading() const { return mUnloading; }
     void SetUnloading(bool on) { mUnloading = on; }
     void DetachOwner() { mOwner = nullptr; }
+    // Whether the load ended without a movie: the host delivered none (the
+    // archive could not be read) or data that is no movie. The file keeps
+    // waiting; the host may start again without it.
+    bool LoadFailed() const { return mLoadFailed.load(std::memory_order_relaxed); }
+    void MarkLoadFailed() { mLoadFailed.store(true, std::memory_order_relaxed); }
 
     // The character the movie exports under `name` (exact comparison); null,
     // with a message, when it does not.
@@ -104,6 +109,7 @@ class KivFile {
     void* mHostHandle = nullptr;
     KivFileOwner* mOwner = nullptr;
     bool mUnloading = false;
+    std::atomic<bool> mLoadFailed{false};
     KivFileListWork mDestruction;  // Destroy, deferred past the file-list lock
 };
 

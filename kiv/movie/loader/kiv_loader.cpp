@@ -53,7 +53,12 @@ KivFilePtr KivLoader::FindHeld(const char* name) {
 void KivLoader::SetAnimationData(const KivFilePtr& file, const uint8_t* data, uint32_t dataSize,
                                  const uint8_t* constants, uint32_t constantSize, void* hostHandle) {
     KivCheckSimulationThread();
-    if (!file || data == nullptr) return;
+    if (!file) return;
+    if (data == nullptr) {
+        // No data: the load ended without a movie.
+        file->MarkLoadFailed();
+        return;
+    }
     const KivFilePtr hold(file);  // the host may drop its reference from inside the fix-up
     {
         KivFileListScopedLock lock;
@@ -73,7 +78,10 @@ void KivLoader::SetAnimationData(const KivFilePtr& file, const uint8_t* data, ui
     // Data that is no movie (garbage, cut short) fails the load as no data
     // does: the file keeps waiting and nothing is placed. Its data goes back
     // when the file is unloaded or destroyed.
-    if (!movie) KivMoviePrintf("'%s' is not a movie: its load failed\n", file->GetName().c_str());
+    if (!movie) {
+        file->MarkLoadFailed();
+        KivMoviePrintf("'%s' is not a movie: its load failed\n", file->GetName().c_str());
+    }
     if (gKivFuncs.pfnFreeConstantTable != nullptr) gKivFuncs.pfnFreeConstantTable(constants);
 }
 

@@ -10,6 +10,7 @@
 #include "pellnet/netconn.h"
 #include "pellnet/nettick.h"
 #include "pellnet/tagfield.h"
+#include "pellnet/wire_values.h"
 #include "quib/core/base/debug_report.h"
 #include "quib/core/base/memory_util.h"
 #include "quib/core/dictionary/dictionary.h"
@@ -245,7 +246,7 @@ bool TickerConcrete::ReadFilterSetting(TickerFilterT* set) {
         char value[16] = {};
         const int32_t error = TagFieldGetDelim(text, value, sizeof(value), "0", field, ',');
         if (!QUIB_CHECK_AS(error >= 0, "iErr >= 0", "strParam too small")) return false;
-        set->aWords[field] = uint32_t(int32_t(strtol(value, nullptr, 10)));
+        set->aWords[field] = uint32_t(pellnet::ParseWireValue(value, 0));
     }
     return true;
 }
@@ -439,7 +440,7 @@ void TickerConcrete::RefreshFilterOptions() {
         char value[4] = {};
         const int32_t error = TagFieldGetDelim(ignore, value, sizeof(value), "-1", field, ',');
         if (!QUIB_CHECK_AS(error >= 0, "iErr >= 0", "strParam too small")) break;
-        const int32_t bit = int32_t(strtol(value, nullptr, 10));
+        const int32_t bit = pellnet::ParseWireValue(value, -1);
         if (bit == -1) break;
         TickerApiFilterSet(&m_Ignore, bit);
     }

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "pellnet/tagfield.h"
+#include "pellnet/wire_values.h"
 #include "quib/core/base/debug_manager_strategy.h"
 #include "quib/core/base/debug_report.h"
 #include "quib/core/base/facade_link.h"
@@ -78,7 +79,7 @@ int32_t DebugManagerConcrete::ReadNumber(const char* moduleName, const char* set
     if (m_pConfiguration == nullptr) return defaultValue;
     char key[kKeySize];
     snprintf(key, sizeof key, "%s_%s", moduleName, setting);
-    return TagFieldGetNumber(TagFieldFind(m_pConfiguration, key), defaultValue);
+    return pellnet::ReadWireValue(TagFieldFind(m_pConfiguration, key), defaultValue);
 }
 
 void DebugManagerConcrete::ReadEntrySettings(ModuleEntry& entry) {
@@ -191,9 +192,9 @@ void DebugManagerConcrete::UpdateSettings(const char* moduleName, const char* te
     for (ModuleEntry& entry : m_aModules) {
         if (strcmp(entry.name, moduleName) != 0) continue;
         entry.verbosity = static_cast<uint32_t>(
-            TagFieldGetNumber(TagFieldFind(settings, "verbosity"), static_cast<int32_t>(entry.verbosity)));
+            pellnet::ReadWireValue(TagFieldFind(settings, "verbosity"), static_cast<int32_t>(entry.verbosity)));
         // Here any non-zero value switches the module on.
-        entry.enabled = TagFieldGetNumber(TagFieldFind(settings, "enabled"), entry.enabled) != 0 ? 1 : 0;
+        entry.enabled = pellnet::ReadWireValue(TagFieldFind(settings, "enabled"), entry.enabled) != 0 ? 1 : 0;
         return;
     }
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "pellnet/tagfield.h"
+#include "pellnet/wire_values.h"
 #include "quib/core/base/debug_report.h"
 #include "quib/core/base/facade_link.h"
 #include "quib/core/base/game_facade.h"
@@ -130,7 +131,7 @@ int32_t DictionaryConcrete::Replace(const char* key, Write&& write) {
 }
 
 int32_t DictionaryConcrete::GetInteger(const char* key, int32_t defaultValue) {
-    return TagFieldGetNumber(TagFieldFind(Text(), key), defaultValue);
+    return pellnet::ReadWireValue(TagFieldFind(Text(), key), defaultValue);
 }
 
 int32_t DictionaryConcrete::GetStructure(const char* key, int32_t* values, uint32_t count) {
@@ -138,7 +139,7 @@ int32_t DictionaryConcrete::GetStructure(const char* key, int32_t* values, uint3
 }
 
 float DictionaryConcrete::GetFloat(const char* key, float defaultValue) {
-    return TagFieldGetFloat(TagFieldFind(Text(), key), defaultValue);
+    return pellnet::ReadWireFloat(TagFieldFind(Text(), key), defaultValue);
 }
 
 int32_t DictionaryConcrete::GetString(const char* key, const char* defaultValue, char* buffer, int32_t size) {
@@ -169,11 +170,11 @@ int32_t DictionaryConcrete::GetBinaryOptional(const char* key, void* buffer, int
 
 uint32_t DictionaryConcrete::GetEpoch(const char* key, uint32_t defaultSeconds) {
     const char* field = TagFieldFind(Text(), key);
-    return field ? TagFieldGetEpoch(field, defaultSeconds) : defaultSeconds;
+    return field ? pellnet::ReadWireEpoch(field, defaultSeconds) : defaultSeconds;
 }
 
 uint32_t DictionaryConcrete::GetFlags(const char* key, uint32_t defaultValue) {
-    return TagFieldGetFlags(TagFieldFind(Text(), key), defaultValue);
+    return pellnet::ReadWireFlags(TagFieldFind(Text(), key), defaultValue);
 }
 
 Dictionary* DictionaryConcrete::GetDictionary(const char* key) {

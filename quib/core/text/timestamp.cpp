@@ -3,6 +3,7 @@
 
 #include "pellnet/lobbyapi.h"
 #include "pellnet/tagfield.h"
+#include "pellnet/wire_values.h"
 #include "quib/core/base/debug_report.h"
 #include "quib/core/base/ref_ptr.h"
 #include "quib/core/util/safe_string.h"
@@ -16,7 +17,7 @@ constexpr size_t kNumberTextSize = 16;
 void SetTimestampRenderer(TimestampRenderer renderer) { gRenderer = renderer; }
 
 TimestampConcrete* TimestampConcrete::Create(MemoryStrategy* strategy) {
-    return AutoRelease(new (__FILE__, __LINE__, 0, strategy) TimestampConcrete(TagFieldGetEpoch(nullptr, 0)));
+    return AutoRelease(new (__FILE__, __LINE__, 0, strategy) TimestampConcrete(pellnet::ReadWireEpoch(nullptr, 0)));
 }
 
 void TimestampConcrete::Format(char* buffer, size_t size) {

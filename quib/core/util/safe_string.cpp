@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "quib/core/base/debug_report.h"
+#include "pellnet/wire_values.h"
 
 namespace Quib {
 namespace {
@@ -238,15 +239,12 @@ int Vsnprintf(char* pDest, size_t uSize, const char* pFormat, va_list args) {
 
 int32_t ConvertAToI(const char* pSource) {
     if (!QUIB_CHECK(pSource != NULL, kNullObjectMessage)) return 0;
-    const long long value = strtoll(pSource, nullptr, 10);
-    if (value > INT32_MAX) return INT32_MAX;
-    if (value < INT32_MIN) return INT32_MIN;
-    return static_cast<int32_t>(value);
+    return pellnet::ParseWireValue(pSource, 0);
 }
 
 double ConvertAToF(const char* pSource) {
     if (!QUIB_CHECK(pSource != NULL, kNullObjectMessage)) return 0.0;
-    return strtod(pSource, nullptr);
+    return pellnet::ParseWireReal(pSource, 0.0);
 }
 
 char* ConvertIToA(int32_t value, char* pDest, int base) {

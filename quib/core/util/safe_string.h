@@ -54,7 +54,8 @@ int Vsprintf(char* pDest, const char* pFormat, va_list args) __attribute__((form
 int Snprintf(char* pDest, size_t uSize, const char* pFormat, ...) __attribute__((format(printf, 3, 4)));
 int Vsnprintf(char* pDest, size_t uSize, const char* pFormat, va_list args) __attribute__((format(printf, 3, 0)));
 
-// Leading blanks, a sign and decimal digits; values beyond 32 bits clamp.
+// Leading blanks, a sign and decimal digits, a plain value (pellnet::ParseWireValue);
+// 0 for no number; values beyond 32 bits clamp.
 int32_t ConvertAToI(const char* pSource);
 double ConvertAToF(const char* pSource);
 // Base 2 to 36; a negative value carries '-' in base 10 only (other bases

@@ -1,7 +1,8 @@
 #include "quib/extensions/career/career_row_params.h"
 
-#include <cstdlib>
 #include <cstring>
+
+#include "pellnet/wire_values.h"
 
 namespace Quib {
 
@@ -30,6 +31,6 @@ bool IsCareerAdminParams(const char* params) {
     return params != nullptr && params[0] == '~' && (params[1] == '\0' || params[1] == '|');
 }
 
-int32_t CareerParamInt(const char* text) { return text != nullptr ? int32_t(strtol(text, nullptr, 10)) : 0; }
+int32_t CareerParamInt(const char* text) { return pellnet::ParseWireValue(text, 0); }
 
 }  // namespace Quib

@@ -3,10 +3,24 @@
 #include <cstring>
 
 #include "pellnet/statbookapi.h"
+#include "pellnet/wire_counts.h"
 #include "quib/core/base/debug_report.h"
 #include "quib/extensions/career/career_row_params.h"
 
 namespace Quib {
+
+namespace {
+
+// A count named in field `field` of a row's parameters, read through the
+// table of wire counts: at most `came`, what the statbook brought for it.
+int32_t ParamCount(const char* params, int32_t field, pellnet::WireCount id, int32_t came) {
+    char value[25];
+    // A field too long for any number is no count.
+    if (CareerParamField(params, field, value, sizeof value, "") < 0) return 0;
+    return pellnet::ReadWireCountNumber(value, id, came);
+}
+
+}  // namespace
 
 void CareerSpreadsheetConcrete::LoadCompleted() {
     m_iRowCount = 0;
@@ -22,15 +36,12 @@ void CareerSpreadsheetConcrete::LoadCompleted() {
     char firstName[LOBBYSTATBOOK_NAME_LEN];
     strncpy(firstName, first, sizeof firstName - 1);
     firstName[sizeof firstName - 1] = '\0';
+    bool repeats = false;
     for (int32_t i = 1; i < n; ++i) {
         if (strcmp(m_pStatbook->GetRowName(uint32_t(i)), firstName) != 0) continue;
         m_iBlockWidth = i;
         m_iRowCount = n / i;
-        const int32_t perPage = m_pStatbook->GetAdminRowParam("LAYOUT", 4);
-        if (perPage > 0) {
-            m_iRowCount = perPage;
-            m_iRowsPerPage = perPage;
-        }
+        repeats = true;
         break;
     }
     m_iColumnCount = m_iBlockWidth;
@@ -41,10 +52,26 @@ void CareerSpreadsheetConcrete::LoadCompleted() {
             break;
         }
     }
+    if (repeats) {
+        // The server names the rows of a page and the pages; each row of a
+        // page brings one of the block's cells at least, and no page lies
+        // past the last block that came.
+        const int32_t layout = m_pStatbook->FindAdminRow("LAYOUT");
+        const int32_t perPage =
+            layout >= 0 ? ParamCount(m_pStatbook->GetRowParams(uint32_t(layout)), 4,
+                                     pellnet::WireCount::kCareerRowsPerPage, m_iColumnCount)
+                        : 0;
+        if (perPage > 0) {
+            m_iRowCount = perPage;
+            m_iRowsPerPage = perPage;
+        }
+    }
     if (m_iRowsPerPage > 0) m_iColumnCount /= m_iRowsPerPage;
     CountUserRows();
+    const int32_t lastPage = m_iBlockWidth > 0 ? (n - 1) / m_iBlockWidth : 0;
     for (int32_t i = 1; i < n; ++i) {
-        const int32_t page = m_pStatbook->GetRowParamInt(uint32_t(i), 1);
+        const int32_t page =
+            ParamCount(m_pStatbook->GetRowParams(uint32_t(i)), 1, pellnet::WireCount::kCareerPage, lastPage);
         if (page > m_iHighestPage) m_iHighestPage = page;
     }
 }

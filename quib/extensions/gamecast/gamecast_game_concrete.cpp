@@ -3,6 +3,7 @@
 
 #include "pellnet/tagfield.h"
 #include "pellnet/wire_counts.h"
+#include "pellnet/wire_values.h"
 #include "quib/core/base/debug_report.h"
 #include "quib/core/util/safe_string.h"
 
@@ -10,7 +11,7 @@ namespace Quib {
 
 GamecastGameConcrete::GamecastGameConcrete(const char* message) {
     if (!QUIB_CHECK(message != NULL, "NULL data for a gamecast")) return;
-    m_iIdent = TagFieldGetNumber(TagFieldFind(message, "IDENT"), 0);
+    m_iIdent = pellnet::ReadWireValue(TagFieldFind(message, "IDENT"), 0);
     // A message may name more players than the record holds: the rest are
     // not kept, so every name read stays inside the record.
     const uint32_t count = uint32_t(pellnet::ReadWireCount(message, pellnet::WireCount::kGamecastPlayers));

@@ -5,6 +5,7 @@
 #include "pellnet/nettick.h"
 #include "pellnet/pellnet_api.h"
 #include "pellnet/tagfield.h"
+#include "pellnet/wire_values.h"
 #include "quib/core/base/debug_report.h"
 #include "quib/core/base/facade_link.h"
 #include "quib/core/base/game_facade.h"
@@ -178,9 +179,9 @@ void GamecastManagerConcrete::LobbyMessageReceived(uint32_t type, int32_t, const
         m_bBroadcastEnabled = false;
     } else if (type == kUpdate) {
         PrintText("[Gamecast][Manager] Received $cas");
-        const int32_t ident = TagFieldGetNumber(TagFieldFind(text, "IDENT"), 0);
+        const int32_t ident = pellnet::ReadWireValue(TagFieldFind(text, "IDENT"), 0);
         PrintText("[Gamecast][Search] Gamecast update is for game: [%i]", int(ident));
-        const bool final = TagFieldGetNumber(TagFieldFind(text, "FINAL"), 0) != 0;
+        const bool final = pellnet::ReadWireValue(TagFieldFind(text, "FINAL"), 0) != 0;
         PrintText("[Gamecast][Search] Gamecast update final is: [%i]", final ? 1 : 0);
         m_pDictionary->SetBuffer(const_cast<char*>(text));
         const int32_t* values = nullptr;

@@ -2,6 +2,7 @@
 #include "quib/extensions/onlineleagues/online_leagues_manager.h"
 
 #include "pellnet/tagfield.h"
+#include "pellnet/wire_values.h"
 #include "quib/core/base/debug_report.h"
 #include "quib/core/base/facade_link.h"
 #include "quib/extensions/common/extension_network.h"
@@ -80,7 +81,7 @@ int32_t OnlineLeaguesManagerConcrete::GetMaxLeaguesPerUser() {
     if (m_pOnlineLeaguesApi == nullptr || m_pOnlineLeaguesApi->Get() == nullptr ||
         OnlineLeaguesApiGetSettings(m_pOnlineLeaguesApi->Get(), settings, sizeof settings) != 0)
         return -1;
-    return TagFieldGetNumber(TagFieldFind(settings, "MLPU"), 0);
+    return pellnet::ReadWireValue(TagFieldFind(settings, "MLPU"), 0);
 }
 
 Operation* OnlineLeaguesManagerConcrete::LoadLeague(const char* leagueId, OnlineLeaguesCallback* callback) {

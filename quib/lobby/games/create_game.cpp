@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "pellnet/tagfield.h"
+#include "pellnet/wire_values.h"
 #include "quib/core/base/debug_report.h"
 #include "quib/core/base/game_facade.h"
 #include "quib/core/base/lobby_strategy.h"
@@ -61,7 +62,7 @@ class LobbyCreateGameOperation final : public GameManagerOperation {
         const uint32_t code = uint32_t(message->iCode);
         if (code == 0) {
             const char* text = message->pData != nullptr ? message->pData : "";
-            m_iNewId = TagFieldGetNumber(TagFieldFind(text, "IDENT"), -1);
+            m_iNewId = pellnet::ReadWireValue(TagFieldFind(text, "IDENT"), -1);
             // A success that names no game is none: nothing would ever place
             // us in it.
             if (m_iNewId <= 0) {

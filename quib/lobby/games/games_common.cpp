@@ -2,6 +2,7 @@
 
 #include "pellnet/connapi.h"
 #include "pellnet/tagfield.h"
+#include "pellnet/wire_values.h"
 #include "quib/core/base/debug_report.h"
 #include "quib/core/base/facade_link.h"
 #include "quib/core/base/game_facade.h"
@@ -117,7 +118,7 @@ void GamePlacement::StopListening() {
 
 void GamePlacement::LobbyMessageReceived(uint32_t type, int32_t, const char* text) {
     if (type == kUserMessage && m_bListeningUser) {
-        const int32_t game = TagFieldGetNumber(TagFieldFind(text, "G"), -1);
+        const int32_t game = pellnet::ReadWireValue(TagFieldFind(text, "G"), -1);
         QUIB_CHECK_AS(game != -1, "false", "Game session not found in 'user' data");
         if ((m_iNewId != -1 && game == m_iNewId) || (game != 0 && game != m_iBeforeId)) {
             m_bUserInGame = true;

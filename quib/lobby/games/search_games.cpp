@@ -5,6 +5,7 @@
 
 #include "pellnet/tagfield.h"
 #include "pellnet/wire_counts.h"
+#include "pellnet/wire_values.h"
 #include "quib/core/base/debug_report.h"
 #include "quib/core/base/game_facade.h"
 #include "quib/core/base/lobby_strategy.h"
@@ -98,7 +99,7 @@ class LobbySearchGamesOperation final : public TolmoOperationAbstract, public Lo
   public:
     LobbySearchGamesOperation(const char* request, LobbySearchGameCallback* callback) : m_pCallback(this, callback) {
         QUIB_CHECK_AS(callback != nullptr, "pCallback != NULL", "Search games operation requires a callback.");
-        m_bCancelRequest = TagFieldGetNumber(TagFieldFind(request, "CANCEL"), 0) == 1;
+        m_bCancelRequest = pellnet::ReadWireValue(TagFieldFind(request, "CANCEL"), 0) == 1;
         if (HasMultiplayerPermission())
             Send(kSearch, request, LobbyMemory());
         else

@@ -13,6 +13,7 @@
 #include "quib/extensions/onlineleagues/online_leagues_summary.h"
 #include "quib/users/user_local.h"
 #include "quibinterface/trell_api_helper/data_collections.h"
+#include "pellnet/wire_values.h"
 
 using namespace Quib;
 
@@ -91,7 +92,8 @@ class COnlineLeagues::ResultComparator final : public Comparator {
         char left[64], right[64];
         FormatSummary(a, code, left, sizeof left);
         FormatSummary(b, code, right, sizeof right);
-        const int result = code == 1 ? StringNoCaseCompare(left, right) : atoi(left) - atoi(right);
+        const int32_t l = pellnet::ParseWireValue(left, 0), r = pellnet::ParseWireValue(right, 0);
+        const int result = code == 1 ? StringNoCaseCompare(left, right) : (l > r) - (l < r);
         return ascending ? result : -result;
     }
     int32_t code = 1;

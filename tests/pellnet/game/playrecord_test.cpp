@@ -40,14 +40,15 @@ TEST(PlayRecord, ReadsTheGameAndItsPlayersByField) {
     EXPECT_EQ(record.Players[1].iWord0, 42);
 }
 
-// The players' count is at most what the record holds and what came.
+// The players' count is at most what the record holds and the players that
+// came, not the record's other fields.
 TEST(PlayRecord, CountsOutsideTheTableAreLimited) {
     struct Case {
         const char* count;
         int32_t players;  // whose fields follow
         int32_t expected;
     } cases[] = {{"-5", 2, 0},          {"0", 2, 0},  {"32", 32, 32}, {"33", 33, 32},
-                 {"2147483647", 40, 32}, {"junk", 2, 0}, {"4294967297", 40, 32}, {"5", 1, 2}};
+                 {"2147483647", 40, 32}, {"junk", 2, 0}, {"4294967297", 40, 32}, {"5", 1, 1}};
     for (const Case& c : cases) {
         std::string text = std::string("IDENT=1 COUNT=") + c.count;
         for (int32_t i = 0; i < c.players; ++i) text += " PERS_" + std::to_string(i) + "=p";

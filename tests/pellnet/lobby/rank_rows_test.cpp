@@ -23,6 +23,13 @@ std::string Rows(int from, int to) {
     return text;
 }
 
+// The names of columns 0 to n - 1, as a table brings them.
+std::string Columns(int n) {
+    std::string text;
+    for (int i = 0; i < n; ++i) text += " COL" + std::to_string(i) + "=C" + std::to_string(i);
+    return text;
+}
+
 struct RowsCase {
     const char* name;
     std::string body;
@@ -41,22 +48,23 @@ TEST(LobbyRankRows, TheCountIsOfTheRowsThatCameWhateverRowsSays) {
     LobbyRankRefT* rank = LobbyRankCreate(client.Lobby(), 0);
     ASSERT_NE(rank, nullptr);
     const RowsCase cases[] = {
-        {"as many as it says", "COLS=2 ROWS=3" + Rows(0, 3), 3},
-        {"the most an int says", "COLS=2 ROWS=2147483647" + Rows(0, 3), 3},
-        {"fewer than came", "COLS=2 ROWS=2" + Rows(0, 5), 2},
-        {"a gap", "COLS=2 ROWS=9" + Rows(0, 2) + Rows(3, 6), 2},
-        {"out of order", "COLS=2 ROWS=3 ROW2=3,C ROW0=1,A ROW1=2,B", 3},
-        {"negative", "COLS=2 ROWS=-4" + Rows(0, 2), 0},
-        {"none", "COLS=2 ROWS=99", 0, 1},
-        {"no number", "COLS=2 ROWS=lots" + Rows(0, 2), 0},
-        {"keys that only look like rows", "COLS=2 ROWS=5 ROW0=1,A ROW01=2,B ROW-1=3,C ROWS1=4,D", 1},
-        {"past the cap", "COLS=2 ROWS=4200" + Rows(0, 4200), LOBBYRANK_MAX_ROWS},
-        // The columns: no more than the table holds, nor than came.
-        {"columns: the most an int holds", "COLS=2147483647 ROWS=2" + Rows(0, 2), 2, 3},
-        {"columns: past the cap", "COLS=100 ROWS=40" + Rows(0, 40), 40, LOBBYRANK_MAX_COLUMNS},
-        {"columns: past 32 bits", "COLS=4294967297 ROWS=2" + Rows(0, 2), 2, 3},
-        {"columns: negative", "COLS=-1 ROWS=2" + Rows(0, 2), 2, 0},
-        {"columns: more than came", "COLS=9 ROWS=1 ROW0=1", 1, 2},
+        {"as many as it says", "COLS=2" + Columns(2) + " ROWS=3" + Rows(0, 3), 3},
+        {"the most an int says", "COLS=2" + Columns(2) + " ROWS=2147483647" + Rows(0, 3), 3},
+        {"fewer than came", "COLS=2" + Columns(2) + " ROWS=2" + Rows(0, 5), 2},
+        {"a gap", "COLS=2" + Columns(2) + " ROWS=9" + Rows(0, 2) + Rows(3, 6), 2},
+        {"out of order", "COLS=2" + Columns(2) + " ROWS=3 ROW2=3,C ROW0=1,A ROW1=2,B", 3},
+        {"negative", "COLS=2" + Columns(2) + " ROWS=-4" + Rows(0, 2), 0},
+        {"none", "COLS=2" + Columns(2) + " ROWS=99", 0},
+        {"no number", "COLS=2" + Columns(2) + " ROWS=lots" + Rows(0, 2), 0},
+        {"keys that only look like rows", "COLS=2" + Columns(2) + " ROWS=5 ROW0=1,A ROW01=2,B ROW-1=3,C ROWS1=4,D", 1},
+        {"past the cap", "COLS=2" + Columns(2) + " ROWS=4200" + Rows(0, 4200), LOBBYRANK_MAX_ROWS},
+        // The columns: no more than the table holds, nor than came (their
+        // names), however many other fields came.
+        {"columns: the most an int holds", "COLS=2147483647 ROWS=2" + Columns(3) + Rows(0, 2), 2, 3},
+        {"columns: past the cap", "COLS=100 ROWS=40" + Columns(40) + Rows(0, 40), 40, LOBBYRANK_MAX_COLUMNS},
+        {"columns: past 32 bits", "COLS=4294967297 ROWS=2" + Columns(3) + Rows(0, 2), 2, 3},
+        {"columns: negative", "COLS=-1 ROWS=2" + Columns(3) + Rows(0, 2), 2, 0},
+        {"columns: more than came", "COLS=9 ROWS=1 ROW0=1 COL0=A COL0.TYPE=~num COL1.DESC=B", 1, 2},
     };
     for (const RowsCase& c : cases) {
         SCOPED_TRACE(c.name);

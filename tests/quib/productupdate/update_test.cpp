@@ -109,6 +109,14 @@ class ProductUpdateTest : public LoginTest {
         recorder.lastAlert = nullptr;
         return aborted;
     }
+    // The next start runs on the update and passes its trial: the update's
+    // record and the copies it kept to undo it go.
+    static void StartPassesTheTrial() {
+        EXPECT_TRUE(FinishInterruptedUpdate());
+        EXPECT_TRUE(UpdateOnTrial());
+        EXPECT_TRUE(ConfirmMainMovieLoaded());
+        EXPECT_FALSE(UpdateOnTrial());
+    }
     bool NoTemporaryFilesLeft() {
         for (const auto& entry : stdfs::directory_iterator(root / "patch"))
             if (entry.path().filename().string().rfind("_PATCH_", 0) == 0) return false;
@@ -152,8 +160,54 @@ TEST_F(ProductUpdateTest, DownloadsPatchesAndDeploysEveryFile) {
     EXPECT_EQ(ReadFile("patch/data/game.dat"), source + " v2");
     EXPECT_EQ(ReadFile("patch/docs/readme.txt"), "read me");
     EXPECT_EQ(ReadFile("patch/game.dat"), source);
+    // Kept on trial until a start runs on it.
+    EXPECT_FALSE(NoTemporaryFilesLeft());
+    StartPassesTheTrial();
     EXPECT_TRUE(NoTemporaryFilesLeft());
+    EXPECT_EQ(ReadFile("patch/data/game.dat"), source + " v2");
 }
+
+// An update is kept only once a start runs on it: a start whose movies do
+// not all load undoes it at once, and one cut off before it passed leaves it
+// for the next start to undo.
+class ProductUpdateTrialTest : public ProductUpdateTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(ProductUpdateTrialTest, AnUpdateIsKeptOnlyOnceAStartRunsOnIt) {
+    const bool cutOff = GetParam();
+    {
+        WriteFile("patch/docs/readme.txt", "old");
+        http.Serve("/readme.txt", "new");
+        ServeDescription("URL1=" + http.Url("/readme.txt") + " FMT1=0 TGT1=docs/readme.txt");
+        LoginAndAccept();
+        ASSERT_EQ(AwaitEnd(), "installed");
+        EXPECT_EQ(ReadFile("patch/docs/readme.txt"), "new");
+        EXPECT_FALSE(UpdateOnTrial());
+        // The start on the update.
+        EXPECT_TRUE(FinishInterruptedUpdate());
+        EXPECT_TRUE(UpdateOnTrial());
+        EXPECT_EQ(ReadFile("patch/docs/readme.txt"), "new");
+        if (cutOff) {
+            // The next start finds it tried and never passed.
+            EXPECT_TRUE(FinishInterruptedUpdate());
+        } else {
+            EXPECT_TRUE(UndoUpdateOnTrial());
+        }
+        EXPECT_FALSE(UpdateOnTrial());
+        EXPECT_FALSE(ConfirmMainMovieLoaded());
+        EXPECT_EQ(ReadFile("patch/docs/readme.txt"), "old");
+        EXPECT_EQ(ReadFile("patch/version"), "");
+        EXPECT_TRUE(NoTemporaryFilesLeft());
+        // Nothing is left to undo or keep.
+        EXPECT_TRUE(FinishInterruptedUpdate());
+        EXPECT_FALSE(UpdateOnTrial());
+        EXPECT_EQ(ReadFile("patch/docs/readme.txt"), "old");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, ProductUpdateTrialTest, testing::Bool(),
+                         [](const testing::TestParamInfo<bool>& info) {
+                             return std::string(info.param ? "TheTrialStartCutOff" : "AMovieOfTheTrialStartNotLoaded");
+                         });
 
 TEST_F(ProductUpdateTest, ASourceThatDoesNotMatchFailsTheUpdateAndTheLogin) {
     WriteFile("patch/game.dat", "not the expected data");
@@ -280,6 +334,7 @@ TEST_F(ProductUpdateTest, FilesOfOneNameAnEmptyFileAndAnUnsizedOneInstallTogethe
     EXPECT_EQ(ReadFile("patch/empty.txt"), "");
     EXPECT_EQ(ReadFile("patch/unsized.txt"), "sent until the connection ends");
     EXPECT_EQ(ReadFile("patch/version"), "1.1");
+    StartPassesTheTrial();
     EXPECT_TRUE(NoTemporaryFilesLeft());
 }
 
@@ -325,6 +380,7 @@ TEST_P(ProductUpdateDeployTest, TheNewFileReplacesTheInstalledOneOrNothingChange
     char version[64];
     EXPECT_EQ(ReadInstalledVersion(version, sizeof version), c.succeeds);
     EXPECT_STREQ(version, c.succeeds ? "1.1" : "");
+    if (c.succeeds) StartPassesTheTrial();
     std::vector<std::string> beside;
     for (const auto& entry : stdfs::directory_iterator(root / "patch/docs"))
         beside.push_back(entry.path().filename().string());
@@ -368,7 +424,7 @@ TEST_F(ProductUpdateTest, ADeploymentCutOffAtAnyStepLeavesTheOldOrTheNewProductA
     };
     // Deploys the files, the process ending at file step `crashStep` (0:
     // never), then starts again; the number of steps it took.
-    auto deploy = [&](uint32_t crashStep) {
+    auto deploy = [&](uint32_t crashStep, bool passTrial = true) {
         stdfs::remove_all(root / "patch");
         stdfs::create_directories(root / "patch");
         for (const File& f : files) {
@@ -399,7 +455,16 @@ TEST_F(ProductUpdateTest, ADeploymentCutOffAtAnyStepLeavesTheOldOrTheNewProductA
             }
         }
         EXPECT_TRUE(FinishInterruptedUpdate());
+        // The start that runs on it passes (a new product on trial).
+        if (passTrial) ConfirmMainMovieLoaded();
         return steps;
+    };
+    auto whole = [&] {
+        for (const auto& entry : stdfs::recursive_directory_iterator(root / "patch")) {
+            const std::string file = entry.path().filename().string();
+            EXPECT_EQ(file.find(".replaced"), std::string::npos) << file;
+            EXPECT_NE(file.rfind("_PATCH_", 0), 0u) << file;
+        }
     };
     const uint32_t steps = deploy(0);
     EXPECT_EQ(installed(), product(true));
@@ -412,14 +477,40 @@ TEST_F(ProductUpdateTest, ADeploymentCutOffAtAnyStepLeavesTheOldOrTheNewProductA
         EXPECT_TRUE(now == product(false) || now == product(true)) << now;
         old += now == product(false);
         updated += now == product(true);
-        for (const auto& entry : stdfs::recursive_directory_iterator(root / "patch")) {
-            const std::string file = entry.path().filename().string();
-            EXPECT_EQ(file.find(".replaced"), std::string::npos) << file;
-            EXPECT_NE(file.rfind("_PATCH_", 0), 0u) << file;
-        }
+        whole();
     }
     // Cut off before its last record the deployment is undone, after it finished.
     EXPECT_GT(old, 0);
+    EXPECT_GT(updated, 0);
+
+    // The start on the update passes its trial, the process ending at each
+    // file step of that: the next start finds the old product or the new
+    // one, whole (once it has let go of the old copies, never the old).
+    old = updated = 0;
+    uint32_t confirmSteps = 0;
+    for (uint32_t crashStep = 0; crashStep == 0 || crashStep <= confirmSteps; ++crashStep) {
+        SCOPED_TRACE("the trial's end cut off at step " + std::to_string(crashStep));
+        deploy(0, false);
+        EXPECT_TRUE(UpdateOnTrial());
+        {
+            platform::NativeFileCrash crash(root.c_str(), crashStep);
+            ConfirmMainMovieLoaded();
+            if (crashStep == 0) confirmSteps = crash.Steps();
+            EXPECT_EQ(crash.Crashed(), crashStep != 0);
+            if (crashStep != 0) {
+                EXPECT_TRUE(crash.Restore());
+            }
+        }
+        // The next start, which passes.
+        EXPECT_TRUE(FinishInterruptedUpdate());
+        ConfirmMainMovieLoaded();
+        const std::string now = installed();
+        EXPECT_TRUE(now == product(false) || now == product(true)) << now;
+        old += now == product(false);
+        updated += now == product(true);
+        whole();
+    }
+    EXPECT_GT(confirmSteps, 2u);
     EXPECT_GT(updated, 0);
 }
 

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "pellnet/tagfield.h"
+#include "pellnet/wire_values.h"
 #include "quib/content/image/image_concrete.h"
 #include "quib/content/resource/resource_manager.h"
 #include "quib/core/facade/facade.h"
@@ -13,7 +14,7 @@ void GetControlProperty(const char* properties, const char* key, char* buffer, u
 }
 
 int32_t GetControlNumber(const char* properties, const char* key, int32_t fallback) {
-    return TagFieldGetNumber(TagFieldFind(properties, key), fallback);
+    return pellnet::ReadWireValue(TagFieldFind(properties, key), fallback);
 }
 
 void ResourceImage::Drop() {

@@ -100,6 +100,34 @@ TEST_F(CareerTablesTest, APagedTableAddressesItsPages) {
     EXPECT_EQ(sheet->GetCurrentPage(), 1);
 }
 
+// A server that names more rows per page and more pages than came: the
+// table holds what came, and turning pages walks only the pages that came.
+TEST_F(CareerTablesTest, ALyingLayoutShowsTheRowsThatCame) {
+    {
+        std::vector<StatbookRow> rows;
+        for (int block = 0; block < 2; ++block) {
+            rows.push_back({"S0", "", block == 0 ? "0|0" : "0|2147483647"});
+            rows.push_back({"S1", "", "0|4294967297"});
+        }
+        rows.push_back({"LAYOUT", "", "~|4|0|0|20000000"});
+        Serve(rows);
+        RefPtr<CareerSpreadsheetConcrete> sheet = LoadSheet();
+        EXPECT_EQ(sheet->GetBlockWidth(), 2);
+        EXPECT_EQ(sheet->GetRowCount(), 2);
+        EXPECT_EQ(sheet->GetColumnCount(), 1);
+        EXPECT_EQ(sheet->GetHighestPage(), 1);
+        EXPECT_STREQ(sheet->GetCell(1, 0), "c1");
+        for (int turn = 0; turn < 3; ++turn) {
+            sheet->NextPage();
+            EXPECT_GE(sheet->GetCurrentPage(), 0);
+            EXPECT_LE(sheet->GetCurrentPage(), 1);
+        }
+        EXPECT_STREQ(sheet->GetCell(0, 0), "c2");
+        sheet->PreviousPage();
+        EXPECT_EQ(sheet->GetCurrentPage(), 0);
+    }
+}
+
 TEST_F(CareerTablesTest, AnExtendedItemEndsTheColumns) {
     Serve({{"A", "", "0"}, {"B", "", "3"}, {"X", "", "!12|0|1|2|3|4|5|6|7"}, {"A", "", "0"}, {"B", "", "3"},
            {"X", "", "!12"}});

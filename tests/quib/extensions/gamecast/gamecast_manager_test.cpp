@@ -286,7 +286,7 @@ TEST(GamecastGameRecord, PlayersAreReadWithinTheRecord) {
                                "Gamecast player name buffer too small"},
                           // More than the record holds, and more than follow.
                           Case{"IDENT=7 COUNT=40" + Players(40), 32, "P31", nullptr},
-                          Case{"IDENT=7 COUNT=2147483647 OPPO0=Ann", 2, "", nullptr}}) {
+                          Case{"IDENT=7 COUNT=2147483647 OPPO0=Ann", 1, "Ann", nullptr}}) {
         debug.Clear();
         RefPtr<GamecastGameConcrete> record = new (__FILE__, __LINE__, 0, &game.defaultHeap) GamecastGameConcrete(c.message.c_str());
         EXPECT_EQ(record->GetIdent(), 7);

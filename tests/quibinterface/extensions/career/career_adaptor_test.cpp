@@ -194,6 +194,27 @@ TEST_F(CareerAdaptorTest, ASpreadsheetLoadsAndReadsBack) {
     EXPECT_EQ(Reported("Attempting to get a row of data with invalid start/endColumn values"), 1);
 }
 
+// A lying server's LAYOUT (rows per page and pages past what came) gives
+// the script the rows that came, at once.
+TEST_F(CareerAdaptorTest, ALyingLayoutGivesTheScriptTheRowsThatCame) {
+    Serve("table", {{"RANK", "Rank", "0|0|5"},
+                    {"WHO", "Player", "0|2147483647|12"},
+                    {"RANK", "", "0|-1"},
+                    {"WHO", "", "0|2147483647"},
+                    {"LAYOUT", "", "~|8|0|1|20000000"}});
+    Cells("table", "Alice", {"1", "Alice", "2", "Bob"});
+    Career("InitializeAdaptor");
+    Career("LoadSpreadsheet", {"\"table\""});
+    EXPECT_EQ(AwaitEvents(), Event("EVENT_CAREER_SPREADSHEET_DOWNLOAD_SUCCESS"));
+    Career("GetRowCount");
+    EXPECT_EQ(Root("r"), "i:2");
+    Career("GetCell", {"0", "0"});
+    EXPECT_EQ(Root("r"), "s:1");
+    // The host answers its next call.
+    Career("GetViews");
+    EXPECT_EQ(ElementMember("r", 0, "name"), "s:table");
+}
+
 TEST_F(CareerAdaptorTest, AStatbookLoadsItsStatsAndAdministrativeParameters) {
     Career("InitializeAdaptor", {"\"Alice\""});
     Career("LoadStatbook", {"\"career\""});
