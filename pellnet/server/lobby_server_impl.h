@@ -983,6 +983,14 @@ struct LobbyServer::Impl {
                 if (s.loggedIn && (to.empty() || to == s.persona)) Push(s, type, text.c_str());
             return Answer{Code("ctrl"), 0, ""};
         }
+        if (TagFieldFind(body, "GAMECOUNT") != nullptr) {
+            // Every game's texts, from the next on, name this COUNT.
+            games.countLie = Field(body, "GAMECOUNT", 15);
+            for (Game& g : games.games) g.countLie = games.countLie;
+            Log("pelld: the games' texts name the COUNT %s\n",
+                games.countLie.empty() ? "of their players" : games.countLie.c_str());
+            return Answer{Code("ctrl"), 0, ""};
+        }
         if (TagFieldFind(body, "CUTLINK") != nullptr) {
             rebroadcaster.cut = Field(body, "CUTLINK", 15);
             Log("pelld: the rebroadcaster cuts the game link of %s\n",

@@ -39,6 +39,9 @@ enum GameSessionLeaveReason : int32_t {
     LEAVE_LOBBY_DELETED = 1,
     LEAVE_KICKED = 2,
     LEAVE_REPLACED = 3,
+    // The lobby's record of the game disagreed with itself: it was refused
+    // and the game left.
+    LEAVE_RECORD_REFUSED = 4,
 };
 
 class GameSessionManager : public Module {
@@ -72,6 +75,10 @@ class GameSessionManagerConcrete : public GameSessionManager,
     GameSessionSummaryConcrete* UpdateGameFromMessage(const LobbyMsgT* message);
     void JoinGameSession(GameSessionConcrete* session);
     void LeaveGameSession(int32_t reason);
+    // Whether the last record of game `id` the game manager handed over was
+    // refused (the game was left for it): what waits to be placed in that
+    // game ends.
+    bool WasRecordRefused(int32_t id) const { return id > 0 && id == m_iRefusedGame; }
     void ReplaceCurrentFromMessage(const LobbyMsgT* message);
     uint32_t GetGameCount() const { return m_pGames != nullptr ? m_pGames->GetNumberOfElements() : 0; }
 
@@ -90,6 +97,8 @@ class GameSessionManagerConcrete : public GameSessionManager,
     static void OnGameManagerEvent(GameManagerRefT* gameManager, const GameManagerEventT* event, void* manager);
 
   private:
+    // Leaves game `id` on the server, whose record was refused.
+    void RefuseGame(int32_t id);
     void DropCurrent();
 
     MemoryStrategy* m_pMemory;
@@ -99,6 +108,7 @@ class GameSessionManagerConcrete : public GameSessionManager,
     bool m_bFullReported = false;  // the games past the bound were reported
     RefPtr<GameSessionConcrete> m_pCurrent;
     bool m_bStartPending = false;
+    int32_t m_iRefusedGame = 0;  // the game whose record was refused last
     bool m_bRegistered[3] = {};
 };
 

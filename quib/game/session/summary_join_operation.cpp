@@ -92,6 +92,13 @@ bool SummaryJoinOperation::OperationProcess(Operation* operation) {
         if (m_pCallback != nullptr) m_pCallback->GameSessionJoinFailed(m_iFailCode);
         return false;
     }
+    GameSessionManagerConcrete* games = GetGameSessionManagerConcrete();
+    if (GetState() == STATE_WAITING && !m_bGuestMode && games != nullptr && games->WasRecordRefused(m_iJoinedGame)) {
+        // The manager refused the game's record and left the game.
+        Finish();
+        if (m_pCallback != nullptr) m_pCallback->GameSessionJoinFailed(JOIN_BAD_RECORD);
+        return false;
+    }
     if (GetState() == STATE_WAITING && m_bUserConfirmed && m_bGameConfirmed) {
         ConnApiRefT* connApi = GetGameConnApi();
         const bool linksSettled = connApi == nullptr || ConnApiStatus(connApi, MakeFourCharId('i', 'd', 'l', 'e'), nullptr, 0) != 0;
