@@ -286,6 +286,7 @@ Answer Host(LobbyServer::Impl& server, Session& s, uint32_t command, const char*
     game.when = int32_t(EpochSeconds());
     if (Number(body, "GSRV", 0) != 0) game.serverPort = server.rebroadcaster.port;
     game.countLie = state.countLie;
+    state.countLie.clear();
     state.games.push_back(game);
     Game& stored = state.games.back();
     AddPlayer(server, s, stored, body, guests, userParams);

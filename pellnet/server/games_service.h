@@ -88,7 +88,7 @@ struct GamesState {
     std::vector<GameInvite> invites;
     int32_t nextIdent = 1;
     std::vector<OpenSearch> searches;
-    std::string countLie;  // what each game made from now on names as COUNT (Game::countLie)
+    std::string countLie;  // what the next game made names as COUNT (Game::countLie)
 };
 
 bool ServeGames(LobbyServer::Impl& server, Session& session, uint32_t command, const char* body, Answer* answer);

@@ -984,11 +984,12 @@ struct LobbyServer::Impl {
             return Answer{Code("ctrl"), 0, ""};
         }
         if (TagFieldFind(body, "GAMECOUNT") != nullptr) {
-            // Every game's texts, from the next on, name this COUNT.
-            games.countLie = Field(body, "GAMECOUNT", 15);
-            for (Game& g : games.games) g.countLie = games.countLie;
-            Log("pelld: the games' texts name the COUNT %s\n",
-                games.countLie.empty() ? "of their players" : games.countLie.c_str());
+            // The texts of every game there is, and with NEXT=1 of the next
+            // game made, name this COUNT from now on.
+            const std::string lie = Field(body, "GAMECOUNT", 15);
+            for (Game& g : games.games) g.countLie = lie;
+            games.countLie = TagFieldGetNumber(TagFieldFind(body, "NEXT"), 0) != 0 ? lie : std::string();
+            Log("pelld: the games' texts name the COUNT %s\n", lie.empty() ? "of their players" : lie.c_str());
             return Answer{Code("ctrl"), 0, ""};
         }
         if (TagFieldFind(body, "CUTLINK") != nullptr) {

@@ -1211,7 +1211,12 @@ Code SetUp() {
                    If(EventIs("EVENT_GAME_EXIT"), AlertText("ONLINE_GAME_ENDED", "toLobby")) +
                    If(EventIs("EVENT_GAME_SESSION_ALERT"),
                       Local("alert", A("QUIB_GameSetupAdaptor", "GetAlert")) +
-                          Alert(L(Member(Var("alert"), "header")), L(Member(Var("alert"), "body")), "toLobby")));
+                          // The set-up's alerts (the opponent left, the player was
+                          // removed, the game's record refused) name their texts
+                          // alertHeader and alertBody; most have no header.
+                          Local("head", Member(Var("alert"), "alertHeader")) +
+                          If(Eq(Var("head"), Lit("")), Set("head", LText("QUIB_WARNING")), Set("head", L(Var("head")))) +
+                          Alert(Var("head"), L(Member(Var("alert"), "alertBody")), "toLobby")));
 }
 
 constexpr int kBoardRows = 6;  // the board's rows b0..b5

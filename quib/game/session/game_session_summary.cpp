@@ -18,7 +18,6 @@
 #include "quib/core/gameparams/stats_strategy.h"
 #include "quib/game/session/game_links.h"
 #include "quib/game/session/game_session_manager.h"
-#include "quib/game/session/play_record_check.h"
 #include "quib/game/session/summary_join_operation.h"
 #include "quib/users/user_local.h"
 
@@ -77,8 +76,6 @@ bool GameSessionSummaryConcrete::UpdateFromText(const char* lobbyText) {
 }
 
 bool GameSessionSummaryConcrete::UpdateFromRecord(const LobbyApiPlayT& record, bool restoreHost) {
-    // A record that disagrees with itself leaves the summary as it was.
-    if (!PlayRecordAgrees(record, "GameSessionSummary")) return false;
     SummaryInfo info = m_Info;
     info.iIdent = record.iIdent;
     if (Facade::IsSameUser(record.strHost, record.strOwner) && record.iCount == 1 && restoreHost) {

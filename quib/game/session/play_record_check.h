@@ -1,6 +1,7 @@
-// Whether a game record the lobby sent agrees with itself: every reader of
-// a game record (the lobby's list, the current game, the match) takes it
-// only through this check.
+// Whether a game record the lobby sent agrees with itself: every reader that
+// takes a record as the game the player is in (the current game session,
+// the match's persistent session) takes it only through this check. (The
+// lobby's list reads only counts off a record, each bounded by its reader.)
 #pragma once
 
 #include "pellnet/lobbyapi.h"

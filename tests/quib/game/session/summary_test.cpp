@@ -36,15 +36,15 @@ class GameSummaryTest : public ::testing::Test {
 };
 
 TEST_F(GameSummaryTest, AHostOverrideHoldsUntilATextWithoutItAndAOnePlayerRecordRestoresTheSavedHost) {
-    RefPtr<GameSessionSummaryConcrete> summary = Summary("IDENT=4 NAME=g HOST=Ann OWNER=Ann COUNT=2 PERS_0=Ann PERS_1=Bob MAXSIZE=4");
+    RefPtr<GameSessionSummaryConcrete> summary = Summary("IDENT=4 NAME=g HOST=Ann OWNER=Ann COUNT=2 MAXSIZE=4");
     EXPECT_STREQ(summary->GetHostName(), "Ann");
     EXPECT_TRUE(summary->UpdateFromText("IDENT=4 GPSHOST=Srv"));
     EXPECT_STREQ(summary->GetHostName(), "Srv");
     // A record does not undo the override.
-    EXPECT_FALSE(summary->UpdateFromRecord(Record("IDENT=4 HOST=Bob OWNER=Ann COUNT=2 PERS_0=Ann PERS_1=Bob MAXSIZE=4"), false));
+    EXPECT_FALSE(summary->UpdateFromRecord(Record("IDENT=4 HOST=Bob OWNER=Ann COUNT=2 MAXSIZE=4"), false));
     EXPECT_STREQ(summary->GetHostName(), "Srv");
     // One player whose two personas match: the name before the override.
-    EXPECT_TRUE(summary->UpdateFromRecord(Record("IDENT=4 HOST=Ann OWNER=ann COUNT=1 PERS_0=Ann MAXSIZE=4"), true));
+    EXPECT_TRUE(summary->UpdateFromRecord(Record("IDENT=4 HOST=Ann OWNER=ann COUNT=1 MAXSIZE=4"), true));
     EXPECT_STREQ(summary->GetHostName(), "Ann");
     EXPECT_TRUE(summary->UpdateFromText("IDENT=4"));  // the override ends
     EXPECT_FALSE(summary->UpdateFromText("IDENT=4"));
@@ -52,7 +52,7 @@ TEST_F(GameSummaryTest, AHostOverrideHoldsUntilATextWithoutItAndAOnePlayerRecord
 
 TEST_F(GameSummaryTest, DefaultsLimitsAndFlags) {
     RefPtr<GameSessionSummaryConcrete> summary =
-        Summary("IDENT=9 HOST=Ann COUNT=3 PERS_0=Ann PERS_1=Bob PERS_2=Cy MAXSIZE=2 MINSIZE=1 SYSFLAGS=0x00091008 PARAMS=\"GS=1,2,3\"");
+        Summary("IDENT=9 HOST=Ann COUNT=3 MAXSIZE=2 MINSIZE=1 SYSFLAGS=0x00091008 PARAMS=\"GS=1,2,3\"");
     EXPECT_EQ(summary->GetMaxDnf(), 100);
     EXPECT_EQ(summary->GetNumGuests(), 0u);
     EXPECT_EQ(summary->GetRegionValue(), -1);
@@ -65,7 +65,7 @@ TEST_F(GameSummaryTest, DefaultsLimitsAndFlags) {
     EXPECT_EQ(summary->GetGameStateValues()[2], 3);
     EXPECT_EQ(summary->GetGameStateValues()[15], 0);
     // An unchanged record changes nothing; a deleted mark is cleared by updates.
-    EXPECT_FALSE(summary->UpdateFromRecord(Record("IDENT=9 HOST=Ann COUNT=3 PERS_0=Ann PERS_1=Bob PERS_2=Cy MAXSIZE=2 MINSIZE=1 SYSFLAGS=0x00091008 "
+    EXPECT_FALSE(summary->UpdateFromRecord(Record("IDENT=9 HOST=Ann COUNT=3 MAXSIZE=2 MINSIZE=1 SYSFLAGS=0x00091008 "
                                                   "PARAMS=\"GS=1,2,3\""),
                                            false));
     summary->MarkDeleted();
