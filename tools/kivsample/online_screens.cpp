@@ -88,7 +88,13 @@ const std::vector<OnlinePanel> kPanels = {
      kSampleOnlineColour,
      {{"headField", "head", {kPopUpTextX, kSamplePopUp.y0 + 16, kPopUpTextWidth, 40, 28}, false}},
      {{"popupAction", kPopUpTextX, kSamplePopUp.y0 + 56, kPopUpRows}},
-     {{"popupClose", kSamplePopUp.x1 - 24 - kSampleOnlineButtonWidth, kPopUpButtonY, "CANCEL", {kSampleKeyLeft}}}},
+     // A user may have more actions than rows: the list scrolls by the
+     // arrows and by these buttons (up and down the list), so that a click
+     // reaches each action as a key does.
+     {{"popupUp", kSamplePopUp.x1 - 24 - kSampleOnlineButtonWidth, kSamplePopUp.y0 + 56, "ONLINE_LIST_UP", {kSampleKeyUp}},
+      {"popupDown", kSamplePopUp.x1 - 24 - kSampleOnlineButtonWidth, kSamplePopUp.y0 + 128, "ONLINE_LIST_DOWN",
+       {kSampleKeyDown}},
+      {"popupClose", kSamplePopUp.x1 - 24 - kSampleOnlineButtonWidth, kPopUpButtonY, "CANCEL", {kSampleKeyLeft}}}},
     {"invite",
      kSampleOnlineColour,
      {{"headField", "head", {kPopUpTextX, kSamplePopUp.y0 + 16, kPopUpTextWidth, 40, 28}, false},
@@ -340,8 +346,6 @@ Code PopUps() {
                             SetRoot("popupSelected", Num(0)) + SetRoot("popupFirst", Num(0)) +
                             Drop(A("QUIB_ActionPopupAdaptor", "InitializeAdaptor", {Var("user"), Num(0)})) +
                             SetMember(R("popup"), "head", Var("user")) + Drop(CallRoot("popupRead")) +
-                            SetMember(R("popupKeys"), KeyMember(kSampleKeyUp), Lit("popupUp")) +
-                            SetMember(R("popupKeys"), KeyMember(kSampleKeyDown), Lit("popupDown")) +
                             SetMember(R("popupKeys"), KeyMember(kSampleKeySelect), Lit("popupRun")) +
                             Drop(CallRoot("modalShow", {Lit("popup")}))) +
            // The pop-up's own button cancels; kicking and muting have no call

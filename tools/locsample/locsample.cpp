@@ -80,6 +80,8 @@ const Entry kEntries[] = {
     {"ONLINE_ACCEPT", "Accept"},
     {"ONLINE_DECLINE", "Decline"},
     {"ONLINE_NO_ACTIONS", "Nothing to do with this player now."},
+    {"ONLINE_LIST_UP", "Previous"},
+    {"ONLINE_LIST_DOWN", "More"},
     {"ONLINE_WORKING", "Working..."},
     {"ONLINE_DONE", "Done."},
     {"ONLINE_ACTION_FAILED", "That could not be done: the player has left, or the action is no longer offered."},
