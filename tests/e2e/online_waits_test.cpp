@@ -48,6 +48,12 @@ TEST_F(OnlineWaits, JoinGameFromAUsersPopUpJoinsTheirGame) {
     }
 }
 
+// The alert a screen shows: its body, then its OK by click.
+std::string AlertSays(const std::string& body) {
+    return "wait 3000 _level0.Read modal = alert\nexpect _level0.Read alert.body = \"" + body + "\"\n" +
+           Click("alertOk") + "wait 300 _level0.Read modal = \"\"\n";
+}
+
 // The automation's name of a key the screens map.
 std::string KeyName(int code) {
     switch (code) {
@@ -232,10 +238,23 @@ TEST_F(OnlineWaits, EveryActionOfTheLobbyAndAUsersPopUpByKeyAndByClickEndsAndThe
     ExpectPassed(*walker);
 }
 
-// The alert a screen shows: its body, then its OK by click.
-std::string AlertSays(const std::string& body) {
-    return "wait 3000 _level0.Read modal = alert\nexpect _level0.Read alert.body = \"" + body + "\"\n" +
-           Click("alertOk") + "wait 300 _level0.Read modal = \"\"\n";
+// The game's host quits while its joiner waits on the set-up: the lobby
+// hands the game to the joiner, whose screen says so; his LEAVE then takes
+// him back to the lobby.
+TEST_F(OnlineWaits, AJoinerWhoseHostQuitHearsItOnTheSetUp) {
+    std::unique_ptr<Child> alice = Player("alice", SignsIn(false) + Click("create") + Shows("setup", 1500) +
+                                                       "print game created\n"
+                                                       "wait 6000 _level0.Rows p ~ Bob\n"
+                                                       "quit\n");
+    ASSERT_TRUE(AwaitOutput(*alice, "game created", 120)) << Steps(*alice);
+    std::unique_ptr<Child> bob =
+        Player("bob", SignsIn(true) + "wait 3000 _level0.Rows g ~ \"> Alice  WAITING  3 POINTS TO WIN\"\n" +
+                          "key Return\n" + Shows("setup", 1500) + "wait 3000 _level0.Rows p ~ \"Alice  (HOST)\"\n" +
+                          AlertSays("Alice LEFT THE GAME: YOU HOST IT NOW.") +
+                          "wait 600 _level0.Rows p = \"Bob  (HOST)\"\n" + Click("leave") + Shows("lobby", 1500) +
+                          "quit\n");
+    ExpectPassed(*alice);
+    ExpectPassed(*bob);
 }
 
 const char kBadRecord[] = "THE LOBBY'S RECORD OF THE GAME DISAGREES WITH ITSELF: THE GAME WAS LEFT.";
