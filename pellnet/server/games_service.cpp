@@ -81,7 +81,7 @@ std::string GameText(const Game& g, bool start = false) {
     t.Str("SESS", "pelld-" + std::to_string(g.ident)).Str("PARAMS", g.params);
     TagFieldSetFlags(t.buf, sizeof(t.buf), "SYSFLAGS", g.sysflags);
     t.Num("MINSIZE", g.minSize).Num("MAXSIZE", g.maxSize).Num("WHEN", g.when).Str("AUTH", MatchAuthText(g.match));
-    if (g.countLie.empty())
+    if (g.countLie.empty() || (g.countLieAtStart && !start))
         t.Num("COUNT", int32_t(g.players.size()));
     else if (g.countLie[0] == '+')
         t.Num("COUNT", int32_t(g.players.size()) + int32_t(std::strtol(g.countLie.c_str() + 1, nullptr, 10)));
@@ -286,6 +286,7 @@ Answer Host(LobbyServer::Impl& server, Session& s, uint32_t command, const char*
     game.when = int32_t(EpochSeconds());
     if (Number(body, "GSRV", 0) != 0) game.serverPort = server.rebroadcaster.port;
     game.countLie = state.countLie;
+    game.countLieAtStart = state.countLieAtStart;
     state.countLie.clear();
     state.games.push_back(game);
     Game& stored = state.games.back();

@@ -65,6 +65,7 @@ struct Game {
     // requests, GAMECOUNT): "+N" names N more, any other text stands as it
     // is; empty, the players'.
     std::string countLie;
+    bool countLieAtStart = false;  // only the update that starts its match names it
 };
 
 // An invitation the host of a game sent that the invited persona has not
@@ -89,6 +90,7 @@ struct GamesState {
     int32_t nextIdent = 1;
     std::vector<OpenSearch> searches;
     std::string countLie;  // what the next game made names as COUNT (Game::countLie)
+    bool countLieAtStart = false;
 };
 
 bool ServeGames(LobbyServer::Impl& server, Session& session, uint32_t command, const char* body, Answer* answer);

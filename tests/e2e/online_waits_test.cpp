@@ -269,10 +269,10 @@ class LyingGameCount : public OnlineWaits, public ::testing::WithParamInterface<
         m_ServerOptions = {"--control"};
         OnlineWaits::SetUp();
     }
-    void Lie(const std::string& count, bool nextGame) {
+    void Lie(const std::string& count, const std::string& which) {
         pellnet::testing::TestClient carol;
         ASSERT_TRUE(carol.ConnectAndLogin(uint16_t(m_Port), "carol", "carols-pw"));
-        ASSERT_EQ(carol.Request("ctrl", "GAMECOUNT=" + count + (nextGame ? " NEXT=1" : "")), 0);
+        ASSERT_EQ(carol.Request("ctrl", "GAMECOUNT=" + count + which), 0);
     }
 };
 
@@ -280,12 +280,12 @@ class LyingGameCount : public OnlineWaits, public ::testing::WithParamInterface<
 // JOIN GAME into it under the lie says so to the joiner, and the host
 // hears why he left; the joiner's CREATE GAME then makes his own.
 TEST_P(LyingGameCount, CreateAndJoinEndInWordsAndTheNextActionWorks) {
-    ASSERT_NO_FATAL_FAILURE(Lie(GetParam(), true));
+    ASSERT_NO_FATAL_FAILURE(Lie(GetParam(), " NEXT=1"));
     std::unique_ptr<Child> alice =
         Player("alice", SignsIn(false) + Click("create") + AlertSays(kBadRecord) + Click("create") + Shows("setup", 1500) +
                             "print game created\n" + AlertSays(kLeftForABadRecord) + Shows("lobby", 600) + "quit\n");
     ASSERT_TRUE(AwaitOutput(*alice, "game created", 120)) << Steps(*alice);
-    ASSERT_NO_FATAL_FAILURE(Lie(GetParam(), false));
+    ASSERT_NO_FATAL_FAILURE(Lie(GetParam(), ""));
     std::unique_ptr<Child> bob =
         Player("bob", SignsIn(true) + "wait 3000 _level0.Rows u = \"Alice  (IN A GAME),Bob\"\n" +
                           ClickRow(kSampleLobbyFrame, "u", 0) + "wait 300 _level0.Read modal = popup\n"
@@ -294,6 +294,24 @@ TEST_P(LyingGameCount, CreateAndJoinEndInWordsAndTheNextActionWorks) {
                           Shows("setup", 1500) + "quit\n");
     ExpectPassed(*bob);
     ExpectPassed(*alice);
+}
+
+// The update that starts the match lies: both players leave the game and
+// hear why, back in the lobby, where CREATE GAME makes the next.
+TEST_P(LyingGameCount, TheMatchsStartEndsInWordsOnBothSidesAndTheNextActionWorks) {
+    ASSERT_NO_FATAL_FAILURE(Lie(GetParam(), " NEXT=1 START=1"));
+    std::unique_ptr<Child> alice =
+        Player("alice", SignsIn(false) + Click("create") + Shows("setup", 1500) + "print game created\n" +
+                            "wait 6000 _level0.Rows p ~ \"Bob  READY\"\n" + Click("start") +
+                            AlertSays(kLeftForABadRecord) + Shows("lobby", 600) + Click("create") +
+                            Shows("setup", 1500) + "quit\n");
+    ASSERT_TRUE(AwaitOutput(*alice, "game created", 120)) << Steps(*alice);
+    std::unique_ptr<Child> bob =
+        Player("bob", SignsIn(true) + "wait 3000 _level0.Rows g ~ \"> Alice  WAITING  3 POINTS TO WIN\"\n" +
+                          "key Return\n" + Shows("setup", 1500) + "key Right\n" + AlertSays(kLeftForABadRecord) +
+                          Shows("lobby", 600) + "quit\n");
+    ExpectPassed(*alice);
+    ExpectPassed(*bob);
 }
 
 INSTANTIATE_TEST_SUITE_P(Counts, LyingGameCount, ::testing::Values("2147483647", "4294967297", "+1000", "+1"),
