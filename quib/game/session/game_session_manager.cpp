@@ -135,6 +135,9 @@ GameSessionSummaryConcrete* GameSessionManagerConcrete::UpdateGame(const char* t
     if (!fromLobby) {
         if (m_pCurrent != nullptr) {
             m_pCurrent->UpdateGuests(source, summary);
+        } else if (WasRecordRefused(summary->GetId())) {
+            // We are leaving that game: what the lobby still says of it until
+            // our leave is done is no game to be in.
         } else {
             RefPtr<GameSessionConcrete> session =
                 AutoRelease(new (__FILE__, __LINE__, 0, m_pMemory) GameSessionConcrete(source, summary));
@@ -208,6 +211,8 @@ void GameSessionManagerConcrete::OnGameManagerEvent(GameManagerRefT* gameManager
     if (self == nullptr || event == nullptr) return;
     if (event->iKind == GAMEMANAGER_EVENT_LEAVE) {
         self->LeaveGameSession(LEAVE_GAME_MANAGER);
+        // Out of the game whose record was refused: it may be joined afresh.
+        self->m_iRefusedGame = 0;
     } else if (event->iKind == GAMEMANAGER_EVENT_UPDATE) {
         RefPtr<GameSessionSummaryConcrete> summary = self->UpdateGame(event->pText, false);
         LobbyApiPlayT record{};

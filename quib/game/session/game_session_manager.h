@@ -76,8 +76,8 @@ class GameSessionManagerConcrete : public GameSessionManager,
     void JoinGameSession(GameSessionConcrete* session);
     void LeaveGameSession(int32_t reason);
     // Whether the last record of game `id` the game manager handed over was
-    // refused (the game was left for it): what waits to be placed in that
-    // game ends.
+    // refused (the game is being left for it, until the game manager says we
+    // are out): what waits to be placed in that game ends.
     bool WasRecordRefused(int32_t id) const { return id > 0 && id == m_iRefusedGame; }
     void ReplaceCurrentFromMessage(const LobbyMsgT* message);
     uint32_t GetGameCount() const { return m_pGames != nullptr ? m_pGames->GetNumberOfElements() : 0; }
