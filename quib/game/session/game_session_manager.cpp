@@ -211,8 +211,6 @@ void GameSessionManagerConcrete::OnGameManagerEvent(GameManagerRefT* gameManager
     if (self == nullptr || event == nullptr) return;
     if (event->iKind == GAMEMANAGER_EVENT_LEAVE) {
         self->LeaveGameSession(LEAVE_GAME_MANAGER);
-        // Out of the game whose record was refused: it may be joined afresh.
-        self->m_iRefusedGame = 0;
     } else if (event->iKind == GAMEMANAGER_EVENT_UPDATE) {
         RefPtr<GameSessionSummaryConcrete> summary = self->UpdateGame(event->pText, false);
         LobbyApiPlayT record{};

@@ -76,9 +76,13 @@ class GameSessionManagerConcrete : public GameSessionManager,
     void JoinGameSession(GameSessionConcrete* session);
     void LeaveGameSession(int32_t reason);
     // Whether the last record of game `id` the game manager handed over was
-    // refused (the game is being left for it, until the game manager says we
-    // are out): what waits to be placed in that game ends.
+    // refused (the game was left for it): what waits to be placed in that
+    // game ends. A request that places us in the game anew (a join, a
+    // hosting's reply) forgets it first.
     bool WasRecordRefused(int32_t id) const { return id > 0 && id == m_iRefusedGame; }
+    void ForgetRecordRefusal(int32_t id) {
+        if (id == m_iRefusedGame) m_iRefusedGame = 0;
+    }
     void ReplaceCurrentFromMessage(const LobbyMsgT* message);
     uint32_t GetGameCount() const { return m_pGames != nullptr ? m_pGames->GetNumberOfElements() : 0; }
 

@@ -54,6 +54,7 @@ SummaryJoinOperation::SummaryJoinOperation(const char* request, GameSessionJoinC
         return;
     }
     m_iJoinedGame = TagFieldGetNumber(TagFieldFind(request, "IDENT"), -1);
+    if (GameSessionManagerConcrete* games = GetGameSessionManagerConcrete()) games->ForgetRecordRefusal(m_iJoinedGame);
     GameManagerRefT* manager = GameManagerHandle();
     SetCallbackId(manager != nullptr ? GameManagerJoinCb(manager, request, &OnGameManagerMessage, this) : -1);
 }

@@ -73,6 +73,7 @@ class LobbyCreateGameOperation final : public GameManagerOperation {
                 LogTelemetryEvent(kCreateGame, PELL_FOURCC('C', 'E', 'R', 'R'), "No game");
                 return false;
             }
+            if (GameSessionManagerConcrete* games = GetGameSessionManagerConcrete()) games->ForgetRecordRefusal(m_iNewId);
             m_Placement.Begin(m_iNewId, m_iBeforeId);
             LogTelemetryEvent(kCreateGame, PELL_FOURCC('C', 'G', 'O', 'K'), "Success");
             return true;

@@ -10,6 +10,7 @@
 #include "quib/core/base/garbage_collector.h"
 #include "quib/core/dictionary/dictionary_concrete.h"
 #include "quib/game/session/game_session.h"
+#include "quib/game/session/play_record_check.h"
 #include "tests/quib/core/support/test_game_facade.h"
 
 namespace {
@@ -108,6 +109,38 @@ TEST_F(GameSummaryTest, GameStateValuesRoundTripThroughTheServersList) {
     EXPECT_EQ(dictionary.GetInteger("GS7", -1), 0);  // absent keys come back as 0
     EXPECT_EQ(dictionary.GetInteger("OTHER", -1), 1);
     EXPECT_STREQ(GameSessionConcrete::GetGameSessionGameModeField(), "GS15");
+}
+
+// A record agrees with itself when each player its count names is listed.
+TEST_F(GameSummaryTest, ARecordAgreesWithItselfOnlyWhenItListsEachPlayerItCounts) {
+    struct Case {
+        const char* text;
+        bool agrees;
+    } const cases[] = {
+        {"IDENT=3 COUNT=2 PERS_0=Ann PERS_1=Bob", true},
+        {"IDENT=3 COUNT=0", true},
+        {"IDENT=3", true},
+        {"IDENT=3 COUNT=3 PERS_0=Ann PERS_1=Bob", false},           // one more
+        {"IDENT=3 COUNT=1002 PERS_0=Ann PERS_1=Bob", false},        // a thousand more
+        {"IDENT=3 COUNT=2147483647 PERS_0=Ann PERS_1=Bob", false},  // 2^31-1
+        {"IDENT=3 COUNT=4294967297 PERS_0=Ann PERS_1=Bob", false},  // 2^32+1
+        {"IDENT=3 COUNT=2 PERS_0=Ann PERS_2=Bob", false},           // a gap
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(PlayRecordAgrees(Record(c.text), "test"), c.agrees);
+    }
+    // The current session keeps the record it had: a lying one changes nothing.
+    RefPtr<GameSessionConcrete> session = new (__FILE__, __LINE__, 0, &facade.defaultHeap)
+        GameSessionConcrete("IDENT=3 NAME=g HOST=Ann COUNT=2 PERS_0=Ann PERS_1=Bob", nullptr);
+    EXPECT_FALSE(session->IsRecordRefused());
+    EXPECT_FALSE(session->UpdatePlayRecord(Record("IDENT=3 NAME=g HOST=Ann COUNT=3 PERS_0=Ann PERS_1=Bob")));
+    EXPECT_TRUE(session->IsRecordRefused());
+    EXPECT_EQ(session->GetNumPlayers(), 2u);
+    EXPECT_EQ(session->GetUserList()->GetNumberOfElements(), 2u);
+    EXPECT_TRUE(session->UpdatePlayRecord(Record("IDENT=3 NAME=g HOST=Ann COUNT=1 PERS_0=Ann")));
+    EXPECT_FALSE(session->IsRecordRefused());
+    EXPECT_EQ(session->GetUserList()->GetNumberOfElements(), 1u);
 }
 
 TEST_F(GameSummaryTest, TheCreateGameRequest) {
