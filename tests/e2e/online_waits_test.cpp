@@ -244,14 +244,16 @@ TEST_F(OnlineWaits, EveryActionOfTheLobbyAndAUsersPopUpByKeyAndByClickEndsAndThe
 TEST_F(OnlineWaits, AJoinerWhoseHostQuitHearsItOnTheSetUp) {
     std::unique_ptr<Child> alice = Player("alice", SignsIn(false) + Click("create") + Shows("setup", 1500) +
                                                        "print game created\n"
-                                                       "wait 6000 _level0.Rows p ~ Bob\n"
+                                                       "wait 6000 _level0.Rows p ~ \"Bob  READY\"\n"
                                                        "quit\n");
     ASSERT_TRUE(AwaitOutput(*alice, "game created", 120)) << Steps(*alice);
+    // Bob gets ready once his set-up shows her its host: she quits then.
     std::unique_ptr<Child> bob =
         Player("bob", SignsIn(true) + "wait 3000 _level0.Rows g ~ \"> Alice  WAITING  3 POINTS TO WIN\"\n" +
                           "key Return\n" + Shows("setup", 1500) + "wait 3000 _level0.Rows p ~ \"Alice  (HOST)\"\n" +
+                          "key Right\n" +
                           AlertSays("Alice LEFT THE GAME: YOU HOST IT NOW.") +
-                          "wait 600 _level0.Rows p = \"Bob  (HOST)\"\n" + Click("leave") + Shows("lobby", 1500) +
+                          "wait 600 _level0.Rows p = \"Bob  (HOST)  READY\"\n" + Click("leave") + Shows("lobby", 1500) +
                           "quit\n");
     ExpectPassed(*alice);
     ExpectPassed(*bob);

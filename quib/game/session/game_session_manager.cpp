@@ -201,6 +201,7 @@ void GameSessionManagerConcrete::LeaveGameSession(int32_t reason) {
 void GameSessionManagerConcrete::RefuseGame(int32_t id) {
     // The server holds us in a game we cannot read: we leave it there too.
     m_iRefusedGame = id;
+    ++m_uRefusals;
     Facade* facade = Facade::GetInstance();
     if (facade != nullptr) LeaveTheGameManagersGame(facade->GetGameManagerApi());
 }

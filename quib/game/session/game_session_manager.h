@@ -75,11 +75,16 @@ class GameSessionManagerConcrete : public GameSessionManager,
     GameSessionSummaryConcrete* UpdateGameFromMessage(const LobbyMsgT* message);
     void JoinGameSession(GameSessionConcrete* session);
     void LeaveGameSession(int32_t reason);
-    // Whether the last record of game `id` the game manager handed over was
-    // refused (the game was left for it): what waits to be placed in that
-    // game ends. A request that places us in the game anew (a join, a
-    // hosting's reply) forgets it first.
+    // The records refused so far, and whether the last one refused was of
+    // game `id` (the game was left for it): a request that waits to be
+    // placed in a game notes the count when it starts and ends when a record
+    // of its game was refused since.
+    uint32_t GetRecordRefusals() const { return m_uRefusals; }
     bool WasRecordRefused(int32_t id) const { return id > 0 && id == m_iRefusedGame; }
+    bool WasRecordRefusedSince(uint32_t refusals, int32_t id) const {
+        return refusals != m_uRefusals && WasRecordRefused(id);
+    }
+    // A join of game `id` begins: its next record is read afresh.
     void ForgetRecordRefusal(int32_t id) {
         if (id == m_iRefusedGame) m_iRefusedGame = 0;
     }
@@ -113,6 +118,7 @@ class GameSessionManagerConcrete : public GameSessionManager,
     RefPtr<GameSessionConcrete> m_pCurrent;
     bool m_bStartPending = false;
     int32_t m_iRefusedGame = 0;  // the game whose record was refused last
+    uint32_t m_uRefusals = 0;
     bool m_bRegistered[3] = {};
 };
 

@@ -49,6 +49,7 @@ class LobbyCreateGameOperation final : public GameManagerOperation {
             return;
         }
         m_iBeforeId = SelfGameId();
+        if (GameSessionManagerConcrete* games = GetGameSessionManagerConcrete()) m_uRefusals = games->GetRecordRefusals();
         GameManagerRefT* manager = GameManager();
         SetCallbackId(manager != nullptr ? GameManagerHostCb(manager, request, &OnGameManagerMessage, this) : -1);
     }
@@ -73,7 +74,6 @@ class LobbyCreateGameOperation final : public GameManagerOperation {
                 LogTelemetryEvent(kCreateGame, PELL_FOURCC('C', 'E', 'R', 'R'), "No game");
                 return false;
             }
-            if (GameSessionManagerConcrete* games = GetGameSessionManagerConcrete()) games->ForgetRecordRefusal(m_iNewId);
             m_Placement.Begin(m_iNewId, m_iBeforeId);
             LogTelemetryEvent(kCreateGame, PELL_FOURCC('C', 'G', 'O', 'K'), "Success");
             return true;
@@ -97,7 +97,7 @@ class LobbyCreateGameOperation final : public GameManagerOperation {
     bool OperationProcess(Operation* operation) override {
         if (GetState() == STATE_WAITING) {
             GameSessionManagerConcrete* games = GetGameSessionManagerConcrete();
-            if (games != nullptr && games->WasRecordRefused(m_iNewId)) {
+            if (games != nullptr && games->WasRecordRefusedSince(m_uRefusals, m_iNewId)) {
                 m_Placement.StopListening();
                 MarkDone();
                 Failure(CREATE_GAME_BAD_RECORD);
@@ -142,6 +142,7 @@ class LobbyCreateGameOperation final : public GameManagerOperation {
     OperationTargetLink<LobbyCreateGameCallback> m_pCallback{this, nullptr};
     int32_t m_iNewId = -1;
     int32_t m_iBeforeId = 0;
+    uint32_t m_uRefusals = 0;  // the session manager's refused records when the request began
     bool m_bNoPermission = false;
     GamePlacement m_Placement;
 };
