@@ -3,7 +3,12 @@
 // record updates with users and guests, and the create-game request.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
 #include <string>
 
 #include "pellnet/tagfield.h"
@@ -141,6 +146,36 @@ TEST_F(GameSummaryTest, ARecordAgreesWithItselfOnlyWhenItListsEachPlayerItCounts
     EXPECT_TRUE(session->UpdatePlayRecord(Record("IDENT=3 NAME=g HOST=Ann COUNT=1 PERS_0=Ann")));
     EXPECT_FALSE(session->IsRecordRefused());
     EXPECT_EQ(session->GetUserList()->GetNumberOfElements(), 1u);
+}
+
+// Every place that reads a game record off the wire (or the game manager's
+// copy of one) checks it, unless it takes from it nothing a lying count can
+// bend: the lobby's list (its counts each bounded by their reader), the
+// offline report (the start time and the authentication text) and the leave
+// request (the game's name).
+TEST(PlayRecordReaders, EachReaderOfAGameRecordChecksIt) {
+    const char* top = std::getenv("ZQ_SOURCE_DIR");
+    if (top == nullptr || *top == '\0') GTEST_SKIP() << "ZQ_SOURCE_DIR names no source tree";
+    const std::set<std::string> takesNoCount = {"quib/game/session/game_session_summary.cpp", "quib/lobby/offline_report.cpp",
+                                                "quib/game/operation/game_manager_operation.cpp",
+                                                // Hands each record to the session, which checks it.
+                                                "quib/game/session/game_session_manager.cpp"};
+    size_t readers = 0;
+    for (const char* folder : {"quib", "quibinterface"}) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(std::filesystem::path(top) / folder)) {
+            if (!entry.is_regular_file() || entry.path().extension() != ".cpp") continue;
+            std::ifstream in(entry.path());
+            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (text.find("LobbyApiExtractPlayRecord(") == std::string::npos &&
+                text.find("'g', 'n', 'f', 'o'") == std::string::npos)
+                continue;
+            ++readers;
+            const std::string relative = std::filesystem::relative(entry.path(), top).generic_string();
+            const bool checked = takesNoCount.count(relative) != 0 || text.find("PlayRecordAgrees(") != std::string::npos;
+            EXPECT_TRUE(checked) << relative << " reads a game record unchecked";
+        }
+    }
+    EXPECT_GE(readers, 6u) << "the readers were not found under " << top;
 }
 
 TEST_F(GameSummaryTest, TheCreateGameRequest) {
