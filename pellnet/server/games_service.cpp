@@ -4,6 +4,7 @@
 // 'gcre', the one-user game of an offline match report, which
 // is played at once: the requester hears its 'play' right after the answer.
 // Every text a client sends is read into bounded fields.
+#include <cstdlib>
 #include <ctime>
 
 #include "pellnet/server/admission.h"
@@ -84,7 +85,13 @@ std::string GameText(const Game& g, bool start = false) {
     t.Str("SESS", "pelld-" + std::to_string(g.ident)).Str("PARAMS", g.params);
     TagFieldSetFlags(t.buf, sizeof(t.buf), "SYSFLAGS", g.sysflags);
     t.Num("MINSIZE", g.minSize).Num("MAXSIZE", g.maxSize).Num("WHEN", g.when).Str("AUTH", MatchAuthText(g.match));
-    t.Num("COUNT", int32_t(g.players.size())).Num("PRIV", g.privSlots);
+    if (g.countLie.empty() || (g.countLieAtStart && !start))
+        t.Num("COUNT", int32_t(g.players.size()));
+    else if (g.countLie[0] == '+')
+        t.Num("COUNT", int32_t(g.players.size()) + int32_t(std::strtol(g.countLie.c_str() + 1, nullptr, 10)));
+    else
+        TagFieldSetRaw(t.buf, sizeof(t.buf), "COUNT", g.countLie.c_str());
+    t.Num("PRIV", g.privSlots);
     if (g.custflags != 0) t.Num("CUSTFLAGS", int32_t(g.custflags));
     if (start) t.Str("TAG", "play");
     if (g.serverPort != 0) t.Num("GSRV", 1).Num("GSRVPORT", g.serverPort).Num("GPSREGION", 0);
@@ -311,6 +318,9 @@ Answer Host(LobbyServer::Impl& server, Session& s, uint32_t command, const char*
     game.custflags = uint32_t(Number(body, "CUSTFLAGS", 0));
     game.when = int32_t(EpochSeconds());
     if (Number(body, "GSRV", 0) != 0) game.serverPort = server.rebroadcaster.port;
+    game.countLie = state.countLie;
+    game.countLieAtStart = state.countLieAtStart;
+    state.countLie.clear();
     state.games.push_back(game);
     Game& stored = state.games.back();
     AddPlayer(server, s, stored, body, guests, userParams);

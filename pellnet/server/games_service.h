@@ -62,6 +62,11 @@ struct Game {
     std::vector<GamePlayer> players;
     std::vector<GameGuest> guests;
     std::vector<int32_t> turnedOut;  // accounts its host kicked: they do not come back
+    // The COUNT its texts name in place of its players' (tests' control
+    // requests, GAMECOUNT): "+N" names N more, any other text stands as it
+    // is; empty, the players'.
+    std::string countLie;
+    bool countLieAtStart = false;  // only the update that starts its match names it
 };
 
 // An invitation the host of a game sent that the invited persona has not
@@ -86,6 +91,8 @@ struct GamesState {
     std::vector<GameInvite> invites;
     int32_t nextIdent = 1;
     std::vector<OpenSearch> searches;
+    std::string countLie;  // what the next game made names as COUNT (Game::countLie)
+    bool countLieAtStart = false;
 };
 
 bool ServeGames(LobbyServer::Impl& server, Session& session, uint32_t command, const char* body, Answer* answer);

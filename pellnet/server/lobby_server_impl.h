@@ -1128,6 +1128,21 @@ struct LobbyServer::Impl {
                 if (s.loggedIn && (to.empty() || SameLobbyName(to, s.persona))) Push(s, type, text.c_str());
             return Answer{Code("ctrl"), 0, ""};
         }
+        if (TagFieldFind(body, "GAMECOUNT") != nullptr) {
+            // The texts of every game there is, and with NEXT=1 of the next
+            // game made, name this COUNT from now on (with START=1 only the
+            // update that starts a match).
+            const std::string lie = Field(body, "GAMECOUNT", 15);
+            const bool atStart = TagFieldGetNumber(TagFieldFind(body, "START"), 0) != 0;
+            for (Game& g : games.games) {
+                g.countLie = lie;
+                g.countLieAtStart = atStart;
+            }
+            games.countLie = TagFieldGetNumber(TagFieldFind(body, "NEXT"), 0) != 0 ? lie : std::string();
+            games.countLieAtStart = atStart;
+            Log("pelld: the games' texts name the COUNT %s\n", lie.empty() ? "of their players" : lie.c_str());
+            return Answer{Code("ctrl"), 0, ""};
+        }
         if (TagFieldFind(body, "CUTLINK") != nullptr) {
             rebroadcaster.cut = Field(body, "CUTLINK", 15);
             Log("pelld: the rebroadcaster cuts the game link of %s\n",

@@ -308,19 +308,7 @@ void CMatchup::OptiMatch(int32_t start, int32_t count) {
 void CMatchup::LobbySearchGameResult(List<GameSessionSummary>* games) {
     m_pMatchupOperation = nullptr;
     if (games == nullptr || games->GetNumberOfElements() == 0) {
-        m_pGetGameSessionOperation = nullptr;
         SendEvent("EVENT_SEARCHGAME_NO_GAME_FOUND");
-        return;
-    }
-    if (m_pGetGameSessionOperation != nullptr) {
-        // A named user's game: join it at once.
-        m_pGetGameSessionOperation = nullptr;
-        JoinGameParams join;
-        join.bPrivate = false;
-        join.strPassword = "";
-        join.pUserParameters = nullptr;
-        join.bCheckParameters = true;
-        m_pMatchupOperation = games->GetElementAt(0)->Join(join, this);
         return;
     }
     m_SearchResults.Set(games);
@@ -328,9 +316,24 @@ void CMatchup::LobbySearchGameResult(List<GameSessionSummary>* games) {
     SendEvent("EVENT_SEARCHGAME_SUCCESS");
 }
 
+void CMatchup::UserGameFound(List<GameSessionSummary>* games) {
+    m_pGetGameSessionOperation = nullptr;
+    // The user's game is gone (or the lobby could not say): the join ends.
+    if (games == nullptr || games->GetNumberOfElements() == 0) {
+        SendEvent("EVENT_JOIN_GAME_FAILURE");
+        return;
+    }
+    JoinGameParams join;
+    join.bPrivate = false;
+    join.strPassword = "";
+    join.pUserParameters = nullptr;
+    join.bCheckParameters = true;
+    m_pMatchupOperation = games->GetElementAt(0)->Join(join, this);
+    if (m_pMatchupOperation == nullptr) SendEvent("EVENT_JOIN_GAME_FAILURE");
+}
+
 void CMatchup::LobbySearchGameFailure(int32_t code) {
     m_pMatchupOperation = nullptr;
-    m_pGetGameSessionOperation = nullptr;
     m_bCustomMatchPending = false;
     if (code == kSearchNoPermission)
         SendEvent("EVENT_SEARCHGAME_NO_PERMISSIONS");
@@ -476,6 +479,10 @@ void CMatchup::LobbyCreateGameFailure(int32_t code) {
         SendEvent("EVENT_CREATEGAME_FAILURE_NO_PERMISSIONS");
     else if (code == kCreateNotFound)
         SendEvent("EVENT_CREATEGAME_FAILURE_NOT_FOUND");
+    else if (code == CREATE_GAME_TIMED_OUT)
+        SendEvent("EVENT_CREATEGAME_FAILURE_TIMEOUT");
+    else if (code == CREATE_GAME_BAD_RECORD)
+        SendEvent("EVENT_CREATEGAME_FAILURE_BAD_RECORD");
     else
         SendEvent("EVENT_CREATEGAME_FAILURE");
 }
@@ -589,6 +596,10 @@ void CMatchup::GameSessionJoinFailed(int32_t code) {
         SendEvent("EVENT_JOIN_GAME_FAILURE_NO_PERMISSIONS");
     } else if (code == kJoinNotQualified) {
         SendEvent("EVENT_JOIN_GAME_FAILURE_NOT_QUALIFY");
+    } else if (code == JOIN_TIMED_OUT) {
+        SendEvent("EVENT_JOIN_GAME_FAILURE_TIMEOUT");
+    } else if (code == JOIN_BAD_RECORD) {
+        SendEvent("EVENT_JOIN_GAME_FAILURE_BAD_RECORD");
     } else {
         SendEvent("EVENT_JOIN_GAME_FAILURE");
     }
@@ -598,12 +609,18 @@ void CMatchup::JoinUsersSession(const char* name) {
     QUIB_CHECK_AS(m_pGetGameSessionOperation == NULL, "m_pGetGameSessionOperation == NULL",
                   "Trying to start joining a users session when another operation is pending");
     Facade* facade = Sdk();
-    if (facade == nullptr || name == nullptr || !facade->IsUserManagerAvailable()) return;
-    UserManager* users = GetUserManager();
+    UserManager* users = facade != nullptr && name != nullptr && facade->IsUserManagerAvailable() ? GetUserManager()
+                                                                                               : nullptr;
     User* user = users != nullptr ? users->GetUser(name) : nullptr;
-    if (user == nullptr) return;
+    // A join that cannot start ends at once, in words: a user unknown or in
+    // no game has no game to join.
+    if (user == nullptr || user->GetGame() <= 0) {
+        SendEvent("EVENT_JOIN_GAME_FAILURE");
+        return;
+    }
     m_iPendingAction = PENDING_JOIN;
-    m_pGetGameSessionOperation = LobbyGames::JoinGameById(user->GetGame(), this);
+    m_pGetGameSessionOperation = LobbyGames::JoinGameById(user->GetGame(), &m_UserGameLookup);
+    if (m_pGetGameSessionOperation == nullptr) SendEvent("EVENT_JOIN_GAME_FAILURE");
 }
 
 void CMatchup::CancelMatchupOperation() {

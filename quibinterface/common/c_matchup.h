@@ -145,6 +145,22 @@ class CMatchup final : public IMatchup,
     const char* GetPassword() const { return m_strPassword; }
 
   private:
+    // The look-up of a named user's game (JoinUsersSession) answers here, not
+    // where the lobby's searches answer: a search running beside it is never
+    // taken for it, nor it for a search.
+    class UserGameLookup final : public Quib::LobbySearchGameCallback {
+      public:
+        explicit UserGameLookup(CMatchup* owner) : m_pOwner(owner) {}
+        void LobbySearchGameResult(Quib::List<Quib::GameSessionSummary>* games) override {
+            m_pOwner->UserGameFound(games);
+        }
+        void LobbySearchGameFailure(int32_t) override { m_pOwner->UserGameFound(nullptr); }
+
+      private:
+        CMatchup* m_pOwner;
+    };
+    // Joins the first game the look-up found; none ends the join in words.
+    void UserGameFound(Quib::List<Quib::GameSessionSummary>* games);
     void CancelHeldOperations();
     void StartCreate(bool withGuestNames);
     void StartJoin(bool withGuestNames);
@@ -162,6 +178,7 @@ class CMatchup final : public IMatchup,
     Quib::RefPtr<Quib::DictionaryConcrete> m_pSearchValues;
     Quib::RefPtr<Quib::Operation> m_pMatchupOperation;
     Quib::RefPtr<Quib::Operation> m_pGetGameSessionOperation;
+    UserGameLookup m_UserGameLookup{this};
     // The leave and kick requests report to this service, so it keeps them to
     // cancel when it goes.
     Quib::RefPtr<Quib::Operation> m_pLeaveOperation;

@@ -85,9 +85,9 @@ TEST_F(OnlineKeys, TheLobbysUsersTheBoardAndAUsersActionsTakeKeysAndShowWhatThey
                    "expect _level0.Read alert.body = \"ADDED TO YOUR FRIENDS.\"\n" + kAlertOkByKey +
                    RunsAction(5, "ADD FRIEND", "Alice") +
                    "expect _level0.Read alert.body = \"ALREADY ONE OF YOUR FRIENDS.\"\n" + kAlertOkByKey +
-                   // Tab past the last user chooses none: Return then joins
-                   // the chosen game, of which there is none.
-                   "key Tab\nwait 60 _level0.Rows u = \"Alice,> Bob\"\n"
+                   // Tab past the last other user (the player himself is no
+                   // one to choose) chooses none: Return then joins the
+                   // chosen game, of which there is none.
                    "key Tab\nwait 60 _level0.Rows u = Alice,Bob\n"
                    "key Return\nwait 60 _level0.Read message = \"CHOOSE AN OPEN GAME FIRST.\"\n"
                    "key B\n" +

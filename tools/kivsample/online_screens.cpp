@@ -88,7 +88,13 @@ const std::vector<OnlinePanel> kPanels = {
      kSampleOnlineColour,
      {{"headField", "head", {kPopUpTextX, kSamplePopUp.y0 + 16, kPopUpTextWidth, 40, 28}, false}},
      {{"popupAction", kPopUpTextX, kSamplePopUp.y0 + 56, kPopUpRows}},
-     {{"popupClose", kSamplePopUp.x1 - 24 - kSampleOnlineButtonWidth, kPopUpButtonY, "CANCEL", {kSampleKeyLeft}}}},
+     // A user may have more actions than rows: the list scrolls by the
+     // arrows and by these buttons (up and down the list), so that a click
+     // reaches each action as a key does.
+     {{"popupUp", kSamplePopUp.x1 - 24 - kSampleOnlineButtonWidth, kSamplePopUp.y0 + 56, "ONLINE_LIST_UP", {kSampleKeyUp}},
+      {"popupDown", kSamplePopUp.x1 - 24 - kSampleOnlineButtonWidth, kSamplePopUp.y0 + 128, "ONLINE_LIST_DOWN",
+       {kSampleKeyDown}},
+      {"popupClose", kSamplePopUp.x1 - 24 - kSampleOnlineButtonWidth, kPopUpButtonY, "CANCEL", {kSampleKeyLeft}}}},
     {"invite",
      kSampleOnlineColour,
      {{"headField", "head", {kPopUpTextX, kSamplePopUp.y0 + 16, kPopUpTextWidth, 40, 28}, false},
@@ -137,6 +143,19 @@ Code Named(const std::string& key) {
     return Lit(key);
 }
 Code Status(const std::string& key) { return SetRoot("message", LText(key)); }
+// How long the screens wait on the lobby before they say it did not answer
+// (40 s at 60 frames a second): past the library's own deadlines (20 s), so
+// that its words come first where it has any.
+constexpr int kWaitFrames = 2400;
+// A status line that waits for an answer: the answer (or anything that
+// changes the status line) ends the wait; without one, after kWaitFrames,
+// the _root function `cancel` (when named) calls the wait off and an alert
+// says that the lobby did not answer; its OK calls `then` (when named).
+Code Waits(const std::string& key, const std::string& cancel = "", const std::string& then = "") {
+    return Status(key) + SetRoot("waitText", R("message")) + SetRoot("waitFrames", Num(kWaitFrames)) +
+           SetRoot("waitCancel", cancel.empty() ? Undef() : R(cancel)) +
+           SetRoot("waitThen", then.empty() ? Undef() : R(then));
+}
 Code Go(int frame) { return CallRoot("go", {Num(frame)}); }
 Code Length(const Code& value) { return Member(value, "length"); }
 Code At(const Code& array, const Code& index) { return Index(array, index); }
@@ -327,8 +346,6 @@ Code PopUps() {
                             SetRoot("popupSelected", Num(0)) + SetRoot("popupFirst", Num(0)) +
                             Drop(A("QUIB_ActionPopupAdaptor", "InitializeAdaptor", {Var("user"), Num(0)})) +
                             SetMember(R("popup"), "head", Var("user")) + Drop(CallRoot("popupRead")) +
-                            SetMember(R("popupKeys"), KeyMember(kSampleKeyUp), Lit("popupUp")) +
-                            SetMember(R("popupKeys"), KeyMember(kSampleKeyDown), Lit("popupDown")) +
                             SetMember(R("popupKeys"), KeyMember(kSampleKeySelect), Lit("popupRun")) +
                             Drop(CallRoot("modalShow", {Lit("popup")}))) +
            // The pop-up's own button cancels; kicking and muting have no call
@@ -337,6 +354,14 @@ Code PopUps() {
            SetRoot("popupLeftOut", New("Object")) +
            SetMember(R("popupLeftOut"), "QUIB_CANCEL", True()) + SetMember(R("popupLeftOut"), "QUIB_AP_KICK", True()) +
            SetMember(R("popupLeftOut"), "QUIB_MUTE", True()) + SetMember(R("popupLeftOut"), "QUIB_UNMUTE", True()) +
+           // Comparing the player's statistics with his own compares nothing;
+           // on the set-up the player is in a game already: he joins another
+           // from the lobby.
+           RootFunction("popupLeavesOut", {"id"},
+                        If(And(Eq(Var("id"), Lit("QUIB_COMPARE_STATS")),
+                               Eq(R("popupUser"), A("QUIB_GeneralAdaptor", "GetLocalUserName"))),
+                           Return(True())) +
+                            Return(And(Eq(Var("id"), Lit("QUIB_JOIN_SESSION")), Eq(R("screen"), Lit("setup"))))) +
            RootFunction(
                "popupRead", {},
                Local("all", A("QUIB_ActionPopupAdaptor", "GetActions")) + SetRoot("popupActions", New("Array")) +
@@ -344,8 +369,9 @@ Code PopUps() {
                    If(Not(IsUndefined(Var("all"))),
                       For("i", Length(Var("all")),
                           Local("action", At(Var("all"), Var("i"))) +
-                              If(And(Member(Var("action"), "enabled"),
-                                     IsUndefined(Index(R("popupLeftOut"), Member(Var("action"), "ID")))),
+                              If(And(And(Member(Var("action"), "enabled"),
+                                         IsUndefined(Index(R("popupLeftOut"), Member(Var("action"), "ID")))),
+                                     Not(CallRoot("popupLeavesOut", {Member(Var("action"), "ID")}))),
                                  Push(R("popupActions"), Var("action")) +
                                      Push(R("popupLines"), L(Member(Var("action"), "label")))))) +
                    If(Eq(Length(R("popupLines")), Num(0)), Push(R("popupLines"), LText("ONLINE_NO_ACTIONS"))) +
@@ -386,11 +412,19 @@ Code PopUps() {
                             Local("action", At(R("popupActions"), Var("i"))) + Local("id", Member(Var("action"), "ID")) +
                             SetRoot("popupDone", Var("id")) + SetRoot("popupLabel", L(Member(Var("action"), "label"))) +
                             Drop(CallRoot("modalHide")) +
+                            // The SDK's action only says that the user's game can
+                            // be joined; the match-up adaptor joins it.
+                            If(Eq(Var("id"), Lit("QUIB_JOIN_SESSION")),
+                               Drop(A("QUIB_ActionPopupAdaptor", "TerminateAdaptor")) +
+                                   If(R("busy"), ReturnNothing()) + SetRoot("busy", True()) +
+                                   Waits("ONLINE_JOINING", "cancelMatchup") +
+                                   Drop(A("QUIB_MatchupAdaptor", "JoinUsersSession", {R("popupUser")})) +
+                                   ReturnNothing()) +
                             If(Or(Eq(Var("id"), Lit("QUIB_INVITE")), Eq(Var("id"), Lit("QUIB_OL_INVITEGAME"))),
                                Drop(A("QUIB_ActionPopupAdaptor", "TerminateAdaptor")) +
                                    If(Not(A("QUIB_GameSetupAdaptor", "IsInGameSession")),
                                       Alert(R("popupUser"), LText("ONLINE_INVITE_NO_GAME")),
-                                      Status("ONLINE_INVITING") + SetRoot("invitee", R("popupUser")) +
+                                      Waits("ONLINE_INVITING") + SetRoot("invitee", R("popupUser")) +
                                           Drop(A("QUIB_UserAdaptor", "SendGameInvite", {R("popupUser"), Lit("")}))) +
                                    ReturnNothing()) +
                             If(Or(Or(Eq(Var("id"), Lit("QUIB_VIEW_CAREER")), Eq(Var("id"), Lit("QUIB_OL_VIEWSTATS"))),
@@ -399,15 +433,16 @@ Code PopUps() {
                                    Drop(CallRoot("statsShow", {R("popupUser"), Eq(Var("id"), Lit("QUIB_COMPARE_STATS")),
                                                                R("popupLabel")})) +
                                    ReturnNothing()) +
-                            Status("ONLINE_WORKING") + Drop(A("QUIB_ActionPopupAdaptor", "ExecuteAction", {Var("id")}))) +
+                            Waits("ONLINE_WORKING", "cancelAction") +
+                            Drop(A("QUIB_ActionPopupAdaptor", "ExecuteAction", {Var("id")}))) +
+           RootFunction("cancelAction", {}, Drop(A("QUIB_ActionPopupAdaptor", "TerminateAdaptor"))) +
            RootFunction("do_popupClose", {},
                         Drop(A("QUIB_ActionPopupAdaptor", "TerminateAdaptor")) + Drop(CallRoot("modalHide"))) +
            // What the pop-up's action led to.
            RootFunction("popupEvent", {"e", "p"},
                         If(EventIs("EVENT_ACTIONPOPUP_SUCCESS"),
-                           Drop(A("QUIB_ActionPopupAdaptor", "TerminateAdaptor")) +
-                               If(Eq(R("popupDone"), Lit("QUIB_JOIN_SESSION")), Status("ONLINE_JOINING"),
-                                  SetRoot("message", Lit("")) + Alert(R("popupLabel"), LText("ONLINE_ON_THE_HUD")))) +
+                           Drop(A("QUIB_ActionPopupAdaptor", "TerminateAdaptor")) + SetRoot("message", Lit("")) +
+                               Alert(R("popupLabel"), LText("ONLINE_ON_THE_HUD"))) +
                             If(EventIs("EVENT_ACTIONPOPUP_FAILURE"),
                                SetRoot("message", Lit("")) + Alert(R("popupLabel"), LText("ONLINE_ACTION_FAILED"))) +
                             ListAnswers() +
@@ -436,7 +471,9 @@ Code PopUps() {
                             SetRoot("statsUser", Var("user")) + SetRoot("statsCompare", Var("compare")) +
                             SetRoot("statsHead", Var("head")) +
                             SetRoot("statsLines", New("Array")) + SetRoot("statsOwn", False()) +
-                            Status("ONLINE_LOADING") + Drop(CallRoot("statsLoad", {Var("user")}))) +
+                            Waits("ONLINE_LOADING", "cancelStats") + Drop(CallRoot("statsLoad", {Var("user")}))) +
+           RootFunction("cancelStats", {},
+                        Drop(A("QUIB_CareerAdaptor", "TerminateAdaptor")) + SetRoot("statsUser", Undef())) +
            RootFunction("statsLoad", {"user"},
                         Drop(A("QUIB_CareerAdaptor", "TerminateAdaptor")) +
                             Drop(A("QUIB_CareerAdaptor", "InitializeAdaptor", {Var("user")})) +
@@ -528,8 +565,12 @@ Code UserRows() {
     return RootFunction("do_u", {"i"},
                         If(Less(Var("i"), Length(R("userNames"))),
                            Drop(CallRoot("popupShow", {At(R("userNames"), Var("i"))})))) +
+           // The player's own row is no one to choose.
            RootFunction("do_nextUser", {},
-                        SetRoot("userFocus", Add(R("userFocus"), Num(1))) + Drop(CallRoot("userFocusShow"))) +
+                        SetRoot("userFocus", Add(R("userFocus"), Num(1))) +
+                            If(Eq(At(R("userNames"), R("userFocus")), A("QUIB_GeneralAdaptor", "GetLocalUserName")),
+                               SetRoot("userFocus", Add(R("userFocus"), Num(1)))) +
+                            Drop(CallRoot("userFocusShow"))) +
            RootFunction("userFocusShow", {},
                         If(Not(Less(R("userFocus"), CallRoot("rowsShown", {Length(R("userNames")), Num(kUserRows)}))), SetRoot("userFocus", Num(-1))) +
                             If(Eq(R("screen"), Lit("lobby")), Drop(CallRoot("lobbyShow"))) +
@@ -669,9 +710,21 @@ Code Common() {
            // Each frame of a screen: its own tick, and a shown pop-up's.
            RootFunction("frameTick", {},
                         If(Less(Num(0), R("noteFrames")), SetRoot("noteFrames", Sub(R("noteFrames"), Num(1)))) +
+                            If(Less(Num(0), R("waitFrames")),
+                               If(Eq(R("message"), R("waitText")),
+                                  SetRoot("waitFrames", Sub(R("waitFrames"), Num(1))) +
+                                      If(Eq(R("waitFrames"), Num(0)), Drop(CallRoot("waitEnded"))),
+                                  SetRoot("waitFrames", Num(0)))) +
                             If(Not(IsUndefined(R("tick"))), Drop(CallRoot("tick"))) +
                             If(Eq(R("modal"), Lit("popup")), Drop(CallRoot("popupTick"))) +
                             If(Eq(R("modal"), Lit("ask")), Drop(CallRoot("askTick")))) +
+           // A wait without an answer: called off, and said.
+           RootFunction("waitEnded", {},
+                        Local("cancel", R("waitCancel")) + SetRoot("waitCancel", Undef()) + SetRoot("busy", False()) +
+                            SetRoot("message", Lit("")) +
+                            If(Not(IsUndefined(Var("cancel"))), SetRoot("waitCancelCall", Var("cancel")) +
+                                                                     Drop(CallRoot("waitCancelCall"))) +
+                            Drop(CallRoot("alertShow", {LText("QUIB_WARNING"), LText("ONLINE_NO_ANSWER"), R("waitThen")}))) +
            // What a screen shows, read back: a value by its path from _root,
            // and the texts of the visible rows prefix0, prefix1 ... (a path
            // from _root) joined by ",".
@@ -691,7 +744,8 @@ Code Common() {
                             SetRoot("keymap", New("Object")) + GoFrames()) +
            // Each screen starts clean: no pop-up, no handlers of the last.
            RootFunction("resetScreen", {},
-                        SetRoot("noteFrames", Num(0)) + SetRoot("modal", Lit("")) + SetRoot("handle", Undef()) + SetRoot("tick", Undef()) +
+                        SetRoot("noteFrames", Num(0)) + SetRoot("waitFrames", Num(0)) + SetRoot("modal", Lit("")) +
+                            SetRoot("handle", Undef()) + SetRoot("tick", Undef()) +
                             SetRoot("typing", Undef()) + SetRoot("screenTypes", False()) + SetRoot("message", Lit("")));
 }
 
@@ -940,7 +994,8 @@ Code Lobby() {
                             If(Less(Num(2), R("ballSpeed")), SetRoot("ballSpeed", Num(0))) +
                             Drop(CallRoot("showSpeed"))) +
            RootFunction("do_create", {},
-                        If(R("busy"), ReturnNothing()) + SetRoot("busy", True()) + Status("ONLINE_CREATING") +
+                        If(R("busy"), ReturnNothing()) + SetRoot("busy", True()) +
+                            Waits("ONLINE_CREATING", "cancelMatchup") +
                             Drop(A("QUIB_MatchupAdaptor", "SetMatchupValue", {Num(104), Num(-1)})) +
                             Drop(A("QUIB_MatchupAdaptor", "SetMatchupValue", {Num(105), Num(-1)})) +
                             Drop(A("QUIB_MatchupAdaptor", "SetMatchupValue", {Num(0), Num(0)})) +
@@ -950,13 +1005,21 @@ Code Lobby() {
            RootFunction("do_join", {},
                         If(R("busy"), ReturnNothing()) +
                             If(Eq(Length(R("games")), Num(0)), Status("ONLINE_NO_GAME") + ReturnNothing()) +
-                            SetRoot("busy", True()) + Status("ONLINE_JOINING") +
+                            SetRoot("busy", True()) + Waits("ONLINE_JOINING", "cancelMatchup") +
                             Drop(A("QUIB_MatchupAdaptor", "JoinSession", {R("gameSelected"), Lit("")}))) +
+           // The match-up's request called off; the lobby's search with it, so
+           // the next one may go.
+           RootFunction("cancelMatchup", {},
+                        Drop(A("QUIB_MatchupAdaptor", "CancelMatchupOperation")) + SetRoot("searching", False())) +
            // Why a join failed, as far as the lobby tells: the player's
            // rights, the game's demands, or a game whose seats are taken.
            RootFunction("joinFailed", {"e"},
                         If(EventIs("EVENT_JOIN_GAME_FAILURE_NO_PERMISSIONS"),
                            AlertText("ONLINE_JOIN_NOT_ALLOWED") + ReturnNothing()) +
+                            If(EventIs("EVENT_JOIN_GAME_FAILURE_TIMEOUT"),
+                               AlertText("ONLINE_JOIN_TIMED_OUT") + ReturnNothing()) +
+                            If(EventIs("EVENT_JOIN_GAME_FAILURE_BAD_RECORD"),
+                               AlertText("ONLINE_BAD_GAME_RECORD") + ReturnNothing()) +
                             If(EventIs("EVENT_JOIN_GAME_FAILURE_NOT_QUALIFY"),
                                AlertText("ONLINE_JOIN_NOT_QUALIFIED") + ReturnNothing()) +
                             Local("seats", A("QUIB_MatchupAdaptor", "GetMatchPopulations", {R("gameSelected")})) +
@@ -975,7 +1038,7 @@ Code Lobby() {
                         If(Less(Add(R("gameSelected"), Num(1)), CallRoot("rowsShown", {Length(R("games")), Num(kGameRows)})),
                            SetRoot("gameSelected", Add(R("gameSelected"), Num(1))) + Drop(CallRoot("lobbyShow")))) +
            RootFunction("do_inviteAccept", {},
-                        SetRoot("answered", R("inviter")) + Drop(CallRoot("modalHide")) + Status("ONLINE_JOINING") +
+                        SetRoot("answered", R("inviter")) + Drop(CallRoot("modalHide")) + Waits("ONLINE_JOINING") +
                             Drop(A("QUIB_UserAdaptor", "AcceptGameInvite", {R("inviter")}))) +
            RootFunction("do_inviteDecline", {},
                         SetRoot("answered", R("inviter")) + Drop(CallRoot("modalHide")) +
@@ -1000,14 +1063,14 @@ Code Lobby() {
                          EventIs("EVENT_INVITE_GAME_JOIN_SUCCESS")),
                       Go(kSampleSetUpFrame)) +
                    If(EventStarts("EVENT_CREATEGAME_FAILURE"),
-                      SetRoot("busy", False()) + SetRoot("message", Lit("")) + AlertText("ONLINE_CREATE_FAILED")) +
+                      SetRoot("busy", False()) + SetRoot("message", Lit("")) +
+                          If(EventIs("EVENT_CREATEGAME_FAILURE_TIMEOUT"), AlertText("ONLINE_CREATE_TIMED_OUT"),
+                             If(EventIs("EVENT_CREATEGAME_FAILURE_BAD_RECORD"), AlertText("ONLINE_BAD_GAME_RECORD"),
+                                AlertText("ONLINE_CREATE_FAILED")))) +
                    If(EventStarts("EVENT_JOIN_GAME_FAILURE"),
                       SetRoot("busy", False()) + SetRoot("message", Lit("")) + Drop(CallRoot("joinFailed", {Var("e")}))) +
                    If(EventIs("EVENT_INVITE_ACCEPT"), Drop(A("QUIB_InviteAdaptor", "JoinGameSession"))) +
-                   If(EventIs("EVENT_INVITE_GAME_JOIN_FAILED"), SetRoot("message", Lit("")) + AlertText("ONLINE_JOIN_FAILED")) +
-                   // A join through a user's actions ends in the game's set-up.
-                   If(And(EventIs("EVENT_ACTIONPOPUP_SUCCESS"), A("QUIB_GameSetupAdaptor", "IsInGameSession")),
-                      Go(kSampleSetUpFrame)));
+                   If(EventIs("EVENT_INVITE_GAME_JOIN_FAILED"), SetRoot("message", Lit("")) + AlertText("ONLINE_JOIN_FAILED")));
 }
 
 Code SetUp() {
@@ -1020,7 +1083,7 @@ Code SetUp() {
                             SetRoot("chatLines", New("Array")) + SetRoot("chat", Lit("")) +
                             SetRoot("iAmReady", False()) + SetRoot("peerReady", False()) + SetRoot("starting", Num(0)) +
                             SetRoot("frames", Num(0)) + SetRoot("isHost", False()) + SetRoot("message", Lit("")) +
-                            SetRoot("speedShown", Lit("")) +
+                            SetRoot("speedShown", Lit("")) + SetRoot("setUpHost", Lit("")) +
                             Drop(A("QUIB_GameSetupAdaptor", "InitializeAdaptor")) + Drop(CallRoot("typed")) +
                             SetRoot("userNames", New("Array")) + Drop(CallRoot("userKeys")) +
                             Drop(CallRoot("setUpRefresh"))) +
@@ -1071,7 +1134,7 @@ Code SetUp() {
                    If(Not(Eq(Var("gameSpeed"), Lit(""))),
                       SetRoot("speedShown", L(Add(Lit("ONLINE_BALL_"), Var("gameSpeed"))))) +
                    Local("list", A("QUIB_GameSetupAdaptor", "GetPlayerList")) + Local("lines", New("Array")) +
-                   SetRoot("inGame", New("Object")) +
+                   SetRoot("inGame", New("Object")) + Local("host", Lit("")) +
                    If(Not(IsUndefined(Var("list"))),
                       For("i", Length(Var("list")),
                           Local("line", Member(entry, "username")) +
@@ -1079,11 +1142,18 @@ Code SetUp() {
                               If(Member(entry, "bIsHost"),
                                  Set("line", Concat({Var("line"), Lit("  ("), LText("ONLINE_HOST"), Lit(")")}))) +
                               If(Member(entry, "bIsLocalUser"), SetRoot("isHost", Member(entry, "bIsHost"))) +
+                              If(Member(entry, "bIsHost"), Set("host", Member(entry, "username"))) +
                               If(Or(And(Member(entry, "bIsLocalUser"), R("iAmReady")),
                                     And(Not(Member(entry, "bIsLocalUser")), R("peerReady"))),
                                  Set("line", Concat({Var("line"), Lit("  "), LText("ONLINE_IS_READY")}))) +
                               Push(Var("lines"), Var("line")))) +
                    Drop(CallRoot("fill", {Var("_root"), Lit("p"), Num(2), Var("lines"), Num(-1)})) +
+                   // The game's host left it and the lobby handed it to this
+                   // player: he hears it.
+                   If(And(And(R("isHost"), Not(Eq(Var("host"), Lit("")))),
+                          And(Not(Eq(R("setUpHost"), Lit(""))), Not(Eq(R("setUpHost"), Var("host"))))),
+                      Alert(LText("QUIB_WARNING"), Concat({R("setUpHost"), Lit(" "), LText("ONLINE_HOST_LEFT")}))) +
+                   If(Not(Eq(Var("host"), Lit(""))), SetRoot("setUpHost", Var("host"))) +
                    SetRoot("userNames", New("Array")) +
                    If(Not(Eq(A("QUIB_LobbyRoomAdaptor", "GetCurrentRoomName"), Lit(""))),
                       Set("list", A("QUIB_LobbyRoomAdaptor", "GetPlayerList")) +
@@ -1118,7 +1188,7 @@ Code SetUp() {
                                Drop(CallRoot("setUpRefresh")) + ReturnNothing()) +
                             If(Not(A("QUIB_GameSetupAdaptor", "StartGame")), AlertText("ONLINE_START_FAILED"))) +
            RootFunction("do_leave", {},
-                        Drop(A("QUIB_GameSetupAdaptor", "LeaveGame")) + Status("ONLINE_LEAVING")) +
+                        Drop(A("QUIB_GameSetupAdaptor", "LeaveGame")) + Waits("ONLINE_LEAVING", "", "toLobby")) +
            RootFunction("toLobby", {},
                         Drop(A("QUIB_GameSetupAdaptor", "TerminateAdaptor")) + Go(kSampleLobbyFrame)) +
            RootFunction(
@@ -1145,7 +1215,12 @@ Code SetUp() {
                    If(EventIs("EVENT_GAME_EXIT"), AlertText("ONLINE_GAME_ENDED", "toLobby")) +
                    If(EventIs("EVENT_GAME_SESSION_ALERT"),
                       Local("alert", A("QUIB_GameSetupAdaptor", "GetAlert")) +
-                          Alert(L(Member(Var("alert"), "header")), L(Member(Var("alert"), "body")), "toLobby")));
+                          // The set-up's alerts (the opponent left, the player was
+                          // removed, the game's record refused) name their texts
+                          // alertHeader and alertBody; most have no header.
+                          Local("head", Member(Var("alert"), "alertHeader")) +
+                          If(Eq(Var("head"), Lit("")), Set("head", LText("QUIB_WARNING")), Set("head", L(Var("head")))) +
+                          Alert(Var("head"), L(Member(Var("alert"), "alertBody")), "toLobby")));
 }
 
 constexpr int kBoardRows = 6;  // the board's rows b0..b5
@@ -1159,7 +1234,7 @@ Code Board() {
                                                 AlertText("QUIB_LOST_CON_TO_VY", "toMenu") + ReturnNothing()) +
                         SetRoot("screen", Lit("board")) +
                         SetRoot("handle", R("boardEvents")) + SetRoot("tick", R("boardTick")) +
-                            SetRoot("frames", Num(0)) + Status("ONLINE_LOADING") + SetRoot("boardReady", False()) +
+                            SetRoot("frames", Num(0)) + Waits("ONLINE_LOADING") + SetRoot("boardReady", False()) +
                             Drop(CallRoot("fill", {Var("_root"), Lit("b"), Num(kBoardRows), New("Array"), Num(-1)})) +
                             Drop(CallRoot("do_refresh"))) +
            // The board's set is there once the SDK is back in the front end

@@ -21,6 +21,7 @@
 #include "quib/game/peer/peer_connection_manager.h"
 #include "quib/game/session/game_links.h"
 #include "quib/game/session/online_tracker.h"
+#include "quib/game/session/play_record_check.h"
 #include "quib/users/buddy_api_link.h"
 #include "quib/users/user_local.h"
 
@@ -121,6 +122,8 @@ void GameSessionPersistentConcrete::OnLobbyMessage(LobbyApiRefT* lobby, int32_t,
         LobbyApiPlayT record;
         LobbyApiExtractPlayRecord(&record, text);
         if (record.iIdent != self->m_Record.iIdent) return;
+        // One that disagrees with itself leaves the match's record as it began.
+        if (!PlayRecordAgrees(record, "GameSessionPersistent")) return;
         self->m_Record = record;
         if (self->m_iResultCallback > 0) LobbyApiClearCallback(lobby, self->m_iResultCallback);
         self->m_iResultCallback = 0;
@@ -151,6 +154,7 @@ void GameSessionPersistentConcrete::OnGameManagerEvent(GameManagerRefT* manager,
     if (self == nullptr || event == nullptr || event->iKind != GAMEMANAGER_EVENT_UPDATE) return;
     LobbyApiPlayT record;
     if (GameManagerStatus(manager, MakeFourCharId('g', 'n', 'f', 'o'), &record, int32_t(sizeof(record))) < 0) return;
+    if (!PlayRecordAgrees(record, "GameSessionPersistent")) return;
     self->m_Record = record;
     List<GameUser>* users = self->m_pUsers;
     for (uint32_t i = 0; users != nullptr && i < users->GetNumberOfElements(); ++i) {

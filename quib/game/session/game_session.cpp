@@ -12,6 +12,7 @@
 #include "quib/core/facade/facade.h"
 #include "quib/game/session/game_links.h"
 #include "quib/game/session/game_session_manager.h"
+#include "quib/game/session/play_record_check.h"
 #include "quib/users/user_local.h"
 
 namespace Quib {
@@ -62,6 +63,8 @@ void GameSessionConcrete::UpdateGuests(const char* text, GameSessionSummaryConcr
 bool GameSessionConcrete::UpdatePlayRecord(const LobbyApiPlayT& record) {
     const bool summaryChanged = m_pSummary != nullptr && m_pSummary->IsChanged();
     m_bDeleted = false;
+    m_bRecordRefused = !PlayRecordAgrees(record, "GameSession");
+    if (m_bRecordRefused) return false;
     if (!summaryChanged && memcmp(&record, &m_LobbyApiPlay, sizeof(record)) == 0) return false;
     if (m_pSummary != nullptr) m_pSummary->MarkChanged();
     m_LobbyApiPlay = record;
@@ -80,13 +83,9 @@ bool GameSessionConcrete::UpdatePlayRecord(const LobbyApiPlayT& record) {
     bool foundElsewhere = false;
     RefPtr<List<GameUser>> users = AutoRelease(new (__FILE__, __LINE__, 0, SessionMemory())
                                                    List<GameUser>(LOBBYAPI_MAX_PLAYERS, SessionMemory()));
-    const int32_t count = record.iCount < 0 ? 0 : (record.iCount > LOBBYAPI_MAX_PLAYERS ? LOBBYAPI_MAX_PLAYERS : record.iCount);
-    for (int32_t i = 0; i < count; ++i) {
+    // The record agrees with itself: each player it counts has an entry.
+    for (int32_t i = 0; i < record.iCount; ++i) {
         const LobbyApiPlayerT& entry = m_LobbyApiPlay.Players[i];
-        if (entry.strPers[0] == '\0') {
-            missing = true;
-            break;
-        }
         RefPtr<GameUserConcrete> user = AutoRelease(new (__FILE__, __LINE__, 0, SessionMemory())
                                                         GameUserConcrete(entry, i, m_aGuests, m_uGuestCount, SessionMemory()));
         if (IsLocalName(user->GetName())) {

@@ -126,8 +126,12 @@ class GameSessionConcrete : public GameSession {
     virtual Operation* UpdateUserParameters(Dictionary* parameters, GameSessionUpdateCallback* callback);
 
     void UpdateGuests(const char* text, GameSessionSummaryConcrete* summary);
-    // True when the record (or the summary) changed and was taken.
+    // True when the record (or the summary) changed and was taken. A record
+    // that disagrees with itself is refused (said in the log): the session
+    // keeps the one before, and IsRecordRefused tells until the next record
+    // is taken.
     bool UpdatePlayRecord(const LobbyApiPlayT& record);
+    bool IsRecordRefused() const { return m_bRecordRefused; }
     bool IsLocalUserHost();
     const LobbyApiPlayT& GetPlayRecord() const { return m_LobbyApiPlay; }
     // The match's start: the record and players its start named. The lobby's
@@ -159,6 +163,7 @@ class GameSessionConcrete : public GameSession {
     RefPtr<List<GameUser>> m_pMatchUsers;
     char m_strPassword[PASSWORD_SIZE] = {};
     bool m_bDeleted = false;
+    bool m_bRecordRefused = false;
     int32_t m_iGameMode = 0;
     uint32_t m_uGuestCount = 0;
     RefPtr<GameSessionSummaryConcrete> m_pSummary;

@@ -13,6 +13,7 @@
 #include "quib/core/facade/facade.h"
 #include "quib/core/gameparams/core_game_parameters.h"
 #include "quib/core/util/hash.h"
+#include "quib/game/operation/game_manager_operation.h"
 #include "quib/game/session/online_tracker.h"
 #include "quib/game/session/peer_idle.h"
 
@@ -134,10 +135,16 @@ GameSessionSummaryConcrete* GameSessionManagerConcrete::UpdateGame(const char* t
     if (!fromLobby) {
         if (m_pCurrent != nullptr) {
             m_pCurrent->UpdateGuests(source, summary);
+        } else if (WasRecordRefused(summary->GetId())) {
+            // We are leaving that game: what the lobby still says of it until
+            // our leave is done is no game to be in.
         } else {
             RefPtr<GameSessionConcrete> session =
                 AutoRelease(new (__FILE__, __LINE__, 0, m_pMemory) GameSessionConcrete(source, summary));
-            JoinGameSession(session);
+            if (session->IsRecordRefused())
+                RefuseGame(summary->GetId());
+            else
+                JoinGameSession(session);
         }
     }
     return summary;
@@ -157,6 +164,7 @@ void GameSessionManagerConcrete::ReplaceCurrentFromMessage(const LobbyMsgT* mess
 void GameSessionManagerConcrete::JoinGameSession(GameSessionConcrete* session) {
     if (!QUIB_CHECK_AS(session != NULL, "pJoinedGame != NULL", kNullObjectMessage)) return;
     if (m_pCurrent != nullptr && m_pCurrent->GetId() == session->GetId()) return;
+    if (m_iRefusedGame == session->GetId()) m_iRefusedGame = 0;
     m_pCurrent = session;
     if (!GetGameLobbyLink()->HasCurrentRoom()) {
         char request[128] = {};
@@ -190,6 +198,14 @@ void GameSessionManagerConcrete::LeaveGameSession(int32_t reason) {
     m_Observers.Notify([&](GameSessionObserver* o) { o->GameSessionLeft(left, reason); });
 }
 
+void GameSessionManagerConcrete::RefuseGame(int32_t id) {
+    // The server holds us in a game we cannot read: we leave it there too.
+    m_iRefusedGame = id;
+    ++m_uRefusals;
+    Facade* facade = Facade::GetInstance();
+    if (facade != nullptr) LeaveTheGameManagersGame(facade->GetGameManagerApi());
+}
+
 void GameSessionManagerConcrete::OnGameManagerEvent(GameManagerRefT* gameManager, const GameManagerEventT* event,
                                                     void* context) {
     auto* self = static_cast<GameSessionManagerConcrete*>(context);
@@ -207,6 +223,11 @@ void GameSessionManagerConcrete::OnGameManagerEvent(GameManagerRefT* gameManager
             if (self->IsCurrentGameSession(summary)) {
                 RefPtr<GameSessionConcrete> current = self->m_pCurrent;
                 current->UpdatePlayRecord(record);
+                if (current->IsRecordRefused()) {
+                    self->LeaveGameSession(LEAVE_RECORD_REFUSED);
+                    self->RefuseGame(current->GetId());
+                    return;
+                }
                 if (start) current->NoteMatchStart();
             }
         }

@@ -39,6 +39,9 @@ enum GameSessionLeaveReason : int32_t {
     LEAVE_LOBBY_DELETED = 1,
     LEAVE_KICKED = 2,
     LEAVE_REPLACED = 3,
+    // The lobby's record of the game disagreed with itself: it was refused
+    // and the game left.
+    LEAVE_RECORD_REFUSED = 4,
 };
 
 class GameSessionManager : public Module {
@@ -72,6 +75,19 @@ class GameSessionManagerConcrete : public GameSessionManager,
     GameSessionSummaryConcrete* UpdateGameFromMessage(const LobbyMsgT* message);
     void JoinGameSession(GameSessionConcrete* session);
     void LeaveGameSession(int32_t reason);
+    // The records refused so far, and whether the last one refused was of
+    // game `id` (the game was left for it): a request that waits to be
+    // placed in a game notes the count when it starts and ends when a record
+    // of its game was refused since.
+    uint32_t GetRecordRefusals() const { return m_uRefusals; }
+    bool WasRecordRefused(int32_t id) const { return id > 0 && id == m_iRefusedGame; }
+    bool WasRecordRefusedSince(uint32_t refusals, int32_t id) const {
+        return refusals != m_uRefusals && WasRecordRefused(id);
+    }
+    // A join of game `id` begins: its next record is read afresh.
+    void ForgetRecordRefusal(int32_t id) {
+        if (id == m_iRefusedGame) m_iRefusedGame = 0;
+    }
     void ReplaceCurrentFromMessage(const LobbyMsgT* message);
     uint32_t GetGameCount() const { return m_pGames != nullptr ? m_pGames->GetNumberOfElements() : 0; }
 
@@ -90,6 +106,8 @@ class GameSessionManagerConcrete : public GameSessionManager,
     static void OnGameManagerEvent(GameManagerRefT* gameManager, const GameManagerEventT* event, void* manager);
 
   private:
+    // Leaves game `id` on the server, whose record was refused.
+    void RefuseGame(int32_t id);
     void DropCurrent();
 
     MemoryStrategy* m_pMemory;
@@ -99,6 +117,8 @@ class GameSessionManagerConcrete : public GameSessionManager,
     bool m_bFullReported = false;  // the games past the bound were reported
     RefPtr<GameSessionConcrete> m_pCurrent;
     bool m_bStartPending = false;
+    int32_t m_iRefusedGame = 0;  // the game whose record was refused last
+    uint32_t m_uRefusals = 0;
     bool m_bRegistered[3] = {};
 };
 

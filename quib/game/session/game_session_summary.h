@@ -42,6 +42,8 @@ enum GameSessionJoinFailure : int32_t {
     JOIN_UNKNOWN_ERROR = 6,
     JOIN_NO_PERMISSION = 7,
     JOIN_NOT_QUALIFIED = 8,
+    // The lobby's record of the game joined disagreed with itself.
+    JOIN_BAD_RECORD = 9,
 };
 
 class GameSessionSummary : public Base {

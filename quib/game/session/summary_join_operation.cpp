@@ -54,6 +54,10 @@ SummaryJoinOperation::SummaryJoinOperation(const char* request, GameSessionJoinC
         return;
     }
     m_iJoinedGame = TagFieldGetNumber(TagFieldFind(request, "IDENT"), -1);
+    if (GameSessionManagerConcrete* games = GetGameSessionManagerConcrete()) {
+        games->ForgetRecordRefusal(m_iJoinedGame);
+        m_uRefusals = games->GetRecordRefusals();
+    }
     GameManagerRefT* manager = GameManagerHandle();
     SetCallbackId(manager != nullptr ? GameManagerJoinCb(manager, request, &OnGameManagerMessage, this) : -1);
 }
@@ -90,6 +94,14 @@ bool SummaryJoinOperation::OperationProcess(Operation* operation) {
     if (m_bFailNow) {
         Finish();
         if (m_pCallback != nullptr) m_pCallback->GameSessionJoinFailed(m_iFailCode);
+        return false;
+    }
+    GameSessionManagerConcrete* games = GetGameSessionManagerConcrete();
+    if (GetState() == STATE_WAITING && !m_bGuestMode && games != nullptr &&
+        games->WasRecordRefusedSince(m_uRefusals, m_iJoinedGame)) {
+        // The manager refused the game's record and left the game.
+        Finish();
+        if (m_pCallback != nullptr) m_pCallback->GameSessionJoinFailed(JOIN_BAD_RECORD);
         return false;
     }
     if (GetState() == STATE_WAITING && m_bUserConfirmed && m_bGameConfirmed) {

@@ -40,6 +40,7 @@ class SummaryJoinOperation : public GameManagerOperation, public GameLobbyMessag
     void Finish();
 
     OperationTargetLink<GameSessionJoinCallback> m_pCallback{this, nullptr};
+    uint32_t m_uRefusals = 0;  // the session manager's refused records when the join began
     int32_t m_iJoinedGame = -1;
     bool m_bNoPermission = false;
     bool m_bUserRegistered = false;

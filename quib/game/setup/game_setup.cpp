@@ -309,6 +309,14 @@ void GameSetupConcrete::GameSessionLeft(GameSession* session, int32_t reason) {
         Notify("GameSetupExit", [](GameSetupObserver* o) { o->GameSetupExit(); });
         return;
     }
+    if (reason == LEAVE_RECORD_REFUSED) {
+        // Host or not, the player hears why the game went.
+        if (m_bAlertFired) return;
+        RefPtr<Alert> alert = CreateAlert("QUIB_GAME_RECORD_REFUSED", true);
+        Notify("GameSetupAlertOccurred", [&](GameSetupObserver* o) { o->GameSetupAlertOccurred(alert); });
+        m_bAlertFired = true;
+        return;
+    }
     if (reason != 1 && reason != 2) return;
     // The session is no longer current: the host is the one it names.
     UserLocal* local = GetUserLocal();

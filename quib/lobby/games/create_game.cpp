@@ -24,6 +24,10 @@ using namespace GamesDetail;
 constexpr uint32_t kCreateRequestSize = 4096;
 constexpr uint32_t kMatch = PELL_FOURCC('M', 'T', 'C', 'H');
 constexpr uint32_t kCreateGame = PELL_FOURCC('C', 'G', 'A', 'M');
+// From the request to the lobby's placing us in the new game: a lobby that
+// answers but never places us (or whose word of it came before we listened)
+// ends the wait in words.
+constexpr uint32_t kCreateTimeoutMs = 20000;
 
 bool IsNotFoundCode(uint32_t code) {
     static constexpr uint32_t kCodes[] = {
@@ -46,6 +50,7 @@ class LobbyCreateGameOperation final : public GameManagerOperation {
             return;
         }
         m_iBeforeId = SelfGameId();
+        if (GameSessionManagerConcrete* games = GetGameSessionManagerConcrete()) m_uRefusals = games->GetRecordRefusals();
         GameManagerRefT* manager = GameManager();
         SetCallbackId(manager != nullptr ? GameManagerHostCb(manager, request, &OnGameManagerMessage, this) : -1);
     }
@@ -92,7 +97,13 @@ class LobbyCreateGameOperation final : public GameManagerOperation {
 
     bool OperationProcess(Operation* operation) override {
         if (GetState() == STATE_WAITING) {
-            if (m_Placement.IsGameGone()) {
+            GameSessionManagerConcrete* games = GetGameSessionManagerConcrete();
+            if (games != nullptr && games->WasRecordRefusedSince(m_uRefusals, m_iNewId)) {
+                m_Placement.StopListening();
+                MarkDone();
+                Failure(CREATE_GAME_BAD_RECORD);
+                LogTelemetryEvent(kCreateGame, PELL_FOURCC('C', 'E', 'R', 'R'), "Bad record");
+            } else if (m_Placement.IsGameGone()) {
                 m_Placement.StopListening();
                 MarkDone();
                 Failure(m_Placement.GetGoneCode());
@@ -113,6 +124,15 @@ class LobbyCreateGameOperation final : public GameManagerOperation {
         m_pCallback = nullptr;
     }
 
+    void OnTimeout() override {
+        m_Placement.StopListening();
+        // The lobby made the game but never placed us in it where we could
+        // see: we leave it, so that nobody joins a game without its host.
+        if (GetState() == STATE_WAITING) LeaveTheGameManagersGame(GameManager());
+        LogTelemetryEvent(kCreateGame, PELL_FOURCC('C', 'E', 'R', 'R'), "Timed out");
+        Failure(CREATE_GAME_TIMED_OUT);
+    }
+
   private:
     void Failure(int32_t code) {
         LobbyCreateGameCallback* callback = m_pCallback;
@@ -123,6 +143,7 @@ class LobbyCreateGameOperation final : public GameManagerOperation {
     OperationTargetLink<LobbyCreateGameCallback> m_pCallback{this, nullptr};
     int32_t m_iNewId = -1;
     int32_t m_iBeforeId = 0;
+    uint32_t m_uRefusals = 0;  // the session manager's refused records when the request began
     bool m_bNoPermission = false;
     GamePlacement m_Placement;
 };
@@ -172,7 +193,7 @@ Operation* LobbyGames::CreateGame(const LobbyCreateGameParams* parameters, Lobby
     OperationManager* manager = GetOperationManager();
     if (!QUIB_CHECK(strategy != NULL && manager != NULL, kNullObjectMessage)) return nullptr;
     AutoRelease(strategy);
-    return manager->CreateOperation(0, strategy, memory);
+    return manager->CreateOperation(kCreateTimeoutMs, strategy, memory);
 }
 
 }  // namespace Quib

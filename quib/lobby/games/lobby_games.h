@@ -29,9 +29,13 @@ inline constexpr uint32_t kMaxSearchResults = 100;
 // Failure codes of hosting.
 enum LobbyCreateGameFailure : int32_t {
     CREATE_GAME_UNDEFINED = 0,
+    // The lobby placed us in no game within the deadline.
+    CREATE_GAME_TIMED_OUT = 1,
     CREATE_GAME_NOT_SENT = 6,
     CREATE_GAME_NO_PERMISSION = 7,
     CREATE_GAME_NOT_FOUND = 8,
+    // The lobby's record of the new game disagreed with itself.
+    CREATE_GAME_BAD_RECORD = 9,
 };
 
 // Failure codes of look-ups and searches.

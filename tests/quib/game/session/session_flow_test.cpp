@@ -178,6 +178,39 @@ TEST_F(GameSessionFlowTest, RefusedJoinsReachTheCallbackWithTheirCodes) {
     EXPECT_EQ(manager->GetCurrentGameSession(), nullptr);
 }
 
+// The lobby's record of the game joined counts one player more than it
+// lists: the record is refused in words, nothing is joined (no player is
+// read as kicked from a game he was never placed in), and the join ends with
+// its own code. The same game joined once its record agrees is joined.
+TEST_F(GameSessionFlowTest, AJoinIntoAGameWhoseRecordDisagreesWithItselfEndsRefused) {
+    const int32_t gameId = BobHosts();
+    ASSERT_GT(gameId, 0);
+    ASSERT_EQ(bob.Request("ctrl", "GAMECOUNT=+1"), 0);
+    RefPtr<Operation> join = summary->Join(JoinGameParams{}, &outcome);
+    ASSERT_TRUE(PumpUntil([&] { return !outcome.events.empty(); }));
+    EXPECT_EQ(outcome.events, (std::vector<std::string>{"join failed " + std::to_string(JOIN_BAD_RECORD)}));
+    EXPECT_EQ(manager->GetCurrentGameSession(), nullptr);
+    EXPECT_FALSE(sessions.Saw("joined " + std::to_string(gameId)));
+    bool said = false;
+    for (const Report& r : game.debug.reports)
+        said = said || r.message.find("the lobby's record of game " + std::to_string(gameId) +
+                                      " counts 3 players and lists 2: refused") != std::string::npos;
+    EXPECT_TRUE(said);
+    // Out of it on the server too: Bob's record lists him alone.
+    ASSERT_TRUE(PumpUntil([&] {
+        LobbyApiPlayT record{};
+        GameManagerStatus(bobGames, PELL_FOURCC('g', 'n', 'f', 'o'), &record, sizeof(record));
+        return record.Players[0].strPers[0] != '\0' && record.Players[1].strPers[0] == '\0';
+    }));
+    ASSERT_EQ(bob.Request("ctrl", "GAMECOUNT="), 0);
+    outcome.events.clear();
+    RefPtr<Operation> again = summary->Join(JoinGameParams{}, &outcome);
+    ASSERT_TRUE(PumpUntil([&] { return !outcome.events.empty(); }));
+    EXPECT_EQ(outcome.events, (std::vector<std::string>{"joined"}));
+    ASSERT_NE(manager->GetCurrentGameSessionConcrete(), nullptr);
+    EXPECT_EQ(manager->GetCurrentGameSessionConcrete()->GetNumPlayers(), 2u);
+}
+
 TEST_F(GameSessionFlowTest, TheLobbysDeletionIsAnnouncedAndASummaryNobodyHoldsGoes) {
     const int32_t gameId = BobHosts();
     ASSERT_GT(gameId, 0);

@@ -3,13 +3,19 @@
 // record updates with users and guests, and the create-game request.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
 #include <string>
 
 #include "pellnet/tagfield.h"
 #include "quib/core/base/garbage_collector.h"
 #include "quib/core/dictionary/dictionary_concrete.h"
 #include "quib/game/session/game_session.h"
+#include "quib/game/session/play_record_check.h"
 #include "tests/quib/core/support/test_game_facade.h"
 
 namespace {
@@ -108,6 +114,68 @@ TEST_F(GameSummaryTest, GameStateValuesRoundTripThroughTheServersList) {
     EXPECT_EQ(dictionary.GetInteger("GS7", -1), 0);  // absent keys come back as 0
     EXPECT_EQ(dictionary.GetInteger("OTHER", -1), 1);
     EXPECT_STREQ(GameSessionConcrete::GetGameSessionGameModeField(), "GS15");
+}
+
+// A record agrees with itself when each player its count names is listed.
+TEST_F(GameSummaryTest, ARecordAgreesWithItselfOnlyWhenItListsEachPlayerItCounts) {
+    struct Case {
+        const char* text;
+        bool agrees;
+    } const cases[] = {
+        {"IDENT=3 COUNT=2 PERS_0=Ann PERS_1=Bob", true},
+        {"IDENT=3 COUNT=0", true},
+        {"IDENT=3", true},
+        {"IDENT=3 COUNT=3 PERS_0=Ann PERS_1=Bob", false},           // one more
+        {"IDENT=3 COUNT=1002 PERS_0=Ann PERS_1=Bob", false},        // a thousand more
+        {"IDENT=3 COUNT=2147483647 PERS_0=Ann PERS_1=Bob", false},  // 2^31-1
+        {"IDENT=3 COUNT=4294967297 PERS_0=Ann PERS_1=Bob", false},  // 2^32+1
+        {"IDENT=3 COUNT=2 PERS_0=Ann PERS_2=Bob", false},           // a gap
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(PlayRecordAgrees(Record(c.text), "test"), c.agrees);
+    }
+    // The current session keeps the record it had: a lying one changes nothing.
+    RefPtr<GameSessionConcrete> session = new (__FILE__, __LINE__, 0, &facade.defaultHeap)
+        GameSessionConcrete("IDENT=3 NAME=g HOST=Ann COUNT=2 PERS_0=Ann PERS_1=Bob", nullptr);
+    EXPECT_FALSE(session->IsRecordRefused());
+    EXPECT_FALSE(session->UpdatePlayRecord(Record("IDENT=3 NAME=g HOST=Ann COUNT=3 PERS_0=Ann PERS_1=Bob")));
+    EXPECT_TRUE(session->IsRecordRefused());
+    EXPECT_EQ(session->GetNumPlayers(), 2u);
+    EXPECT_EQ(session->GetUserList()->GetNumberOfElements(), 2u);
+    EXPECT_TRUE(session->UpdatePlayRecord(Record("IDENT=3 NAME=g HOST=Ann COUNT=1 PERS_0=Ann")));
+    EXPECT_FALSE(session->IsRecordRefused());
+    EXPECT_EQ(session->GetUserList()->GetNumberOfElements(), 1u);
+}
+
+// Every place that reads a game record off the wire (or the game manager's
+// copy of one) checks it, unless it takes from it nothing a lying count can
+// bend: the lobby's list (its counts each bounded by their reader), the
+// offline report (the start time and the authentication text) and the leave
+// request (the game's name).
+TEST(PlayRecordReaders, EachReaderOfAGameRecordChecksIt) {
+    const char* top = std::getenv("ZQ_SOURCE_DIR");
+    if (top == nullptr || *top == '\0') GTEST_SKIP() << "ZQ_SOURCE_DIR names no source tree";
+    const std::set<std::string> takesNoCount = {"quib/game/session/game_session_summary.cpp", "quib/lobby/offline_report.cpp",
+                                                "quib/game/operation/game_manager_operation.cpp",
+                                                // Hands each record to the session, which checks it.
+                                                "quib/game/session/game_session_manager.cpp"};
+    size_t readers = 0;
+    for (const char* folder : {"quib", "quibinterface"}) {
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(std::filesystem::path(top) / folder)) {
+            if (!entry.is_regular_file() || entry.path().extension() != ".cpp") continue;
+            std::ifstream in(entry.path());
+            const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (text.find("LobbyApiExtractPlayRecord(") == std::string::npos &&
+                text.find("'g', 'n', 'f', 'o'") == std::string::npos)
+                continue;
+            ++readers;
+            const std::string relative = std::filesystem::relative(entry.path(), top).generic_string();
+            const bool checked = takesNoCount.count(relative) != 0 || text.find("PlayRecordAgrees(") != std::string::npos;
+            EXPECT_TRUE(checked) << relative << " reads a game record unchecked";
+        }
+    }
+    EXPECT_GE(readers, 6u) << "the readers were not found under " << top;
 }
 
 TEST_F(GameSummaryTest, TheCreateGameRequest) {

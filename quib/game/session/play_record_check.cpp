@@ -1,0 +1,23 @@
+#include "quib/game/session/play_record_check.h"
+
+#include "quib/core/base/debug_report.h"
+
+namespace Quib {
+
+int32_t PlayRecordListedPlayers(const LobbyApiPlayT& record) {
+    const int32_t counted = record.iCount < 0 ? 0 : record.iCount > LOBBYAPI_MAX_PLAYERS ? LOBBYAPI_MAX_PLAYERS
+                                                                                          : record.iCount;
+    int32_t listed = 0;
+    while (listed < counted && record.Players[listed].strPers[0] != '\0') ++listed;
+    return listed;
+}
+
+bool PlayRecordAgrees(const LobbyApiPlayT& record, const char* reader) {
+    if (record.iCount >= 0 && record.iCount <= LOBBYAPI_MAX_PLAYERS && PlayRecordListedPlayers(record) == record.iCount)
+        return true;
+    QUIB_WARN("false", "%s: the lobby's record of game %d counts %d players and lists %d: refused",
+              reader != nullptr ? reader : "game record", record.iIdent, record.iCount, PlayRecordListedPlayers(record));
+    return false;
+}
+
+}  // namespace Quib
