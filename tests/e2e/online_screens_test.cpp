@@ -380,6 +380,12 @@ TEST_P(MatchEnds, BothScreensAndLogsSayTheScoreAndWhoWon) {
         EXPECT_TRUE(final.size() >= strlen(line) && final.compare(final.size() - strlen(line), strlen(line), line) == 0)
             << final << " does not end with " << line << "\n" << Steps(host);
         EXPECT_NE(host.Output().find(log), std::string::npos) << log << "\n" << host.Output();
+        // The report's line says the end the report carries: a match that lost
+        // its server is "LOST" there too.
+        if (std::strstr(line, "THE SERVER WAS LOST") != nullptr) {
+            EXPECT_NE(host.Output().find("(END=LOST, its lobby server was lost: it counts for nobody)"), std::string::npos)
+                << host.Output();
+        }
         return final;
     };
     // pelld's word on the match, once it has both reports or knows the
