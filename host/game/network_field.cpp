@@ -64,7 +64,8 @@ Quib::GameSessionPersistent* NetworkField::CurrentSession() {
   return peers != nullptr ? peers->GetPersistentSession() : nullptr;
 }
 
-NetworkField::NetworkField(uint32_t channel) : Field(kTypeNetworked), m_LastSendMs(GetAppMilliseconds()) {
+NetworkField::NetworkField(uint32_t channel)
+    : Field(kTypeNetworked), m_LastSendMs(GetAppMilliseconds()), m_LastFrameMs(m_LastSendMs) {
   m_pMonitor = new NetworkMonitor(this);
   m_bUsingRebroadcaster = m_pMonitor->UsingRebroadcaster();
   NoteVanishedPlayer("");
@@ -90,7 +91,11 @@ NetworkField::NetworkField(uint32_t channel) : Field(kTypeNetworked), m_LastSend
 }
 
 NetworkField::NetworkField(NormalField* internal, bool host)
-    : Field(kTypeNetworked), m_pInternalField(internal), m_LastSendMs(GetAppMilliseconds()), m_iRole(host ? 1 : 0) {
+    : Field(kTypeNetworked),
+      m_pInternalField(internal),
+      m_LastSendMs(GetAppMilliseconds()),
+      m_iRole(host ? 1 : 0),
+      m_LastFrameMs(m_LastSendMs) {
   m_pMonitor = new NetworkMonitor(this);
   NoteVanishedPlayer("");
   NoteServerLost(false);
@@ -313,7 +318,8 @@ void NetworkField::Update() {
   const uint32_t monitorState = m_pMonitor->GetState();
   const uint64_t now = GetAppMilliseconds();
   if (m_LeaveDisconnectMs != 0 && now >= m_LeaveDisconnectMs) DisconnectAfterLeaving();
-  if (m_LastFrameMs != 0 && now - m_LastFrameMs >= kLocalStallMs) {
+  // Counted from the field's making: a stop before its first frame is one.
+  if (now - m_LastFrameMs >= kLocalStallMs) {
     m_StallEndedMs = now;
     char line[96];
     snprintf(line, sizeof line, "NetworkField: no frame for %llu ms: this side stood still\n",
@@ -409,7 +415,7 @@ void NetworkField::EndFor(MatchEndCause cause, Quib::GameUser* user, const Playe
 bool NetworkField::WasAway(uint64_t now) const {
   // A stall still going on (the departure heard before the field's next
   // frame), or one that ended a moment ago.
-  if (m_LastFrameMs != 0 && now - m_LastFrameMs >= kLocalStallMs) return true;
+  if (now - m_LastFrameMs >= kLocalStallMs) return true;
   return m_StallEndedMs != 0 && now - m_StallEndedMs < kAwayHeardMs;
 }
 

@@ -220,7 +220,7 @@ class NetworkField : public Field, public NetworkMonitorListener, public FieldOb
   char m_AwaitedPlayer[32] = {};
   int32_t m_iKeepAlivesBefore = 0;
   uint64_t m_AwaitDeadlineMs = 0;
-  uint64_t m_LastFrameMs = 0;    // the field's last frame
+  uint64_t m_LastFrameMs = 0;    // the field's last frame (its making before the first)
   uint64_t m_StallEndedMs = 0;   // when its last long stall ended; 0: none
 };
 
