@@ -30,7 +30,6 @@ constexpr int32_t kConnectedToLobby = Quib::QUIB_STATE_CONNECTED_TO_LOBBY;
 constexpr uint32_t kNoLocation = 10;
 constexpr uint32_t kFastBall = 2;
 constexpr uint32_t kStreakCredits[][2] = {{20, 5}, {15, 4}, {10, 3}, {5, 2}};
-constexpr char kServerLost[] = "the lobby server was lost";
 // The lobby client gives a keep-alive up after its request time-out; past
 // twice that the wait for its answer ends whatever came.
 constexpr uint64_t kDefaultLobbyTimeoutMs = 30000;
@@ -65,7 +64,8 @@ Quib::GameSessionPersistent* NetworkField::CurrentSession() {
   return peers != nullptr ? peers->GetPersistentSession() : nullptr;
 }
 
-NetworkField::NetworkField(uint32_t channel) : Field(kTypeNetworked), m_LastSendMs(GetAppMilliseconds()) {
+NetworkField::NetworkField(uint32_t channel)
+    : Field(kTypeNetworked), m_LastSendMs(GetAppMilliseconds()), m_LastFrameMs(m_LastSendMs) {
   m_pMonitor = new NetworkMonitor(this);
   m_bUsingRebroadcaster = m_pMonitor->UsingRebroadcaster();
   NoteVanishedPlayer("");
@@ -75,9 +75,9 @@ NetworkField::NetworkField(uint32_t channel) : Field(kTypeNetworked), m_LastSend
     m_pMonitor->SetField(m_pInternalField);
     // A session that holds only the local player (the other's place in it
     // never came) is no match to play alone: it ends at once, for nobody.
-    if (m_pInternalField->GetNumberOfPlayers() < 2) EndMatch("the other player is not in the match's session");
+    if (m_pInternalField->GetNumberOfPlayers() < 2) EndFor(MatchEndCause::kAlone);
   } else {
-    EndMatch("the field could not be made");
+    EndFor(MatchEndCause::kFieldNotMade);
   }
   Quib::GameSessionPersistent* session = CurrentSession();
   m_uPeerCount = session != nullptr && session->GetUserList() != nullptr
@@ -91,7 +91,11 @@ NetworkField::NetworkField(uint32_t channel) : Field(kTypeNetworked), m_LastSend
 }
 
 NetworkField::NetworkField(NormalField* internal, bool host)
-    : Field(kTypeNetworked), m_pInternalField(internal), m_LastSendMs(GetAppMilliseconds()), m_iRole(host ? 1 : 0) {
+    : Field(kTypeNetworked),
+      m_pInternalField(internal),
+      m_LastSendMs(GetAppMilliseconds()),
+      m_iRole(host ? 1 : 0),
+      m_LastFrameMs(m_LastSendMs) {
   m_pMonitor = new NetworkMonitor(this);
   NoteVanishedPlayer("");
   NoteServerLost(false);
@@ -314,6 +318,15 @@ void NetworkField::Update() {
   const uint32_t monitorState = m_pMonitor->GetState();
   const uint64_t now = GetAppMilliseconds();
   if (m_LeaveDisconnectMs != 0 && now >= m_LeaveDisconnectMs) DisconnectAfterLeaving();
+  // Counted from the field's making: a stop before its first frame is one.
+  if (now - m_LastFrameMs >= kLocalStallMs) {
+    m_StallEndedMs = now;
+    char line[96];
+    snprintf(line, sizeof line, "NetworkField: no frame for %llu ms: this side stood still\n",
+             static_cast<unsigned long long>(now - m_LastFrameMs));
+    platform::DebugOutput(line);
+  }
+  m_LastFrameMs = now;
   CheckTheLobby(now);
   const uint64_t elapsed = now - m_LastSendMs;
   if (m_iPendingAlert == 0 && m_bGameOver && m_uState != kOver) {
@@ -327,7 +340,7 @@ void NetworkField::Update() {
       monitorState != NetworkMonitor::CONNECTIONSTATE_HOST_DISC) {
     m_pMonitor->Update();
     if (monitorState != NetworkMonitor::CONNECTIONSTATE_CLIENT_DISC && !IsHost() && IsEndOfMatchSignalled())
-      EndMatch("the game signalled its end");
+      EndFor(MatchEndCause::kGameSignalled);
   }
   if (m_pInternalField == nullptr) return;
   if (m_uState == kWaiting) {
@@ -343,8 +356,12 @@ void NetworkField::Update() {
     SetGameOwnsScreen(true);
   } else if (m_uState == kRunning) {
     if (IsHost()) {
-      if (m_pWinner == nullptr) {
-        m_pInternalField->Update();
+      // Once the verdict is in, the host's field stands still: a goal after
+      // it would change nothing the screens and the reports said.
+      // While the match waits for the peer's link (the band says so) the
+      // ball waits too: a frozen peer loses no points for it.
+      if (m_pWinner == nullptr && !m_bGameOver) {
+        if (!IsWaitingForConnection()) m_pInternalField->Update();
         if (elapsed >= kSendIntervalMs) {
           SendFieldData();
           m_LastSendMs = now;
@@ -375,33 +392,85 @@ void NetworkField::Update() {
   }
 }
 
-void NetworkField::EndMatch(const char* reason) {
-  if (!m_bGameOver) m_pEndReason = reason;
+void NetworkField::EndFor(MatchEndCause cause, Quib::GameUser* user, const Player* player) {
+  if (m_bGameOver) return;
+  if (GetMatchEndRow(cause).rule != VerdictRule::kVanishing) {
+    Settle(cause, nullptr, nullptr);
+    return;
+  }
+  // The first departure that waits for the lobby is the one it names.
+  if (IsAwaitingTheLobby()) return;
+  if (cause != MatchEndCause::kLocalPlayerAway && WasAway(GetAppMilliseconds())) {
+    // The peer's link went quiet while this side's own frames stood still:
+    // this side was the one away, and the peer stayed.
+    const Player* local = m_pInternalField != nullptr && m_uLocalPlayerId < m_pInternalField->GetNumberOfPlayers()
+                              ? m_pInternalField->GetPlayer(m_uLocalPlayerId)
+                              : nullptr;
+    EndFor(MatchEndCause::kLocalPlayerAway, GetSessionUser(local), local);
+    return;
+  }
+  AwaitTheLobby(cause, user, player);
+}
+
+bool NetworkField::WasAway(uint64_t now) const {
+  // A stall still going on (the departure heard before the field's next
+  // frame), or one that ended a moment ago.
+  if (now - m_LastFrameMs >= kLocalStallMs) return true;
+  return m_StallEndedMs != 0 && now - m_StallEndedMs < kAwayHeardMs;
+}
+
+void NetworkField::Settle(MatchEndCause cause, const char* userName, const Player* player) {
+  if (m_bGameOver) return;
+  const MatchEndRow& row = GetMatchEndRow(cause);
+  m_AwaitedCause = MatchEndCause::kCount;
+  m_Verdict.cause = cause;
+  m_Verdict.vanished[0] = '\0';
+  NoteVanishedPlayer("");
+  NoteServerLost(row.rule == VerdictRule::kServerLost);
+  VerdictFacts facts;
+  facts.byPoints = PointsWinner();
+  facts.pointsReached = facts.byPoints != nullptr && WonByPoints(facts.byPoints);
+  if (row.rule == VerdictRule::kVanishing) {
+    if (userName != nullptr) NoteVanishedPlayer(userName);
+    if (player != nullptr) snprintf(m_Verdict.vanished, sizeof m_Verdict.vanished, "%s", player->GetName());
+    if (player != nullptr && m_pInternalField != nullptr && m_pInternalField->GetNumberOfPlayers() == 2)
+      facts.stayed = m_pInternalField->GetPlayer(0) == player ? m_pInternalField->GetPlayer(1) : m_pInternalField->GetPlayer(0);
+  }
+  m_Verdict.winner = DecideWinner(row, facts);
   m_bGameOver = true;
+}
+
+const Player* NetworkField::PointsWinner() {
+  if (m_pInternalField == nullptr || m_pInternalField->GetNumberOfPlayers() < 2) return nullptr;
+  // A joiner learns the end from the host, and sees the points.
+  if (m_pWinner != nullptr) return m_pWinner;
+  const uint32_t points = m_pInternalField->GetPointsToWin();
+  for (uint32_t i = 0; points != 0 && i < m_pInternalField->GetNumberOfPlayers(); ++i)
+    if (m_pInternalField->GetPlayer(i)->m_uScore >= points) return m_pInternalField->GetPlayer(i);
+  return m_pInternalField->GetMatchWinner();
 }
 
 // One line a match, with the score of its two sides as it stood: what a
 // person reads to learn why the field closed.
 void NetworkField::SayWhyItEnded() const {
   char line[256];
-  int length = snprintf(line, sizeof line, "NetworkField: the match ended (%s)",
-                        m_pEndReason != nullptr ? m_pEndReason : "no reason given");
+  int length = snprintf(line, sizeof line, "NetworkField: the match ended (%s)", GetMatchEndRow(m_Verdict.cause).reason);
   const uint32_t players = m_pInternalField != nullptr ? m_pInternalField->GetNumberOfPlayers() : 0;
   for (uint32_t i = 0; i < players && i < kMaxScoredPlayers && length > 0 && size_t(length) < sizeof line; ++i) {
     const Player* player = m_pInternalField->GetPlayer(i);
     length += snprintf(line + length, sizeof line - size_t(length), "%s %s %u", i == 0 ? ":" : ",", player->GetName(),
                        player->m_uScore);
   }
-  // Who won, as the results count it (GetMatchWinner), or that nobody did.
-  const Player* winner = const_cast<NetworkField*>(this)->GetMatchWinner();
+  // Who won, as the verdict has it, or that nobody did.
+  const Player* winner = m_Verdict.winner;
   if (length > 0 && size_t(length) < sizeof line) {
     if (winner == nullptr)
       snprintf(line + length, sizeof line - size_t(length), "; nobody won");
-    else if (WonByPoints(winner) || m_VanishedName[0] == '\0')
+    else if (WonByPoints(winner) || m_Verdict.vanished[0] == '\0')
       snprintf(line + length, sizeof line - size_t(length), "; %s won", winner->GetName());
     else
       snprintf(line + length, sizeof line - size_t(length), "; %s won: %s vanished from it", winner->GetName(),
-               m_VanishedName);
+               m_Verdict.vanished);
   }
   platform::DebugOutput(line);
   platform::DebugOutput("\n");
@@ -412,22 +481,18 @@ bool NetworkField::WonByPoints(const Player* player) const {
                                  player->m_uScore >= m_pInternalField->GetPointsToWin());
 }
 
-bool NetworkField::LobbyServerLost() const { return m_bServerLost; }
+bool NetworkField::LobbyServerLost() const {
+  return m_bGameOver && GetMatchEndRow(m_Verdict.cause).rule == VerdictRule::kServerLost;
+}
 
-const Player* NetworkField::GetMatchWinner() {
-  if (m_pInternalField == nullptr) return nullptr;
-  // A joiner learns the end from the host, and sees the points.
-  if (m_pWinner != nullptr) return m_pWinner;
-  const uint32_t points = m_pInternalField->GetPointsToWin();
-  for (uint32_t i = 0; points != 0 && i < m_pInternalField->GetNumberOfPlayers(); ++i)
-    if (m_pInternalField->GetPlayer(i)->m_uScore >= points) return m_pInternalField->GetPlayer(i);
-  if (LobbyServerLost()) return nullptr;
-  if (m_pInternalField->GetNumberOfPlayers() < 2) return nullptr;
-  if (m_VanishedName[0] != '\0' && m_pInternalField->GetNumberOfPlayers() == 2) {
-    const Player* first = m_pInternalField->GetPlayer(0);
-    return strcmp(first->GetName(), m_VanishedName) == 0 ? m_pInternalField->GetPlayer(1) : first;
-  }
-  return m_pInternalField->GetMatchWinner();
+const Player* NetworkField::GetMatchWinner() { return m_bGameOver ? m_Verdict.winner : PointsWinner(); }
+
+bool NetworkField::IsWaitingForConnection() {
+  if (m_bGameOver) return false;
+  if (m_bPausedForConnection || IsAwaitingTheLobby()) return true;
+  // The monitor's own bounds may be long (the watched field waits); the
+  // screen says at once that the peer went quiet.
+  return m_uState == kRunning && m_pMonitor->IsMonitoring() && m_pMonitor->GetSilenceMs() >= kSilenceShownMs;
 }
 
 void NetworkField::EndGame() {
@@ -440,7 +505,7 @@ void NetworkField::EndGame() {
   // points.
   if (IsHost() && m_uState == kRunning) SendFieldData();
   SendWord(kPacketQuit, m_uLocalPlayerId);
-  EndMatch("the local player left it");
+  EndFor(MatchEndCause::kLocalPlayerLeft);
   // The peers' link goes a moment later: cut at once, it could close before
   // the word of leaving was out, and the peers would take the player for
   // vanished.
@@ -531,13 +596,15 @@ void NetworkField::ConnectionStateChanged() {
     case NetworkMonitor::CONNECTIONSTATE_RED:
       PauseForConnection();
       m_iPendingAlert = 0;
-      NoteSilentPlayerVanished();
-      EndMatch("the link to the peer stayed too poor");
+      if (const Player* other = TheOtherPlayer())
+        EndFor(MatchEndCause::kPeerSilent, GetSessionUser(other), other);
+      else
+        EndFor(MatchEndCause::kPeerSilent);
       break;
     case NetworkMonitor::CONNECTIONSTATE_SERVER_DISC:
       TellPeersTheServerIsLost();
       PauseForConnection();
-      EndAsServerLost();
+      EndFor(MatchEndCause::kServerLost);
       break;
     case NetworkMonitor::CONNECTIONSTATE_PEER_DISC:
       PauseForConnection();
@@ -548,9 +615,9 @@ void NetworkField::ConnectionStateChanged() {
       if (m_uPeerCount > 0) --m_uPeerCount;
       const Player* player = nullptr;
       if (Quib::GameUser* user = DepartedWithoutAWord(&player))
-        AwaitTheLobby("the host's link closed without a word of leaving", user, player);
+        EndFor(MatchEndCause::kHostLinkClosed, user, player);
       else
-        EndMatch("the host left");
+        EndFor(MatchEndCause::kHostLeft);
       break;
     }
     case NetworkMonitor::CONNECTIONSTATE_CLIENT_DISC: {
@@ -563,8 +630,10 @@ void NetworkField::ConnectionStateChanged() {
       const Player* player = nullptr;
       Quib::GameUser* wordless = DepartedWithoutAWord(&player);
       if (m_pMonitor->GetDisconnectCause() == NetworkMonitor::kCauseConnectionLost) {
-        if (wordless != nullptr) NoteVanished(wordless->GetName(), player);
-        EndMatch("the peer was lost");
+        if (wordless != nullptr)
+          EndFor(MatchEndCause::kPeerLinkLost, wordless, player);
+        else
+          EndFor(MatchEndCause::kPeerLeft);
       } else if (m_pMonitor->GetDisconnectCause() == NetworkMonitor::kCausePeerLeft && connectionsLeft) {
         ReplaceDepartedPlayer();
         m_pMonitor->ResetState();
@@ -573,9 +642,9 @@ void NetworkField::ConnectionStateChanged() {
         if (m_pInternalField != nullptr) m_pInternalField->Resume();
         m_bPausedForConnection = false;
       } else if (wordless != nullptr) {
-        AwaitTheLobby("the peer's link closed without a word of leaving", wordless, player);
+        EndFor(MatchEndCause::kPeerLinkClosed, wordless, player);
       } else {
-        EndMatch("the peer left");
+        EndFor(MatchEndCause::kPeerLeft);
       }
       break;
     }
@@ -598,63 +667,48 @@ Quib::GameUser* NetworkField::DepartedWithoutAWord(const Player** player) {
   return user;
 }
 
-void NetworkField::NoteVanished(const char* userName, const Player* player) {
-  NoteVanishedPlayer(userName);
-  KeepVanishedName(player);
-}
-
-void NetworkField::AwaitTheLobby(const char* reason, Quib::GameUser* user, const Player* player) {
+void NetworkField::AwaitTheLobby(MatchEndCause cause, Quib::GameUser* user, const Player* player) {
+  const char* userName = user != nullptr ? user->GetName() : "";
   LobbyApiRefT* lobby = Quib::GetLobbyHandle();
   if (lobby == nullptr) {
     // No lobby to ask (a field without a session): the departure stands.
-    NoteVanished(user->GetName(), player);
-    EndMatch(reason);
+    Settle(cause, userName, player);
     return;
   }
   const int32_t before = LobbyApiStatus(lobby, PELL_FOURCC('k', 'a', 'n', 's'), nullptr, 0);
   if (LobbyApiControl(lobby, PELL_FOURCC('p', 'i', 'n', 'g'), 0, 0, nullptr) != 0) {
     // The local lobby link is closed already: the peer's went with the
     // server, here as there.
-    EndAsServerLost();
+    Settle(MatchEndCause::kServerLost, nullptr, nullptr);
     return;
   }
-  m_pAwaitedReason = reason;
-  snprintf(m_AwaitedUser, sizeof m_AwaitedUser, "%s", user->GetName());
+  m_AwaitedCause = cause;
+  snprintf(m_AwaitedUser, sizeof m_AwaitedUser, "%s", userName);
   snprintf(m_AwaitedPlayer, sizeof m_AwaitedPlayer, "%s", player != nullptr ? player->GetName() : "");
   m_iKeepAlivesBefore = before;
   const int32_t timeout = LobbyApiStatus(lobby, PELL_FOURCC('r', 't', 'i', 'm'), nullptr, 0);
   m_AwaitDeadlineMs = GetAppMilliseconds() + 2 * (timeout > 0 ? uint64_t(timeout) : kDefaultLobbyTimeoutMs);
-  QV_TRACE("VORO", "NetworkField: %s's link closed without a word; the lobby server is asked whether it is there",
-           m_AwaitedUser);
+  QV_TRACE("VORO", "NetworkField: %s (%s); the lobby server is asked whether it is there",
+           GetMatchEndRow(cause).reason, m_AwaitedUser[0] != '\0' ? m_AwaitedUser : "nobody named");
 }
 
 void NetworkField::CheckTheLobby(uint64_t now) {
-  if (m_pAwaitedReason == nullptr) return;
-  if (m_bGameOver) {
-    m_pAwaitedReason = nullptr;
-    return;
-  }
+  if (!IsAwaitingTheLobby() || m_bGameOver) return;
   LobbyApiRefT* lobby = Quib::GetLobbyHandle();
   const bool answered =
       lobby != nullptr && LobbyApiStatus(lobby, PELL_FOURCC('k', 'a', 'n', 's'), nullptr, 0) != m_iKeepAlivesBefore;
-  if (!answered && now < m_AwaitDeadlineMs) return;
-  // The server is there (or said nothing for twice its time-out, and the
-  // wait ends): the peer went on its own.
-  const char* reason = m_pAwaitedReason;
-  m_pAwaitedReason = nullptr;
-  NoteVanishedPlayer(m_AwaitedUser);
-  if (m_AwaitedPlayer[0] != '\0') snprintf(m_VanishedName, sizeof m_VanishedName, "%s", m_AwaitedPlayer);
-  EndMatch(reason);
-}
-
-void NetworkField::EndAsServerLost() {
-  if (m_bGameOver) return;
-  m_pAwaitedReason = nullptr;
-  m_bServerLost = true;
-  NoteVanishedPlayer("");
-  NoteServerLost(true);
-  m_VanishedName[0] = '\0';
-  EndMatch(kServerLost);
+  if (answered) {
+    // The server is there: the peer went on its own.
+    const Player* player = nullptr;
+    for (uint32_t i = 0; m_pInternalField != nullptr && i < m_pInternalField->GetNumberOfPlayers(); ++i)
+      if (m_AwaitedPlayer[0] != '\0' && strcmp(m_pInternalField->GetPlayer(i)->GetName(), m_AwaitedPlayer) == 0)
+        player = m_pInternalField->GetPlayer(i);
+    Settle(m_AwaitedCause, m_AwaitedUser, player);
+  } else if (now >= m_AwaitDeadlineMs) {
+    // Twice its time-out without a word: the lobby link is as good as lost,
+    // and nobody can say who went.
+    Settle(MatchEndCause::kLobbyUnanswered, nullptr, nullptr);
+  }
 }
 
 void NetworkField::TellPeersTheServerIsLost() {
@@ -666,19 +720,10 @@ void NetworkField::TellPeersTheServerIsLost() {
   m_pMonitor->Send(kPacketQuit, body, sizeof body);
 }
 
-void NetworkField::KeepVanishedName(const Player* player) {
-  if (player != nullptr) snprintf(m_VanishedName, sizeof m_VanishedName, "%s", player->GetName());
-}
-
-void NetworkField::NoteSilentPlayerVanished() {
-  // The one other player of a match of two went silent; with more players
-  // the silence names nobody.
-  if (m_pInternalField == nullptr || m_pInternalField->GetNumberOfPlayers() != 2) return;
-  const Player* other = m_pInternalField->GetPlayer(m_uLocalPlayerId == 0 ? 1 : 0);
-  if (Quib::GameUser* user = GetSessionUser(other)) {
-    NoteVanishedPlayer(user->GetName());
-    KeepVanishedName(other);
-  }
+const Player* NetworkField::TheOtherPlayer() {
+  // With more players a silence names nobody.
+  if (m_pInternalField == nullptr || m_pInternalField->GetNumberOfPlayers() != 2) return nullptr;
+  return m_pInternalField->GetPlayer(m_uLocalPlayerId == 0 ? 1 : 0);
 }
 
 void NetworkField::ReplaceDepartedPlayer() {
@@ -748,7 +793,7 @@ void NetworkField::PacketReceived(uint32_t received, const void* data, uint32_t 
       break;
     }
     case kPacketEndGame:
-      EndMatch("the host ended it: a player reached the points to win");
+      EndFor(MatchEndCause::kHostSaidItIsOver);
       break;
     case kPacketPauseState: {
       if (host && failed > 0) SendPacket(kind, data, size);
@@ -801,7 +846,7 @@ void NetworkField::PacketReceived(uint32_t received, const void* data, uint32_t 
       if ((word & kQuitServerLost) != 0 && id != m_uLocalPlayerId && id < m_pInternalField->GetNumberOfPlayers()) {
         if (m_uState == kRunning && host) SendFieldData();
         m_pInternalField->GetPlayer(id)->m_bQuit = true;
-        EndAsServerLost();
+        EndFor(MatchEndCause::kPeerServerLost);
         break;
       }
       if (id < m_pInternalField->GetNumberOfPlayers() && id < MAX_LOCATIONS)
@@ -811,7 +856,7 @@ void NetworkField::PacketReceived(uint32_t received, const void* data, uint32_t 
       // link closes.
       if (host && id != m_uLocalPlayerId && m_pInternalField->GetNumberOfPlayers() == 2 && !m_bGameOver) {
         if (m_uState == kRunning) SendFieldData();
-        EndMatch("the peer left");
+        EndFor(MatchEndCause::kPeerLeft);
       }
       break;
     }
@@ -857,11 +902,13 @@ void NetworkField::GameOver(Player* winner) {
     QV_ASSERT_MSG(false, "Only the host should receive this message.");
     return;
   }
+  // A verdict settled stands: the host's field does not end it twice.
+  if (m_bGameOver) return;
   FinalGamecast();
   SendFieldData();
   m_pWinner = winner;
   SendEndGame();
-  EndMatch("a player reached the points to win");
+  EndFor(MatchEndCause::kPointsReached);
 }
 
 void NetworkField::PeriodChanged(uint32_t period) {

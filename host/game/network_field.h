@@ -13,6 +13,7 @@
 #include <cstdint>
 
 #include "host/game/field.h"
+#include "host/game/match_end.h"
 #include "host/game/network_monitor.h"
 
 namespace Quib {
@@ -66,17 +67,20 @@ class NetworkField : public Field, public NetworkMonitorListener, public FieldOb
   void ProcessAlert(int32_t response) override { m_iPendingAlert = 0; }
   void Pause(bool byUser) override;
   void Resume() override;
-  bool IsWaitingForConnection() override { return (m_bPausedForConnection || IsAwaitingTheLobby()) && !m_bGameOver; }
+  // While the match is on: paused for the connection, waiting for the
+  // lobby's word on a departed peer, or nothing heard from the peer for
+  // kSilenceShownMs of play.
+  bool IsWaitingForConnection() override;
   void AddBall(uint32_t speed) override;
   void StopNetwork() override;
   uint32_t GetGameType() override { return uint32_t(m_iGameType); }
   bool IsOnlineLeagueGame() override;
   uint32_t GetPointsToWin() override;
-  // As the results count it: the player with the points to win; in a match
-  // of two whose other player vanished, the one who stayed; else the most
-  // points, nobody on a draw. Nobody when the lobby server was lost (the
-  // peers' link goes with it, and no server counts the match).
+  // The verdict's winner once the match is over (it never changes after);
+  // while it is on, the one the points make (see VerdictRule::kByPoints).
   const Player* GetMatchWinner() override;
+  // Why the match ended; MatchEndCause::kCount while it is on.
+  MatchEndCause GetEndCause() const { return m_Verdict.cause; }
   // Hands the session's player review its two localized texts.
   void FeedbackPlayers() override;
 
@@ -112,15 +116,23 @@ class NetworkField : public Field, public NetworkMonitorListener, public FieldOb
   uint32_t GetBallSpeed() const { return m_uBallSpeed; }
   // The session user a player of the internal field was made for; null when none.
   Quib::GameUser* GetSessionUser(const Player* player) const;
-  // The other player of a two-player match whose link went silent.
-  void NoteSilentPlayerVanished();
-  // A peer's link closed without a word: until the lobby server answers a
-  // keep-alive sent since, the local lobby link may be going too (and the
-  // peer's link with its server), so nobody is taken for vanished yet.
-  bool IsAwaitingTheLobby() const { return m_pAwaitedReason != nullptr; }
-  // Whether the match's lobby server was lost, here or on the peer's side
-  // (its word said so): the match then counts for nobody.
+  // A peer's link went (silent, lost, or closed without a word): until the
+  // lobby server answers a keep-alive sent since, the local lobby link may
+  // be going too (and the peer's with its server), so nobody is taken for
+  // vanished yet.
+  bool IsAwaitingTheLobby() const { return m_AwaitedCause != MatchEndCause::kCount; }
+  // Whether the verdict is that the lobby server was lost, here or on the
+  // peer's side (its word said so), or never answered: the match then
+  // counts for nobody.
   bool LobbyServerLost() const;
+  // How long the peer may stay silent in play before the screen says the
+  // match waits for its connection.
+  static constexpr uint64_t kSilenceShownMs = 750;
+  // A gap this long between the field's own frames (its process stopped or
+  // starved) makes a departure of the peer heard within kAwayHeardMs after
+  // it this side's own absence: its link went quiet first.
+  static constexpr uint64_t kLocalStallMs = 5000;
+  static constexpr uint64_t kAwayHeardMs = 12000;
 
  private:
   struct Attachment {
@@ -144,27 +156,33 @@ class NetworkField : public Field, public NetworkMonitorListener, public FieldOb
   void HandleFieldData(const uint8_t* body);
   void HandleReady(uint32_t playerId);
   void ReplaceDepartedPlayer();
-  // Ends the match for `reason`; the first reason is the one SayWhyItEnded
-  // logs.
-  void EndMatch(const char* reason);
+  // Every end of the match comes here with its cause (match_end.h): a
+  // vanishing waits for the lobby (AwaitTheLobby), every other cause settles
+  // the verdict at once. `user` and `player` are the departed peer's, for a
+  // vanishing. Once settled the verdict stays.
+  void EndFor(MatchEndCause cause, Quib::GameUser* user = nullptr, const Player* player = nullptr);
+  // The one place a verdict is decided.
+  void Settle(MatchEndCause cause, const char* userName, const Player* player);
+  const Player* PointsWinner();
   void SayWhyItEnded() const;
   bool WonByPoints(const Player* player) const;
   // The departed peer's user when it went without a "quit" (and its player
   // in `player`); null when it said it left.
   Quib::GameUser* DepartedWithoutAWord(const Player** player);
-  void NoteVanished(const char* userName, const Player* player);
   // Asks the lobby server for a keep-alive's answer before the departure
-  // of `user` without a word is taken as its vanishing (`reason`).
-  void AwaitTheLobby(const char* reason, Quib::GameUser* user, const Player* player);
-  // The lobby answered: the peer vanished; its time ran out: likewise.
+  // of `user` is taken as its vanishing (`cause`).
+  void AwaitTheLobby(MatchEndCause cause, Quib::GameUser* user, const Player* player);
+  // The lobby answered: the peer vanished; it said nothing within twice its
+  // time-out: the server is taken as lost.
   void CheckTheLobby(uint64_t now);
-  void EndAsServerLost();
+  // The other player of a match of two; null with more players.
+  const Player* TheOtherPlayer();
+  // This side's own frames stood still lately (see kLocalStallMs).
+  bool WasAway(uint64_t now) const;
   // The peers hear that this side lost its lobby server before their
   // links close with it.
   void TellPeersTheServerIsLost();
   void DisconnectAfterLeaving();
-  // The field's name of the player noted as vanished, for the end's line.
-  void KeepVanishedName(const Player* player);
   static constexpr uint32_t kMaxScoredPlayers = 2;  // the sides a report counts
 
   NormalField* m_pInternalField = nullptr;
@@ -172,10 +190,15 @@ class NetworkField : public Field, public NetworkMonitorListener, public FieldOb
   uint32_t m_uLocalPlayerId = UNKOWN_PLAYER;
   uint32_t m_uLocalPlayerPaddleId = MAX_OBJECTS;
   Player* m_pWinner = nullptr;
-  bool m_bGameOver = false;
-  // Why the match ended, said once in the log when the field ends it: the
-  // first reason met is the one.
-  const char* m_pEndReason = nullptr;
+  bool m_bGameOver = false;  // set with the verdict, only by Settle
+  // The match's verdict, settled once: why it ended, who won (null: nobody)
+  // and the vanished player's name on the field (empty: none).
+  struct Verdict {
+    MatchEndCause cause = MatchEndCause::kCount;
+    const Player* winner = nullptr;
+    char vanished[32] = {};
+  };
+  Verdict m_Verdict;
   bool m_bLocalQuit = false;
   int32_t m_iGameType = -1;
   int32_t m_iPendingAlert = 0;
@@ -188,17 +211,17 @@ class NetworkField : public Field, public NetworkMonitorListener, public FieldOb
   Attachment m_Attached[MAX_PLAYERS_OTP_GAME] = {};
   uint32_t m_uAttached = 0;
   int32_t m_iRole = -1;  // -1: the session decides; 0 client; 1 host
-  char m_VanishedName[32] = {};  // the vanished player's name on the field; empty: none
   uint64_t m_LeaveDisconnectMs = 0;  // when the local player's leaving cuts the peers' link; 0: not pending
-  bool m_bServerLost = false;       // the match's verdict: its lobby server was lost
   bool m_bToldServerLost = false;
-  // While a departure without a word waits for the lobby: the end it makes
-  // and whom it names.
-  const char* m_pAwaitedReason = nullptr;
+  // While a departure waits for the lobby: the end it makes and whom it
+  // names.
+  MatchEndCause m_AwaitedCause = MatchEndCause::kCount;
   char m_AwaitedUser[32] = {};
   char m_AwaitedPlayer[32] = {};
   int32_t m_iKeepAlivesBefore = 0;
   uint64_t m_AwaitDeadlineMs = 0;
+  uint64_t m_LastFrameMs = 0;    // the field's last frame (its making before the first)
+  uint64_t m_StallEndedMs = 0;   // when its last long stall ended; 0: none
 };
 
 }  // namespace Voro

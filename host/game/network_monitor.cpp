@@ -207,6 +207,11 @@ void NetworkMonitor::Update() {
   CheckSilence();
 }
 
+uint64_t NetworkMonitor::GetSilenceMs() const {
+  const uint64_t now = GetAppMilliseconds();
+  return now > m_LastPacketMs ? now - m_LastPacketMs : 0;
+}
+
 void NetworkMonitor::CheckSilence() {
   if (!m_bMonitoring || m_pField == nullptr) return;
   const uint64_t silence = GetAppMilliseconds() - m_LastPacketMs;
@@ -245,10 +250,12 @@ void NetworkMonitor::CheckSilence() {
 void NetworkMonitor::Stop() {
   if (m_bStopped) return;
   m_bStopped = true;
-  if (m_uState == CONNECTIONSTATE_SERVER_DISC) return;
+  // The connections forget the monitor whatever the state: a server lost
+  // while a peer's connection stays would otherwise keep it past its end.
   if (Quib::List<Quib::PeerConnection>* connections = PeerConnections())
     for (uint32_t i = 0; i < connections->GetNumberOfElements(); ++i)
       if (Quib::PeerConnection* connection = connections->GetElementAt(i)) connection->RemoveObserver(this);
+  if (m_uState == CONNECTIONSTATE_SERVER_DISC) return;
   for (uint32_t i = 0; i < m_uStreamCount; ++i) {
     if (m_Streams[i] == nullptr || !m_Streams[i]->HasStream(kStreamTag)) continue;
     m_Streams[i]->DestroyStream(kStreamTag);

@@ -76,6 +76,9 @@ class NetworkMonitor : public Quib::DisconnectObserver,
   uint32_t GetDisconnectCause() const { return m_uDisconnectCause; }
   bool UsingRebroadcaster() const { return m_bUsingRebroadcaster; }
   bool IsMonitoring() const { return m_bMonitoring; }
+  // Milliseconds since the last packet from a peer (or since monitoring
+  // resumed).
+  uint64_t GetSilenceMs() const;
   bool UsingLinks() const { return m_bLinkMode; }
   Quib::PeerConnection* GetLastDepartedPeer() const { return m_pLastDepartedPeer.Get(); }
   // The local user is the session's host user.

@@ -7,7 +7,9 @@
 #include "host/framework/app/screen_framework.h"
 #include "host/framework/process_manager.h"
 #include "host/framework/zarn_link.h"
+#include "host/game/match_end.h"
 #include "host/game/match_signals.h"
+#include "host/game/network_field.h"
 #include "host/game/player.h"
 #include "host/game/rewards.h"
 #include "host/game/voro_object.h"
@@ -167,6 +169,7 @@ void FieldAdaptor::RegisterMethods() {
       {"GetPlayerName", sMethod_GetPlayerName},
       {"GetPlayerScore", sMethod_GetPlayerScore},
       {"GetWinnerName", sMethod_GetWinnerName},
+      {"GetEndCause", sMethod_GetEndCause},
       {"IsOnlineGame", sMethod_IsOnlineGame},
       {"IsRemotePlayer", sMethod_IsRemotePlayer},
       {"FeedbackPlayers", sMethod_FeedbackPlayers},
@@ -396,6 +399,11 @@ KivValue* FieldAdaptor::sMethod_GetWinnerName(KivValue*, int32_t) {
   Field* field = CurrentField();
   const Player* winner = field != nullptr ? field->GetMatchWinner() : nullptr;
   return PlayerName(winner != nullptr ? winner->GetName() : "");
+}
+
+KivValue* FieldAdaptor::sMethod_GetEndCause(KivValue*, int32_t) {
+  auto* field = dynamic_cast<NetworkField*>(CurrentField());
+  return ScreenString(field != nullptr ? GetMatchEndRow(field->GetEndCause()).name : "");
 }
 
 KivValue* FieldAdaptor::sMethod_IsOnlineGame(KivValue*, int32_t count) { return ScreenBoolean(IsOnlineField(CurrentField())); }

@@ -87,6 +87,10 @@ class FieldAdaptor : public ScreenAdaptor<FieldAdaptor>, public FieldObserver {
   static KivValue* sMethod_GetPlayerScore(KivValue*, int32_t);
   // The name of the match's winner as the field has it; "" while nobody won.
   static KivValue* sMethod_GetWinnerName(KivValue*, int32_t);
+  // Why the networked match ended, as its verdict has it (match_end.h's
+  // names: "POINTS", "LEFT", "PEER_LEFT", "VANISHED", "SERVER_LOST" ...);
+  // "" while it is on, and for a local match.
+  static KivValue* sMethod_GetEndCause(KivValue*, int32_t);
   static KivValue* sMethod_IsOnlineGame(KivValue*, int32_t);
   static KivValue* sMethod_IsRemotePlayer(KivValue*, int32_t);
   static KivValue* sMethod_FeedbackPlayers(KivValue*, int32_t);

@@ -552,12 +552,12 @@ INSTANTIATE_TEST_SUITE_P(Who, OnlineMatchWithAVanishedPlayer, ::testing::Values(
                          });
 
 // One host freezes in the middle of a long match (SIGSTOP) while both stay
-// signed in: the other's field hears nothing, ends the match and reports
-// the frozen player vanished; thawed (SIGCONT), the frozen host finds the
-// other gone and reports the same of it. pelld holds both words, which
-// contradict each other, and gives nobody the win: no double win, nothing
-// on the board, the match logged as disputed.
-TEST_F(OnlineMatch, AFrozenPeerGivesNobodyTheWin) {
+// signed in: the other's field hears nothing, ends the match once its lobby
+// answered and reports the frozen player vanished; thawed (SIGCONT), the
+// frozen host knows its own frames stood still while the link went quiet,
+// and says and reports the same: it was its player who was away. pelld has
+// two reports that agree, and the board gives the one who stayed the win.
+TEST_F(OnlineMatch, AFrozenPeerLosesTheMatchAndBothSidesSayIt) {
     ASSERT_NO_FATAL_FAILURE(StartHostedGame(kLongMatch, kPlaysAndStaysSignedIn, kPlaysAndStaysSignedIn));
     ASSERT_NO_FATAL_FAILURE(AwaitTheMatchOnBothSides());
     m_Bob->Signal(SIGSTOP);
@@ -567,12 +567,14 @@ TEST_F(OnlineMatch, AFrozenPeerGivesNobodyTheWin) {
     ASSERT_TRUE(aliceEnded) << Steps(*m_Alice);
     ExpectPassed(*m_Alice);
     ExpectPassed(*m_Bob);
-    for (Child* host : {m_Alice.get(), m_Bob.get()})
+    for (Child* host : {m_Alice.get(), m_Bob.get()}) {
         EXPECT_NE(Steps(*host).find(" submitted\n"), std::string::npos) << Steps(*host);
-    EXPECT_NE(m_Server->Output().find("pelld: match 1 of Alice and Bob disputed (each marked the other vanished)"),
-              std::string::npos)
-        << m_Server->Output();
-    EXPECT_TRUE(ResultRows().empty());
+        EXPECT_NE(host->Output().find("Alice won: Bob vanished from it"), std::string::npos) << host->Output();
+    }
+    EXPECT_NE(m_Bob->Output().find("(this side stood still: its own player was away)"), std::string::npos)
+        << m_Bob->Output();
+    EXPECT_NE(m_Server->Output().find("(the first wins), both reports agree"), std::string::npos) << m_Server->Output();
+    EXPECT_EQ(ResultRows(), (std::vector<std::string>{"1,Alice,1,0,0", "2,Bob,0,1,0"}));
 }
 
 // Bob's game link is cut in the middle of a long match relayed by pelld's

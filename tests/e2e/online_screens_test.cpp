@@ -266,7 +266,16 @@ struct MatchEnd {
     const char* name;
     const char* aliceKeys;  // on Alice's match screen
     const char* bobKeys;    // on Bob's
-    enum Action { kNone, kKillBob, kKillAlice, kInterruptAlice, kStopServer, kResetBobsLobbyLink } action;
+    enum Action {
+        kNone,
+        kKillBob,
+        kKillAlice,
+        kInterruptAlice,
+        kStopServer,
+        kResetBobsLobbyLink,
+        kStopBobFor15s,   // SIGSTOP as the ball is in, SIGCONT 15 s later
+        kStopBobForGood,  // SIGSTOP as the ball is in; killed once Alice's host is done
+    } action;
     const char* aliceLine;  // her score line ends so ("" for a host that is killed)
     const char* bobLine;
     const char* aliceLog;  // her log's line holds this
@@ -317,13 +326,32 @@ TEST_P(MatchEnds, BothScreensAndLogsSayTheScoreAndWhoWon) {
                           end.bobKeys + ended);
     ASSERT_TRUE(AwaitOutput(*bob, "match on", 120)) << Steps(*bob);
     ASSERT_TRUE(AwaitOutput(*alice, "match on", 60)) << Steps(*alice);
+    const bool bobStopped = end.action == MatchEnd::kStopBobFor15s || end.action == MatchEnd::kStopBobForGood;
     if (end.action == MatchEnd::kKillBob) {
         bob->Signal(SIGKILL);
         EXPECT_EQ(bob->Wait(20), 128 + SIGKILL);
+    } else if (bobStopped) {
+        // Bob's host stands still: Alice's screen says at once that the
+        // match waits for his connection.
+        ASSERT_TRUE(AwaitOutput(*bob, "ball in", 60)) << Steps(*bob);
+        bob->Signal(SIGSTOP);
+        const auto stopped = std::chrono::steady_clock::now();
+        EXPECT_TRUE(AwaitOutput(*alice, "host: the match waits for the other player's connection (the band shows)", 10))
+            << Steps(*alice);
+        if (end.action == MatchEnd::kStopBobFor15s) {
+            std::this_thread::sleep_until(stopped + std::chrono::seconds(15));
+            bob->Signal(SIGCONT);
+        }
     } else if (aliceGoes) {
         ASSERT_TRUE(AwaitOutput(*alice, "ball in", 60)) << Steps(*alice);
         alice->Signal(end.action == MatchEnd::kKillAlice ? SIGKILL : SIGINT);
         EXPECT_EQ(alice->Wait(60), end.action == MatchEnd::kKillAlice ? 128 + SIGKILL : 130) << Steps(*alice);
+        // The hosting player's host gone without a word: Bob's screen says
+        // at once that the match waits for her connection, until it ends.
+        if (end.action == MatchEnd::kKillAlice) {
+            EXPECT_TRUE(AwaitOutput(*bob, "host: the match waits for the other player's connection (the band shows)", 10))
+                << Steps(*bob);
+        }
     } else if (end.action == MatchEnd::kStopServer) {
         StopServer();
     } else if (end.action == MatchEnd::kResetBobsLobbyLink) {
@@ -337,17 +365,27 @@ TEST_P(MatchEnds, BothScreensAndLogsSayTheScoreAndWhoWon) {
     };
     // Alice's host exits after its line, also without a server.
     EXPECT_NE(alice->Wait(240), -1) << Steps(*alice);
+    if (end.action == MatchEnd::kStopBobForGood) {
+        bob->Signal(SIGKILL);
+        EXPECT_EQ(bob->Wait(20), 128 + SIGKILL);
+    }
     const auto expectLine = [&](const Child& host, const char* line, const char* log) {
         // What the screen shows once all is said (a server lost is heard a
         // moment after the match ended); a match ended by its players
         // showed it from its end on.
         const std::string final = lineOf(host, ": at last: ");
-        if (end.action == MatchEnd::kNone) {
-            EXPECT_EQ(lineOf(host, ": final: "), final) << "the score line changed after the end\n" << Steps(host);
-        }
+        // A settled verdict stays: what the screen said at the end is what it
+        // says a moment later, whatever came after (a server lost since).
+        EXPECT_EQ(lineOf(host, ": final: "), final) << "the score line changed after the end\n" << Steps(host);
         EXPECT_TRUE(final.size() >= strlen(line) && final.compare(final.size() - strlen(line), strlen(line), line) == 0)
             << final << " does not end with " << line << "\n" << Steps(host);
         EXPECT_NE(host.Output().find(log), std::string::npos) << log << "\n" << host.Output();
+        // The report's line says the end the report carries: a match that lost
+        // its server is "LOST" there too.
+        if (std::strstr(line, "THE SERVER WAS LOST") != nullptr) {
+            EXPECT_NE(host.Output().find("(END=LOST, its lobby server was lost: it counts for nobody)"), std::string::npos)
+                << host.Output();
+        }
         return final;
     };
     // pelld's word on the match, once it has both reports or knows the
@@ -366,7 +404,7 @@ TEST_P(MatchEnds, BothScreensAndLogsSayTheScoreAndWhoWon) {
         return;
     }
     const std::string aliceFinal = expectLine(*alice, end.aliceLine, end.aliceLog);
-    if (end.action != MatchEnd::kKillBob) {
+    if (end.action != MatchEnd::kKillBob && end.action != MatchEnd::kStopBobForGood) {
         EXPECT_NE(bob->Wait(240), -1) << Steps(*bob);
         const std::string bobFinal = expectLine(*bob, end.bobLine, end.bobLog);
         if (strcmp(end.aliceLine, end.bobLine) == 0) {
@@ -403,9 +441,22 @@ const MatchEnd kMatchEnds[] = {
     {"PelldStopped", "", "", MatchEnd::kStopServer, "  THE SERVER WAS LOST: NOBODY WON",
      "  THE SERVER WAS LOST: NOBODY WON", "(the lobby server was lost)", "(the lobby server was lost)", ""},
     {"BobsLobbyLinkReset", "", "wait 1500 _level0.Read ball0._visible = true\nprint ball in\n",
-     MatchEnd::kResetBobsLobbyLink, "Alice 0  Bob 0  NOBODY WON", "Alice 0  Bob 0  THE SERVER WAS LOST: NOBODY WON",
-     "(the lobby server was lost)", "(the lobby server was lost)",
+     MatchEnd::kResetBobsLobbyLink, "Alice 0  Bob 0  THE SERVER WAS LOST: NOBODY WON",
+     "Alice 0  Bob 0  THE SERVER WAS LOST: NOBODY WON", "(the lobby server was lost)", "(the lobby server was lost)",
      "pelld: match 1 of Alice and Bob lost its lobby server: no result"},
+    // Bob's host stopped for 15 s: his link goes quiet past its time-out,
+    // and Alice's lobby answers, so he vanished and she won; back, his own
+    // field knows it stood still and says the same.
+    {"BobsHostStoppedFor15s", "", "wait 1500 _level0.Read ball0._visible = true\nprint ball in\n",
+     MatchEnd::kStopBobFor15s, "  Alice WON", "  Alice WON",
+     "(the peer's link closed without a word of leaving): Alice 0, Bob 0; Alice won: Bob vanished from it",
+     "(this side stood still: its own player was away): Alice 0, Bob 0; Alice won: Bob vanished from it",
+     "pelld: match 1: Alice 0, Bob 0 (the first wins), both reports agree"},
+    // ... and never resumed: as if killed, but his links stay open.
+    {"BobsHostStoppedForGood", "", "wait 1500 _level0.Read ball0._visible = true\nprint ball in\n",
+     MatchEnd::kStopBobForGood, "  Alice WON", "",
+     "(the peer's link closed without a word of leaving): Alice 0, Bob 0; Alice won: Bob vanished from it", "",
+     "(the first wins), one report, the other player signed out or left"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Ends, MatchEnds, ::testing::ValuesIn(kMatchEnds),

@@ -39,7 +39,17 @@ bool GameScreen::AfterFrame(const SampleZarn& zarn) {
     }
     return false;
   }
-  if (!mView.gameOwnsScreen || mView.count == 0) return false;
+  if (!mView.gameOwnsScreen || mView.count == 0) {
+    mBandShown = false;
+    return false;
+  }
+  // The band comes and goes with the peer's link: the log says so too.
+  const bool band = mView.waitingForPeer != 0;
+  if (band != mBandShown) {
+    mBandShown = band;
+    std::printf(band ? "host: the match waits for the other player's connection (the band shows)\n"
+                     : "host: the other player's connection is back (the band goes)\n");
+  }
   SDL_Window* window = SDL_GetWindowFromID(FirstWindow());
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
   SDL_Surface* surface = window != nullptr ? SDL_GetWindowSurface(window) : nullptr;

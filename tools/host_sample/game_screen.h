@@ -33,6 +33,7 @@ class GameScreen {
   void* mLibrary;
   const SampleConfig& mConfig;
   VoroFieldView mView{};
+  bool mBandShown = false;  // the "waiting for the other player" band, as last drawn
   TextDrawing mText;
   bool mFontTried = false;
   bool mNoToolsSaid = false;

@@ -12,10 +12,14 @@ bool ReadMatchSides(const VoroFieldView& view, MatchSides* sides) {
     sides->points[found] = board.score;
     ++found;
   }
+  sides->serverLost = std::strcmp(view.endCause, "SERVER_LOST") == 0;
   return found == 2;
 }
 
-const char* MatchEndTag(MatchEnd end) { return end == MatchEnd::kPlayerLeft ? "LEFT" : "OVER"; }
+const char* MatchEndTag(MatchEnd end, bool serverLost) {
+  if (serverLost) return "LOST";
+  return end == MatchEnd::kPlayerLeft ? "LEFT" : "OVER";
+}
 
 bool ReportMatch(IVoro* voro, const MatchSides& sides, MatchEnd end) {
   Quib::Dictionary* report = voro->CreateReport();
@@ -27,12 +31,15 @@ bool ReportMatch(IVoro* voro, const MatchSides& sides, MatchEnd end) {
   voro->UpdateReport(report, "NAME1", sides.names[1].c_str());
   voro->UpdateReport(report, "SCORE0", sides.points[0]);
   voro->UpdateReport(report, "SCORE1", sides.points[1]);
-  voro->UpdateReport(report, "END", MatchEndTag(end));
+  const char* tag = MatchEndTag(end, sides.serverLost);
+  voro->UpdateReport(report, "END", tag);
   voro->SubmitReport(report);
   // Says what the host put in the report; the library sends it, or holds
   // it for the next sign-in and says so in its own line.
   std::printf("host: the match reported through IVoro::SubmitReport: %s %d, %s %d (END=%s, %s)\n", sides.names[0].c_str(),
-              sides.points[0], sides.names[1].c_str(), sides.points[1], MatchEndTag(end),
-              end == MatchEnd::kPlayerLeft ? "its player left it" : "it ended without its player leaving it");
+              sides.points[0], sides.names[1].c_str(), sides.points[1], tag,
+              sides.serverLost                 ? "its lobby server was lost: it counts for nobody"
+              : end == MatchEnd::kPlayerLeft ? "its player left it"
+                                             : "it ended without its player leaving it");
   return true;
 }

@@ -16,6 +16,9 @@
 struct MatchSides {
   std::string names[2];
   int points[2] = {0, 0};
+  // The field's verdict: its lobby server was lost (the report's end is
+  // "LOST", whatever the host's own end).
+  bool serverLost = false;
 };
 // False when the view lists fewer than two boards (no match on the field).
 bool ReadMatchSides(const VoroFieldView& view, MatchSides* sides);
@@ -24,8 +27,9 @@ bool ReadMatchSides(const VoroFieldView& view, MatchSides* sides);
 // field ended it (the points to win, the peer gone, the server lost).
 enum class MatchEnd { kPlayerLeft, kFieldEnded };
 
-// The report's "END" value for an end.
-const char* MatchEndTag(MatchEnd end);
+// The report's "END" value for an end: "LOST" for a match whose server was
+// lost (the library puts that in the report itself), else "LEFT" or "OVER".
+const char* MatchEndTag(MatchEnd end, bool serverLost);
 
 // Creates, fills and submits the report; false, saying why, when the
 // library gave no report to fill. Prints what went out.

@@ -216,15 +216,11 @@ std::string ActionText() {
             "push \"balls\"\ngetvariable\npush " + std::to_string(kSampleBallClips) + "\nless2\nnot\nif next\n" +
             showEntry("ball", "balls") +
             "next:\npush \"i\", \"i\"\ngetvariable\nincrement\nsetvariable\njump entry\n"
-            "hide:\n" + hideRest("pad", "pads", kSamplePaddleClips) + hideRest("ball", "balls", kSampleBallClips) +
-            // The score line of a match that is over follows what comes
-            // after its end (a server that went away).
-            kivscript::If(kivscript::Eq(kivscript::Member(kivscript::Var("_root"), "ended"), kivscript::True()),
-                          kivscript::Drop(kivscript::CallRoot("scoreLine"))),
+            "hide:\n" + hideRest("pad", "pads", kSamplePaddleClips) + hideRest("ball", "balls", kSampleBallClips),
         // kMatchFrame: a networked match that the online screens started
         // opens on the field screen at once.
         typeControl("matchAd", kSampleMatchAdType) + "push \"ended\", false\nsetvariable\n" +
-            kivscript::SetRoot("screen", kivscript::Lit("match")) + kivscript::SetRoot("serverLost", kivscript::False()) +
+            kivscript::SetRoot("screen", kivscript::Lit("match")) +
             kivscript::SetRoot("handle", kivscript::Undef()) + kivscript::SetRoot("tick", kivscript::Undef()) +
             kivscript::SetRoot("typing", kivscript::Undef()) + kivscript::SetRoot("screenTypes", kivscript::False()) +
             kivscript::SetRoot("keymap", kivscript::New("Object")) +

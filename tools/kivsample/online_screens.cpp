@@ -198,7 +198,7 @@ Code Events() {
            SetMember(Member(Var("_global"), "gKelo"), "processEventCallback",
                      Function({"a", "e", "p", "i"},
                               If(And(R("online"), EventStarts("EVENT_DISCONNECTED")),
-                                 SetRoot("online", False()) + SetRoot("serverLost", True()) +
+                                 SetRoot("online", False()) +
                                      If(Not(IsUndefined(R("handle"))),
                                         AlertText("QUIB_LOST_CON_TO_VY", "toMenu"),
                                         // A screen without a handler (the match)
@@ -207,15 +207,17 @@ Code Events() {
                                   If(Not(IsUndefined(R("handle"))),
                                      Drop(CallRoot("handle", {Var("a"), Var("e"), Var("p")}))))) +
            RootFunction("toMenu", {}, SetRoot("online", False()) + Go(1)) +
-           // The match screen's score line once the match is over: both
-           // players' points as the field has them, and who won, or that
-           // nobody did; a match whose server went away has no winner.
+           // The match screen's score line, made once as the match ends: both
+           // players' points and the field's verdict, who won or that nobody
+           // did, and why when its server was lost. What comes after (a
+           // server that goes away later) changes nothing of it.
            RootFunction(
                "scoreLine", {},
                Local("winner", A("FieldAdaptor", "GetWinnerName")) +
                    Local("result", Add(Var("winner"), Lit(" WON"))) +
                    If(Eq(Var("winner"), Lit("")), Set("result", Lit("NOBODY WON"))) +
-                   If(Eq(R("serverLost"), True()), Set("result", Lit("THE SERVER WAS LOST: NOBODY WON"))) +
+                   If(Eq(A("FieldAdaptor", "GetEndCause"), Lit("SERVER_LOST")),
+                      Set("result", Lit("THE SERVER WAS LOST: NOBODY WON"))) +
                    SetRoot("score", Concat({A("FieldAdaptor", "GetPlayerName", {Num(0)}), Lit(" "),
                                             A("FieldAdaptor", "GetPlayerScore", {Num(0)}), Lit("  "),
                                             A("FieldAdaptor", "GetPlayerName", {Num(1)}), Lit(" "),

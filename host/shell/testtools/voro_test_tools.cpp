@@ -5,6 +5,8 @@
 #include <cstdio>
 
 #include "host/framework/screen_ownership.h"
+#include "host/game/match_end.h"
+#include "host/game/network_field.h"
 #include "host/screens/field_adaptor.h"
 
 #include "host/shell/shell_companion.h"
@@ -46,6 +48,9 @@ class TestTools final : public IVoroTestTools {
     const uint32_t count = Voro::ListFieldDrawEntries(field, entries);
     view->count = static_cast<int32_t>(count);
     view->waitingForPeer = field != nullptr && field->IsWaitingForConnection() ? 1 : 0;
+    auto* networked = dynamic_cast<Voro::NetworkField*>(field);
+    std::snprintf(view->endCause, sizeof view->endCause, "%s",
+                  networked != nullptr ? Voro::GetMatchEndRow(networked->GetEndCause()).name : "");
     for (uint32_t i = 0; i < count; ++i) {
       const Voro::FieldDrawEntry& from = entries[i];
       VoroFieldView::Entry& to = view->entries[i];

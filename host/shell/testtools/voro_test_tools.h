@@ -29,6 +29,10 @@ struct VoroFieldView {
   int32_t count;           // entries filled; 0 without a match on the field screen
   int32_t waitingForPeer;  // 1 while the match waits for its peer's link (the field is paused)
   Entry entries[kMaxEntries];
+  // Once the networked match is over, why it ended as its field's verdict
+  // has it ("POINTS", "LEFT", "PEER_LEFT", "VANISHED", "SERVER_LOST" ...);
+  // empty while it is on.
+  char endCause[16];
 };
 
 class IVoroTestTools {

@@ -262,13 +262,26 @@ TEST_F(NetworkFieldTest, RelayedKindsAreCorrectedWithinThePlayerCountAndMisfitsA
 TEST_F(NetworkFieldTest, WhileTheWatchedFieldWaitsOnlyTwentySecondsOfSilenceEndTheMatch) {
   ASSERT_NO_FATAL_FAILURE(StartMatch());
   ASSERT_NO_FATAL_FAILURE(StartPlay());
-  Step(15000);
+  EXPECT_FALSE(field->IsWaitingForConnection());
+  Step(NetworkField::kSilenceShownMs - 1);
+  EXPECT_FALSE(field->IsWaitingForConnection());
+  // The screen says at once that the peer went quiet, long before the
+  // monitor's bound.
+  Step(1);
+  EXPECT_TRUE(field->IsWaitingForConnection());
+  Play(15000);
   EXPECT_EQ(field->GetMonitor()->GetState(), uint32_t(NetworkMonitor::CONNECTIONSTATE_GREEN));
   EXPECT_FALSE(field->IsGameOver());
+  EXPECT_TRUE(field->IsWaitingForConnection());
   testing::internal::CaptureStderr();
-  Step(5000);
+  Play(5000 - NetworkField::kSilenceShownMs);
   EXPECT_EQ(field->GetMonitor()->GetState(), uint32_t(NetworkMonitor::CONNECTIONSTATE_RED));
-  EXPECT_TRUE(field->IsGameOver());
+  // Silence is a vanishing only once Alice's lobby server answered since.
+  EXPECT_FALSE(field->IsGameOver());
+  EXPECT_TRUE(field->IsAwaitingTheLobby());
+  EXPECT_TRUE(field->IsWaitingForConnection());
+  ASSERT_TRUE(StepUntil([&] { return field->IsGameOver(); }));
+  EXPECT_EQ(field->GetEndCause(), Voro::MatchEndCause::kPeerSilent);
   Step();
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_EQ(field->GetState(), Voro::Field::kOver);
@@ -292,13 +305,14 @@ TEST_F(NetworkFieldTest, SilenceTurnsYellowAtHalfASecondAndRedAtTwelveOnceTheWat
   EXPECT_EQ(field->GetMonitor()->GetState(), uint32_t(NetworkMonitor::CONNECTIONSTATE_YELLOW));
   EXPECT_TRUE(field->IsWaitingForConnection());
   EXPECT_EQ(field->GetInternalField()->GetState(), Voro::Field::kPausedBySystem);
-  Step(11499);
+  Play(11499);
   EXPECT_EQ(field->GetMonitor()->GetState(), uint32_t(NetworkMonitor::CONNECTIONSTATE_YELLOW));
   // A packet brings it back to green and the internal field runs again.
   ASSERT_TRUE(bobEnd.Send(Voro::kPacketFieldData, FieldData(0.0f, 0)));
   ASSERT_TRUE(StepUntil(
       [&] { return field->GetMonitor()->GetState() == NetworkMonitor::CONNECTIONSTATE_GREEN; }, 0));
   EXPECT_FALSE(field->IsWaitingForConnection());
+  EXPECT_LT(field->GetMonitor()->GetSilenceMs(), NetworkField::kSilenceShownMs);
   EXPECT_EQ(field->GetInternalField()->GetState(), Voro::Field::kRunning);
 
   // A pause of the match does not count as silence.
@@ -307,10 +321,10 @@ TEST_F(NetworkFieldTest, SilenceTurnsYellowAtHalfASecondAndRedAtTwelveOnceTheWat
   field->GetMonitor()->ResumePeerMonitoring();
   Step(1);
   EXPECT_EQ(field->GetMonitor()->GetState(), uint32_t(NetworkMonitor::CONNECTIONSTATE_GREEN));
-  Step(11999);
+  Play(11999);
   Step(1);
   EXPECT_EQ(field->GetMonitor()->GetState(), uint32_t(NetworkMonitor::CONNECTIONSTATE_RED));
-  EXPECT_TRUE(field->IsGameOver());
+  ASSERT_TRUE(StepUntil([&] { return field->IsGameOver(); }));
 }
 
 // "UseNetGameDistInGame=no": the match's packets are raw packets of the game
@@ -435,6 +449,30 @@ TEST_F(NetworkFieldTest, TheHostLeavingEndsTheMatchOnTheClient) {
   // Nothing more is sent to the host that left.
   field->EndGame();
   EXPECT_TRUE(field->HasLocalQuit());
+}
+
+// Alice's own frames stand still for 15 s (her process stopped) and Bob's
+// link goes without a word as she comes back: it was she who was away. Once
+// her lobby answers, Bob won and she is the match's vanished player, as
+// Bob's side has it.
+TEST_F(NetworkFieldTest, APeerLostRightAfterTheFieldsOwnFramesStoodStillMakesTheLocalPlayerTheOneAway) {
+  ASSERT_NO_FATAL_FAILURE(StartMatch());
+  ASSERT_NO_FATAL_FAILURE(StartPlay());
+  Step(15000);
+  ASSERT_GT(GameManagerLeaveCb(bobGames, "NAME=Final", QuibTest::OnReply, &bobReply), 0);
+  testing::internal::CaptureStderr();
+  ASSERT_TRUE(StepUntil([&] { return field->GetState() == Voro::Field::kOver; }));
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(field->GetEndCause(), Voro::MatchEndCause::kLocalPlayerAway);
+  ASSERT_NE(field->GetMatchWinner(), nullptr);
+  EXPECT_STREQ(field->GetMatchWinner()->GetName(), "Bob");
+  EXPECT_NE(said.find("(this side stood still: its own player was away): Bob 0, Alice 0; Bob won: Alice vanished "
+                      "from it\n"),
+            std::string::npos)
+      << said;
+  char vanished[32] = {};
+  EXPECT_TRUE(Voro::TakeVanishedPlayer(vanished, sizeof vanished));
+  EXPECT_STREQ(vanished, "Alice");
 }
 
 TEST_F(NetworkFieldTest, LeavingTheMatchSendsQuitAndDisconnectsThePeers) {
@@ -630,26 +668,39 @@ INSTANTIATE_TEST_SUITE_P(Ends, NetworkFieldServerLossTest,
                                                                                   : "BobsLinkClosesAsAlicesLobbyLinkGoes");
                          });
 
-// Bob's link closes without a word while the lobby server keeps its answer
-// to Alice's keep-alive back: nobody is taken for vanished, the match waits
-// (and says so) until her lobby link goes, which makes it the server's loss,
-// or until twice the lobby's time-out has passed, which makes it Bob's
-// vanishing.
-class NetworkFieldLobbySilentTest : public NetworkFieldTest, public ::testing::WithParamInterface<bool> {};
+// Bob's link closes without a word, or he goes silent past the monitor's
+// bound, while the lobby server keeps its answer to Alice's keep-alive back:
+// nobody is taken for vanished, the match waits (and says so) until her
+// lobby link goes, which makes it the server's loss, or until twice the
+// lobby's time-out has passed, which ends it for nobody as well (the lobby
+// link is as good as lost). Neither names a winner, and no later event
+// changes the verdict.
+struct LobbySilence {
+  bool silence;        // Bob goes silent (else his link closes without a word)
+  bool lobbyLinkGoes;  // Alice's lobby link then goes (else it never answers)
+};
 
-TEST_P(NetworkFieldLobbySilentTest, AWordlessCloseWaitsForTheLobbysAnswerWithinItsBound) {
-  const bool lobbyLinkGoes = GetParam();
+class NetworkFieldLobbySilentTest : public NetworkFieldTest, public ::testing::WithParamInterface<LobbySilence> {};
+
+TEST_P(NetworkFieldLobbySilentTest, ADepartureWaitsForTheLobbysAnswerWithinItsBoundAndNamesNobodyWithoutIt) {
+  const LobbySilence how = GetParam();
   ASSERT_NO_FATAL_FAILURE(StartMatch());
   ASSERT_NO_FATAL_FAILURE(StartPlay());
   // The keep-alive's answer comes long after this test.
   ASSERT_NO_FATAL_FAILURE(Script("CMD=ping DELAY=600000"));
-  ASSERT_GT(GameManagerLeaveCb(bobGames, "NAME=Final", QuibTest::OnReply, &bobReply), 0);
+  if (how.silence) {
+    Play(NetworkMonitor::kWaitingRedSilenceMs);
+    EXPECT_EQ(field->GetMonitor()->GetState(), uint32_t(NetworkMonitor::CONNECTIONSTATE_RED));
+  } else {
+    ASSERT_GT(GameManagerLeaveCb(bobGames, "NAME=Final", QuibTest::OnReply, &bobReply), 0);
+  }
   ASSERT_TRUE(StepUntil([&] { return field->IsAwaitingTheLobby(); }));
   for (int i = 0; i < 20; ++i) Step(100);
   EXPECT_FALSE(field->IsGameOver());
   EXPECT_TRUE(field->IsWaitingForConnection());
+  EXPECT_EQ(field->GetEndCause(), Voro::MatchEndCause::kCount);
   testing::internal::CaptureStderr();
-  if (lobbyLinkGoes) {
+  if (how.lobbyLinkGoes) {
     LobbyApiDisconnect(Quib::GetLobbyHandle(), PELL_FOURCC('t', 'e', 's', 't'));
   } else {
     const int32_t timeout = LobbyApiStatus(Quib::GetLobbyHandle(), PELL_FOURCC('r', 't', 'i', 'm'), nullptr, 0);
@@ -657,19 +708,33 @@ TEST_P(NetworkFieldLobbySilentTest, AWordlessCloseWaitsForTheLobbysAnswerWithinI
   }
   ASSERT_TRUE(StepUntil([&] { return field->GetState() == Voro::Field::kOver; }));
   const std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(field->LobbyServerLost(), lobbyLinkGoes);
-  EXPECT_NE(said.find(lobbyLinkGoes ? "(the lobby server was lost): Bob 0, Alice 0; nobody won\n"
-                                    : "(the host's link closed without a word of leaving): Bob 0, Alice 0; Alice "
-                                      "won: Bob vanished from it\n"),
+  EXPECT_TRUE(field->LobbyServerLost());
+  EXPECT_EQ(field->GetMatchWinner(), nullptr);
+  EXPECT_EQ(field->GetEndCause(),
+            how.lobbyLinkGoes ? Voro::MatchEndCause::kServerLost : Voro::MatchEndCause::kLobbyUnanswered);
+  EXPECT_NE(said.find(how.lobbyLinkGoes ? "(the lobby server was lost): Bob 0, Alice 0; nobody won\n"
+                                        : "(the lobby server did not answer): Bob 0, Alice 0; nobody won\n"),
             std::string::npos)
       << said;
   char vanished[32] = {};
-  EXPECT_EQ(Voro::TakeVanishedPlayer(vanished, sizeof vanished), !lobbyLinkGoes);
+  EXPECT_FALSE(Voro::TakeVanishedPlayer(vanished, sizeof vanished));
+  EXPECT_TRUE(Voro::TakeServerLost());
+  // A settled verdict stays: Bob's word, a lost server or his points later
+  // change nothing.
+  field->GetMonitor()->QuibDisconnected(0);
+  bobEnd.SendWord(Voro::kPacketQuit, 0);
+  for (int i = 0; i < 5; ++i) Step(100);
+  EXPECT_EQ(field->GetMatchWinner(), nullptr);
+  EXPECT_EQ(field->GetEndCause(),
+            how.lobbyLinkGoes ? Voro::MatchEndCause::kServerLost : Voro::MatchEndCause::kLobbyUnanswered);
 }
 
-INSTANTIATE_TEST_SUITE_P(Ends, NetworkFieldLobbySilentTest, ::testing::Bool(),
-                         [](const ::testing::TestParamInfo<bool>& info) {
-                           return std::string(info.param ? "ThenTheLobbyLinkGoes" : "AndTheLobbyNeverAnswers");
+INSTANTIATE_TEST_SUITE_P(Ends, NetworkFieldLobbySilentTest,
+                         ::testing::Values(LobbySilence{false, true}, LobbySilence{false, false},
+                                           LobbySilence{true, true}, LobbySilence{true, false}),
+                         [](const ::testing::TestParamInfo<LobbySilence>& info) {
+                           return std::string(info.param.silence ? "Silence" : "WordlessClose") +
+                                  (info.param.lobbyLinkGoes ? "ThenTheLobbyLinkGoes" : "AndTheLobbyNeverAnswers");
                          });
 
 TEST_F(NetworkFieldTest, LosingTheLobbyServerTellsThePeerOnTheGameLinkBeforeItGoes) {

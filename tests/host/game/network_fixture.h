@@ -168,6 +168,12 @@ class NetworkFieldTest : public QuibTest::PeerFlowTest {
     field->Update();
     bobEnd.Poll();
   }
+  // `ms` of play in frames of 100 ms (one long step is a stall of the
+  // field's own frames).
+  void Play(uint64_t ms) {
+    for (; ms >= 100; ms -= 100) Step(100);
+    if (ms > 0) Step(ms);
+  }
   // Frames `ms` apart until the condition holds; false after five seconds.
   template <typename Condition>
   bool StepUntil(Condition condition, uint64_t ms = 1) {
