@@ -171,34 +171,10 @@ const char* const kReaders[] = {
     "pellnet/wire_counts.h",    "pellnet/wire_values.h",     "pellnet/wire_values.cpp",
 };
 
-// Plain values the game session's code still reads with the tag-field
-// readers, each by its key; a read under any other key fails.
-const struct {
-    const char* file;
-    const char* read;
-} kGameSessionValues[] = {
-    {"quib/game/session/game_session_manager.cpp", "\"IDENT\""},
-    {"quib/game/session/game_session_manager.cpp", "\"GAME\""},
-    {"quib/game/session/game_session_summary.cpp", "\"GPSREGION\""},
-    {"quib/game/session/game_session_summary.cpp", "\"DNF\""},
-    {"quib/game/session/game_session_summary.cpp", "TagFieldGetNumber(entry, -1)"},
-    {"quib/game/session/summary_join_operation.cpp", "\"IDENT\""},
-    {"quib/game/session/summary_join_operation.cpp", "\"G\""},
-    {"quib/game/peer/game_session_persistent.cpp", "\"F\""},
-    {"quib/game/setup/game_setup.cpp", "\"F\""},
-    {"quib/game/setup/game_setup.cpp", "\"TYPE\""},
-};
-
 // A cheap look before the pattern: every form it finds holds one of these.
 bool MayReadANumber(const std::string& line) {
     for (const char* part : {"TagFieldGet", "ato", "strto", "scanf", "sto", "from_chars", "10"})
         if (line.find(part) != std::string::npos) return true;
-    return false;
-}
-
-bool IsGameSessionValue(const std::string& file, const std::string& line) {
-    for (const auto& value : kGameSessionValues)
-        if (file == value.file && line.find(value.read) != std::string::npos) return true;
     return false;
 }
 
@@ -226,7 +202,7 @@ TEST(WireCounts, EveryNumberReadGoesThroughTheReaders) {
             int number = 0;
             for (std::string line; std::getline(lines, line);) {
                 ++number;
-                if (!MayReadANumber(line) || !std::regex_search(line, read) || IsGameSessionValue(relative, line))
+                if (!MayReadANumber(line) || !std::regex_search(line, read))
                     continue;
                 faults.push_back(relative + ":" + std::to_string(number) + ": " + line);
             }

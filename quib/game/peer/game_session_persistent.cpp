@@ -9,6 +9,7 @@
 #include "pellnet/lobbyglue.h"
 #include "pellnet/memgroup.h"
 #include "pellnet/tagfield.h"
+#include "pellnet/wire_values.h"
 #include "quib/core/base/debug_report.h"
 #include "quib/core/base/facade_link.h"
 #include "quib/core/base/game_facade.h"
@@ -109,7 +110,7 @@ void GameSessionPersistentConcrete::OnLobbyMessage(LobbyApiRefT* lobby, int32_t,
     if (message->uKind == kChat) {
         char sender[25] = {};
         TagFieldGetString(TagFieldFind(text, "N"), sender, sizeof(sender), "");
-        const uint32_t flags = TagFieldGetFlags(TagFieldFind(text, "F"), 0);
+        const uint32_t flags = pellnet::ReadWireFlags(TagFieldFind(text, "F"), 0);
         if ((flags & kChatPrivateFlag) == 0) return;
         char chat[257] = {};
         TagFieldGetString(TagFieldFind(text, "T"), chat, sizeof(chat), "");

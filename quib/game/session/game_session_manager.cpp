@@ -7,6 +7,7 @@
 
 #include "pellnet/lobbyapi.h"
 #include "pellnet/tagfield.h"
+#include "pellnet/wire_values.h"
 #include "quib/core/base/debug_report.h"
 #include "quib/core/base/facade_link.h"
 #include "quib/core/base/memory_util.h"
@@ -91,7 +92,7 @@ bool GameSessionManagerConcrete::IsCurrentGameSession(GameSessionSummary* summar
 
 GameSessionSummaryConcrete* GameSessionManagerConcrete::UpdateGame(const char* text, bool fromLobby) {
     const char* source = text != nullptr ? text : "";
-    const int32_t id = TagFieldGetNumber(TagFieldFind(source, "IDENT"), -1);
+    const int32_t id = pellnet::ReadWireValue(TagFieldFind(source, "IDENT"), -1);
     RefPtr<GameSessionSummaryConcrete> summary = FindGameSession(id);
     if (summary != nullptr) {
         if (summary->UpdateFromText(source)) {
@@ -156,7 +157,7 @@ GameSessionSummaryConcrete* GameSessionManagerConcrete::UpdateGameFromMessage(co
 
 void GameSessionManagerConcrete::ReplaceCurrentFromMessage(const LobbyMsgT* message) {
     if (message == nullptr) return;
-    if (m_pCurrent != nullptr && TagFieldGetNumber(TagFieldFind(message->pData, "IDENT"), -1) == m_pCurrent->GetId())
+    if (m_pCurrent != nullptr && pellnet::ReadWireValue(TagFieldFind(message->pData, "IDENT"), -1) == m_pCurrent->GetId())
         LeaveGameSession(LEAVE_REPLACED);
     UpdateGame(message->pData, false);
 }
@@ -237,12 +238,12 @@ void GameSessionManagerConcrete::OnGameManagerEvent(GameManagerRefT* gameManager
 
 void GameSessionManagerConcrete::LobbyMessageReceived(uint32_t type, const char* text) {
     if (type == kKick) {
-        if (m_pCurrent != nullptr && TagFieldGetNumber(TagFieldFind(text, "GAME"), -1) == m_pCurrent->GetId())
+        if (m_pCurrent != nullptr && pellnet::ReadWireValue(TagFieldFind(text, "GAME"), -1) == m_pCurrent->GetId())
             LeaveGameSession(LEAVE_KICKED);
         return;
     }
     if (type != kGame && type != kAddGame) return;
-    const int32_t id = TagFieldGetNumber(TagFieldFind(text, "IDENT"), -1);
+    const int32_t id = pellnet::ReadWireValue(TagFieldFind(text, "IDENT"), -1);
     if (TagFieldFind(text, "NAME") != nullptr) {
         // The game manager keeps the current game up to date.
         if (m_pCurrent != nullptr && m_pCurrent->GetId() == id) return;

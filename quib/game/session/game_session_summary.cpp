@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "pellnet/tagfield.h"
+#include "pellnet/wire_values.h"
 #include "pellnet/wire_counts.h"
 #include "quib/core/base/debug_report.h"
 #include "quib/core/base/game_facade.h"
@@ -70,7 +71,7 @@ bool GameSessionSummaryConcrete::UpdateFromText(const char* lobbyText) {
     } else {
         m_bHostOverride = false;
     }
-    m_Info.iRegion = int8_t(TagFieldGetNumber(TagFieldFind(lobbyText, "GPSREGION"), -1));
+    m_Info.iRegion = int8_t(pellnet::ReadWireValue(TagFieldFind(lobbyText, "GPSREGION"), -1));
     m_bDeleted = false;
     return wasDeleted != m_bDeleted || wasOverride != m_bHostOverride;
 }
@@ -92,7 +93,7 @@ bool GameSessionSummaryConcrete::UpdateFromRecord(const LobbyApiPlayT& record, b
     info.uPrivSlots = Count8(record.iPrivSlots,
                              "Private slots for this game session exceeds the size alloted in GameSessionSummary!");
     info.uGuests = uint8_t(pellnet::ReadWireCount(record.strParams, pellnet::WireCount::kSummaryGuests));
-    const int32_t dnf = TagFieldGetNumber(TagFieldFind(record.strParams, "DNF"), 100);
+    const int32_t dnf = pellnet::ReadWireValue(TagFieldFind(record.strParams, "DNF"), 100);
     QUIB_CHECK_AS(dnf >= 0 && dnf <= 255, "false", "DNF for this game session exceeds the size alloted in GameSessionSummary!");
     info.iMaxDnf = uint8_t(dnf);
     TagFieldGetStructure(TagFieldFind(record.strParams, "GS"), info.aGameState, sizeof(info.aGameState), "l*");
@@ -108,7 +109,7 @@ int32_t GameSessionSummaryConcrete::GetRegionValue() {
     const int32_t length = TagFieldGetDelim(GetGameLobbyLink()->GetRegionText(), entry, sizeof(entry), "-1",
                                             m_Info.iRegion, ',');
     if (!QUIB_CHECK(length >= 0, "String buffer too small.")) return -1;
-    return length > 0 ? TagFieldGetNumber(entry, -1) : -1;
+    return length > 0 ? pellnet::ReadWireValue(entry, -1) : -1;
 }
 
 bool GameSessionSummaryConcrete::IsQualified() {

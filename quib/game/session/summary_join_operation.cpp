@@ -3,6 +3,7 @@
 
 #include "pellnet/lobbyapi.h"
 #include "pellnet/tagfield.h"
+#include "pellnet/wire_values.h"
 #include "quib/core/base/debug_report.h"
 #include "quib/core/base/facade_link.h"
 #include "quib/core/base/memory_util.h"
@@ -53,7 +54,7 @@ SummaryJoinOperation::SummaryJoinOperation(const char* request, GameSessionJoinC
         SetCallbackId(-1);
         return;
     }
-    m_iJoinedGame = TagFieldGetNumber(TagFieldFind(request, "IDENT"), -1);
+    m_iJoinedGame = pellnet::ReadWireValue(TagFieldFind(request, "IDENT"), -1);
     if (GameSessionManagerConcrete* games = GetGameSessionManagerConcrete()) {
         games->ForgetRecordRefusal(m_iJoinedGame);
         m_uRefusals = games->GetRecordRefusals();
@@ -161,7 +162,7 @@ void SummaryJoinOperation::OnTimeout() {
 
 void SummaryJoinOperation::LobbyMessageReceived(uint32_t type, const char* text) {
     if (type == kUser) {
-        const int32_t game = TagFieldGetNumber(TagFieldFind(text, "G"), -1);
+        const int32_t game = pellnet::ReadWireValue(TagFieldFind(text, "G"), -1);
         QUIB_CHECK(game != -1, "Game session not found in 'user' data");
         if (game == m_iJoinedGame) {
             m_bUserConfirmed = true;
@@ -169,7 +170,7 @@ void SummaryJoinOperation::LobbyMessageReceived(uint32_t type, const char* text)
             m_bUserRegistered = false;
         }
     } else if (type == kGame) {
-        const int32_t game = TagFieldGetNumber(TagFieldFind(text, "IDENT"), -1);
+        const int32_t game = pellnet::ReadWireValue(TagFieldFind(text, "IDENT"), -1);
         QUIB_CHECK(game != -1, "Game session not found in 'game' data");
         if (game == m_iJoinedGame) {
             if (TagFieldFind(text, "NAME") != nullptr) {

@@ -9,6 +9,7 @@
 #include <initializer_list>
 
 #include "pellnet/tagfield.h"
+#include "pellnet/wire_values.h"
 #include "quib/core/activity/action.h"
 #include "quib/core/base/debug_report.h"
 #include "quib/core/base/memory_util.h"
@@ -602,12 +603,12 @@ void GameSetupConcrete::SendReadyRequests() {
 
 void GameSetupConcrete::LobbyMessageReceived(uint32_t type, const char* text) {
     if (type != kPlusMsg || CurrentSession() == nullptr || text == nullptr) return;
-    if ((TagFieldGetFlags(TagFieldFind(text, "F"), 0) & kIgnoredMessageFlag) != 0) return;
+    if ((pellnet::ReadWireFlags(TagFieldFind(text, "F"), 0) & kIgnoredMessageFlag) != 0) return;
     GameSetupUser* local = LocalSetupUser();
     if (local == nullptr || local->GetRTPState() == 0) return;
     char body[1029] = {};
     TagFieldGetString(TagFieldFind(text, "T"), body, sizeof(body), "");
-    if (TagFieldGetNumber(TagFieldFind(body, "TYPE"), 0) != kReadyRequest) return;
+    if (pellnet::ReadWireValue(TagFieldFind(body, "TYPE"), 0) != kReadyRequest) return;
     Notify("GameSetupSetRTPState", [](GameSetupObserver* o) { o->GameSetupSetRTPState(false); });
 }
 
