@@ -124,7 +124,7 @@ void GameSessionPersistentConcrete::OnLobbyMessage(LobbyApiRefT* lobby, int32_t,
         LobbyApiExtractPlayRecord(&record, text);
         if (record.iIdent != self->m_Record.iIdent) return;
         // One that disagrees with itself leaves the match's record as it began.
-        if (!PlayRecordAgrees(record, "GameSessionPersistent")) return;
+        if (!PlayRecordAgrees(record, text, "GameSessionPersistent")) return;
         self->m_Record = record;
         if (self->m_iResultCallback > 0) LobbyApiClearCallback(lobby, self->m_iResultCallback);
         self->m_iResultCallback = 0;
@@ -155,7 +155,7 @@ void GameSessionPersistentConcrete::OnGameManagerEvent(GameManagerRefT* manager,
     if (self == nullptr || event == nullptr || event->iKind != GAMEMANAGER_EVENT_UPDATE) return;
     LobbyApiPlayT record;
     if (GameManagerStatus(manager, MakeFourCharId('g', 'n', 'f', 'o'), &record, int32_t(sizeof(record))) < 0) return;
-    if (!PlayRecordAgrees(record, "GameSessionPersistent")) return;
+    if (!PlayRecordAgrees(record, event->pText, "GameSessionPersistent")) return;
     self->m_Record = record;
     List<GameUser>* users = self->m_pUsers;
     for (uint32_t i = 0; users != nullptr && i < users->GetNumberOfElements(); ++i) {

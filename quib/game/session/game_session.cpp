@@ -38,7 +38,7 @@ GameSessionConcrete::GameSessionConcrete(const char* recordText, GameSessionSumm
     UpdateGuests(recordText, summary);
     LobbyApiPlayT record;
     LobbyApiExtractPlayRecord(&record, recordText);
-    UpdatePlayRecord(record);
+    UpdatePlayRecord(record, recordText);
 }
 
 void GameSessionConcrete::UpdateGuests(const char* text, GameSessionSummaryConcrete* summary) {
@@ -60,10 +60,10 @@ void GameSessionConcrete::UpdateGuests(const char* text, GameSessionSummaryConcr
     }
 }
 
-bool GameSessionConcrete::UpdatePlayRecord(const LobbyApiPlayT& record) {
+bool GameSessionConcrete::UpdatePlayRecord(const LobbyApiPlayT& record, const char* text) {
     const bool summaryChanged = m_pSummary != nullptr && m_pSummary->IsChanged();
     m_bDeleted = false;
-    m_bRecordRefused = !PlayRecordAgrees(record, "GameSession");
+    m_bRecordRefused = !PlayRecordAgrees(record, text, "GameSession");
     if (m_bRecordRefused) return false;
     if (!summaryChanged && memcmp(&record, &m_LobbyApiPlay, sizeof(record)) == 0) return false;
     if (m_pSummary != nullptr) m_pSummary->MarkChanged();

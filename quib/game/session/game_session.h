@@ -130,7 +130,7 @@ class GameSessionConcrete : public GameSession {
     // that disagrees with itself is refused (said in the log): the session
     // keeps the one before, and IsRecordRefused tells until the next record
     // is taken.
-    bool UpdatePlayRecord(const LobbyApiPlayT& record);
+    bool UpdatePlayRecord(const LobbyApiPlayT& record, const char* text);
     bool IsRecordRefused() const { return m_bRecordRefused; }
     bool IsLocalUserHost();
     const LobbyApiPlayT& GetPlayRecord() const { return m_LobbyApiPlay; }

@@ -223,7 +223,7 @@ void GameSessionManagerConcrete::OnGameManagerEvent(GameManagerRefT* gameManager
             summary->UpdateFromRecord(record, false);
             if (self->IsCurrentGameSession(summary)) {
                 RefPtr<GameSessionConcrete> current = self->m_pCurrent;
-                current->UpdatePlayRecord(record);
+                current->UpdatePlayRecord(record, event->pText);
                 if (current->IsRecordRefused()) {
                     self->LeaveGameSession(LEAVE_RECORD_REFUSED);
                     self->RefuseGame(current->GetId());

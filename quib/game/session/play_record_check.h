@@ -12,9 +12,11 @@ namespace Quib {
 // those its count names.
 int32_t PlayRecordListedPlayers(const LobbyApiPlayT& record);
 
-// True when the record's count of players is within a game's and each
-// player it counts has an entry. Otherwise the record is refused: says so
-// in the log, with `reader` (who refuses it), and answers false.
-bool PlayRecordAgrees(const LobbyApiPlayT& record, const char* reader);
+// True when the record's count of players is within a game's, each player
+// it counts has an entry and, given the `text` it was read from, the count
+// the text names is that count (the reader bounds a count by the players
+// that came, so a lie shows only here). Otherwise the record is refused:
+// says so in the log, with `reader` (who refuses it), and answers false.
+bool PlayRecordAgrees(const LobbyApiPlayT& record, const char* text, const char* reader);
 
 }  // namespace Quib

@@ -133,17 +133,17 @@ TEST_F(GameSummaryTest, ARecordAgreesWithItselfOnlyWhenItListsEachPlayerItCounts
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(PlayRecordAgrees(Record(c.text), "test"), c.agrees);
+        EXPECT_EQ(PlayRecordAgrees(Record(c.text), c.text, "test"), c.agrees);
     }
     // The current session keeps the record it had: a lying one changes nothing.
     RefPtr<GameSessionConcrete> session = new (__FILE__, __LINE__, 0, &facade.defaultHeap)
         GameSessionConcrete("IDENT=3 NAME=g HOST=Ann COUNT=2 PERS_0=Ann PERS_1=Bob", nullptr);
     EXPECT_FALSE(session->IsRecordRefused());
-    EXPECT_FALSE(session->UpdatePlayRecord(Record("IDENT=3 NAME=g HOST=Ann COUNT=3 PERS_0=Ann PERS_1=Bob")));
+    EXPECT_FALSE(session->UpdatePlayRecord(Record("IDENT=3 NAME=g HOST=Ann COUNT=3 PERS_0=Ann PERS_1=Bob"), "IDENT=3 NAME=g HOST=Ann COUNT=3 PERS_0=Ann PERS_1=Bob"));
     EXPECT_TRUE(session->IsRecordRefused());
     EXPECT_EQ(session->GetNumPlayers(), 2u);
     EXPECT_EQ(session->GetUserList()->GetNumberOfElements(), 2u);
-    EXPECT_TRUE(session->UpdatePlayRecord(Record("IDENT=3 NAME=g HOST=Ann COUNT=1 PERS_0=Ann")));
+    EXPECT_TRUE(session->UpdatePlayRecord(Record("IDENT=3 NAME=g HOST=Ann COUNT=1 PERS_0=Ann"), "IDENT=3 NAME=g HOST=Ann COUNT=1 PERS_0=Ann"));
     EXPECT_FALSE(session->IsRecordRefused());
     EXPECT_EQ(session->GetUserList()->GetNumberOfElements(), 1u);
 }

@@ -261,15 +261,15 @@ bool KnowsUser(const char* name, int32_t game = 0) {
 }
 
 TEST_F(MatchupServiceTest, JoiningTheGameOfAUserFindsTheGameTheLobbySaysTheUserIsIn) {
-    // A user in no game: none is found.
+    // A user in no game: the join ends at once in its failure, each time.
     ASSERT_TRUE(server.AddAccount("idle", "pw", "Idle"));
     pellnet::testing::TestClient idle;
     ASSERT_TRUE(idle.ConnectAndLogin(server.Port(), "idle", "pw"));
     ASSERT_TRUE(PumpUntil([] { return KnowsUser("Idle"); })) << "the lobby told Alice of the user";
     service.JoinUsersSession("Idle");
     service.JoinUsersSession("Idle");
-    EXPECT_EQ(game.debug.Count("Trying to start joining a users session when another operation is pending"), 1);
-    ASSERT_TRUE(PumpUntilSent("EVENT_SEARCHGAME_NO_GAME_FOUND|"));
+    EXPECT_EQ(game.debug.Count("Trying to start joining a users session when another operation is pending"), 0);
+    EXPECT_EQ(log.Count("EVENT_JOIN_GAME_FAILURE|"), 2);
     EXPECT_EQ(sessions->GetCurrentGameSession(), nullptr);
 
     // A user who hosts: the lobby told where the user plays, and that game is joined.
