@@ -27,6 +27,14 @@ class Decisions {
 std::string Quoted(const std::string& text) { return "\"" + text + "\""; }
 std::string PushText(const std::string& text) { return "push " + Quoted(text) + "\n"; }
 std::string PushNumber(int32_t n) { return "push " + std::to_string(n) + "\n"; }
+
+// A prefix and a number ("l3", "S0"), built by appending: GCC 12 at -O3
+// takes `"x" + std::to_string(n)` for overlapping copies (-Wrestrict).
+std::string Numbered(const char* prefix, long long n) {
+    std::string name(prefix);
+    name += std::to_string(n);
+    return name;
+}
 std::string Variable(const char* name) { return PushText(name) + "getvariable\n"; }
 std::string Member(const std::string& name) { return PushText(name) + "getmember\n"; }
 // Pushes _global.<name>, and stores the value pushed by `value` there. A
@@ -60,7 +68,7 @@ class ScriptWriter {
     }
 
   private:
-    std::string Label() { return "l" + std::to_string(mLabels++); }
+    std::string Label() { return Numbered("l", mLabels++); }
 
     std::string Name() { return mD.From(kNames); }
 
@@ -105,10 +113,10 @@ class ScriptWriter {
     }
 
     // What a native operation kept in `_global.n<slot>`.
-    std::string SlotName() { return "n" + std::to_string(mD.Pick(kNativeSlots)); }
+    std::string SlotName() { return Numbered("n", mD.Pick(kNativeSlots)); }
     Path NativeSlot() {
         const std::string slot = SlotName();
-        return {Global(slot), "_global." + slot};
+        return {Global(slot), std::string("_global.") + slot};
     }
 
     // A value a native call or member store hands over.
@@ -513,7 +521,7 @@ KivMovieBuilder::Frames Frames(KivMovieBuilder& b, const Timeline& timeline) {
                     break;
                 case ControlKind::kRemove: controls.push_back(b.RemoveControl(c.depth)); break;
                 case ControlKind::kAction: controls.push_back(b.ActionControl(c.stream)); break;
-                case ControlKind::kLabel: controls.push_back(b.LabelControl("L" + std::to_string(c.label))); break;
+                case ControlKind::kLabel: controls.push_back(b.LabelControl(Numbered("L", c.label))); break;
                 case ControlKind::kInitAction: controls.push_back(b.InitActionControl(c.character, c.stream)); break;
                 case ControlKind::kPlaceText: controls.push_back(b.PlaceControl(c.depth, c.character, c.name)); break;
                 case ControlKind::kCount: break;
@@ -551,12 +559,12 @@ KivBuiltMovie BuildScriptMovie(const ScriptMovie& program, const KivAssembly& ac
     b.AddShapeRect(0, 0, 0, 100, 100);
     for (int i = 0; i < program.sprites; ++i) {
         b.AddSprite(Frames(b, program.timelines[static_cast<size_t>(1 + i)]));
-        b.AddExport("S" + std::to_string(i), SpriteId(i));
+        b.AddExport(Numbered("S", i), SpriteId(i));
     }
     for (size_t j = 0; j < program.buttons.size(); ++j) {
         const Button& button = program.buttons[j];
         b.AddButton(button.records, button.streams, {}, button.conditions);
-        b.AddExport("B" + std::to_string(j), ButtonId(program.sprites, static_cast<int>(j)));
+        b.AddExport(Numbered("B", static_cast<long long>(j)), ButtonId(program.sprites, static_cast<int>(j)));
     }
     // SoundId and TextId, in this order.
     b.AddExport("snd", b.AddSound());
