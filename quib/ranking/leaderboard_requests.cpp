@@ -64,7 +64,11 @@ class LeaderboardDownloadOperation final : public NetworkOperationStrategy {
         return false;
     }
     void OperationTimeout(Operation*) override { Fail(LeaderboardDownloadCallback::kTimeout); }
-    void OperationCancel(Operation*) override { Stop(); }
+    // A cancelled download reports nothing, whatever it had come to.
+    void OperationCancel(Operation*) override {
+        Stop();
+        m_pCallback = nullptr;
+    }
 
   private:
     static constexpr int32_t kNoError = -1;

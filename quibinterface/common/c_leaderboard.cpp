@@ -25,16 +25,22 @@ T* ElementAt(List<T>* list, int32_t index) {
     return list->GetElementAt(static_cast<uint32_t>(index));
 }
 
+// Cancelled operations call nobody back.
+void CancelOperation(RefPtr<Operation>& slot) {
+    if (slot == nullptr) return;
+    RefPtr<Operation> operation = slot;
+    slot = nullptr;
+    operation->Cancel();
+}
+
 }  // namespace
 
 CLeaderboard::~CLeaderboard() { Terminate(); }
 
 
 void CLeaderboard::DropOperation() {
-    if (m_pCurrentOperation == nullptr) return;
-    RefPtr<Operation> operation = m_pCurrentOperation;
-    m_pCurrentOperation = nullptr;
-    operation->Cancel();
+    CancelOperation(m_pDownload);
+    CancelOperation(m_pCurrentOperation);
 }
 
 void CLeaderboard::DropLeaderboardState() {
@@ -134,6 +140,9 @@ void CLeaderboard::GetVariations(int32_t leaderboard, int32_t index, ISetDataCol
 }
 
 void CLeaderboard::LoadLeaderboard(int32_t leaderboard, int32_t index, int32_t variation) {
+    // The rows of a read that began before this ask may predate a result
+    // counted since: the read starts anew (the handle reads one at a time).
+    CancelOperation(m_pDownload);
     Leaderboard* chosen = m_pCatalogue != nullptr ? VariationAt(leaderboard, index, variation) : nullptr;
     if (chosen == nullptr) {
         SendEvent("EVENT_LEADERBOARD_DOWNLOAD_FAILURE");
@@ -142,12 +151,12 @@ void CLeaderboard::LoadLeaderboard(int32_t leaderboard, int32_t index, int32_t v
     m_pLeaderboardSpreadSheet = nullptr;
     m_pCurrentLeaderboard = chosen;
     PrintText("Loading Leaderboard %s (%d)...", chosen->GetName(), chosen->IsBuddyLeaderboard() ? 1 : 0);
-    QUIB_CHECK(m_pCurrentOperation == NULL, "Can't start a 2nd operation while the first is in progress...");
-    m_pCurrentOperation = chosen->Download(this);
+    m_pDownload = chosen->Download(this);
+    if (m_pDownload == nullptr) SendEvent("EVENT_LEADERBOARD_DOWNLOAD_FAILURE");
 }
 
 void CLeaderboard::LeaderboardDownloadSuccess(void*, SpreadsheetLeaderboard* spreadsheet) {
-    m_pCurrentOperation = nullptr;
+    m_pDownload = nullptr;
     m_pLeaderboardSpreadSheet = spreadsheet;
     m_iRowCount = spreadsheet != nullptr ? spreadsheet->GetRowCount() : 0;
     m_columnCount = spreadsheet != nullptr ? spreadsheet->GetColumnCount() : 0;
@@ -157,7 +166,7 @@ void CLeaderboard::LeaderboardDownloadSuccess(void*, SpreadsheetLeaderboard* spr
 }
 
 void CLeaderboard::LeaderboardDownloadFailure(void*, int32_t code) {
-    m_pCurrentOperation = nullptr;
+    m_pDownload = nullptr;
     SendEvent("EVENT_LEADERBOARD_DOWNLOAD_FAILURE", code == kNoFriendsCode ? "NO_FRIENDS" : "");
 }
 

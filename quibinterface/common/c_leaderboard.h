@@ -2,7 +2,8 @@
 // manager's catalogue, download it as a spreadsheet, read and sort it, and
 // work with the friend and block lists, the users-online check and the
 // custom player leaderboard of the chosen leaderboard. One operation runs at
-// a time. Game's thread only.
+// a time besides the download; a download asked while another runs replaces
+// it, so the rows a screen gets were read after it asked. Game's thread only.
 #pragma once
 
 #include <cstdint>
@@ -82,6 +83,7 @@ class CLeaderboard final : public ILeaderboard,
     void ChooseDefaultLeaderboard();
 
     Quib::RefPtr<Quib::Operation> m_pCurrentOperation;
+    Quib::RefPtr<Quib::Operation> m_pDownload;  // the running download of rows
     Quib::RefPtr<Quib::Leaderboard> m_pCurrentLeaderboard;
     Quib::RefPtr<Quib::SpreadsheetLeaderboard> m_pLeaderboardSpreadSheet;
     int32_t m_iRowCount = 0;

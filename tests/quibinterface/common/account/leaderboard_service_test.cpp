@@ -215,6 +215,37 @@ TEST_F(LeaderboardServiceTest, TheListRequestsOfTheCurrentBoardSendTheirEvents) 
     EXPECT_TRUE(next("EVENT_LOAD_CPL_FAILURE"));
 }
 
+// A screen that reads its board again while the last read runs (it reads
+// every few seconds, whatever the lobby's pace) gets one answer, read after
+// it asked: with a result counted in between, the new rows.
+TEST_F(LeaderboardServiceTest, AReadAskedWhileAnotherRunsIsAnsweredOnceWithTheRowsOfThen) {
+    OpenView();
+    Download(0, 0, 0);
+    const auto oneAnswer = [&] {
+        ASSERT_TRUE(PumpUntil([&] { return !log.events.empty(); }));
+        for (int i = 0; i < 30; ++i) Frame();
+        EXPECT_EQ(log.events, std::vector<std::string>{"EVENT_LEADERBOARD_DOWNLOAD_SUCCESS"});
+        EXPECT_EQ(game.debug.Count("2nd operation"), 0);
+    };
+    log.Clear();
+    game.debug.Clear();
+    service.LoadLeaderboard(0, 0, 0);
+    service.LoadLeaderboard(0, 0, 0);
+    oneAnswer();
+    EXPECT_EQ(Column(2).front(), "Bob:10");
+
+    // The first read's request went out before the rows changed; the second
+    // is asked after.
+    log.Clear();
+    service.LoadLeaderboard(0, 0, 0);
+    Rank("SET=VIEW BOARD=0.0.0 HEAD=" + Quote(kHead) + " ROWS=" + Quote("1,Carol,11,70;2,Bob,10,50"));
+    log.Clear();
+    game.debug.Clear();
+    service.LoadLeaderboard(0, 0, 0);
+    oneAnswer();
+    EXPECT_EQ(Column(2), (std::vector<std::string>{"Carol:11", "Bob:10"}));
+}
+
 TEST_F(LeaderboardServiceTest, TerminateDropsEverythingAndARunningDownloadSendsNothing) {
     OpenView();
     service.LoadLeaderboard(0, 0, 0);
