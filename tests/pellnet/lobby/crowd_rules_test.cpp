@@ -13,6 +13,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <fstream>
@@ -328,7 +329,12 @@ TEST(CrowdRules, AMatchWithoutAReportExpires) {
 // first and reported last, is neither pushed out nor refused, and settles
 // on their agreeing reports.
 TEST(CrowdRules, OtherPlayersStartsPushNoOpenMatchOut) {
-    pelld::ServerOptions options = QuickOptions(60000);
+    // Every player waits silent for its turn, as long as the run takes on a
+    // busy machine: no bound of silence closes a session or settles a
+    // crowd's match on its lone report meanwhile, so what is checked is the
+    // shared bound of open matches alone, however slowly the run goes.
+    pelld::ServerOptions options = QuickOptions(INT32_MAX);
+    options.idleTimeoutMs = INT32_MAX;
     TestServer server(options);
     ASSERT_TRUE(server.Started());
     auto ann = Player(server, "ann", "Ann");
