@@ -411,7 +411,11 @@ bool RecoverDeployment(const char* contentDirectory, const char* gameDataDirecto
 
 bool UpdateOnTrial() { return gTrialRunning; }
 
-bool ConfirmMainMovieLoaded() {
+namespace {
+
+// Ends the start's trial of the update on trial: `keep` commits it, else it
+// is undone. False when no update was on trial or a step failed.
+bool EndTrial(bool keep) {
     DebugClient debug("ProductUpdateModule");
     const char* directory = GetProductUpdateDirectory();
     char record[kPathSize];
@@ -419,26 +423,25 @@ bool ConfirmMainMovieLoaded() {
     DeploymentRecord parsed;
     gTrialRunning = false;
     if (!LoadRecord(directory, record, text, &parsed, debug) || parsed.state != DeploymentRecord::kTried) return false;
-    debug.Print(1, "ProductUpdateCleanupStrategy: The update's movies loaded: the update stays [%s]", record);
-    // The commit first: cut off from here on, the next start finishes the
-    // update (the old copies may already be gone), never undoes it.
-    if (!SaveRecordState(record, kInstalled)) return false;
-    parsed.state = DeploymentRecord::kInstalled;
+    if (keep) {
+        debug.Print(1, "ProductUpdateCleanupStrategy: The update's movies loaded: the update stays [%s]", record);
+        // The commit first: cut off from here on, the next start finishes the
+        // update (the old copies may already be gone), never undoes it.
+        if (!SaveRecordState(record, kInstalled)) return false;
+        parsed.state = DeploymentRecord::kInstalled;
+    } else {
+        // Cut off here, the record still says tried: the next start undoes it.
+        debug.Print(1, "ProductUpdateCleanupStrategy: A movie of the update did not load: undoing the update [%s]",
+                    record);
+    }
     return ApplyRecord(parsed, directory, directory, debug) && fs::Delete(record);
 }
 
-bool UndoUpdateOnTrial() {
-    DebugClient debug("ProductUpdateModule");
-    const char* directory = GetProductUpdateDirectory();
-    char record[kPathSize];
-    static char text[kRecordSize];
-    DeploymentRecord parsed;
-    gTrialRunning = false;
-    if (!LoadRecord(directory, record, text, &parsed, debug) || parsed.state != DeploymentRecord::kTried) return false;
-    debug.Print(1, "ProductUpdateCleanupStrategy: A movie of the update did not load: undoing the update [%s]", record);
-    // Cut off here, the record still says tried: the next start undoes it.
-    return ApplyRecord(parsed, directory, directory, debug) && fs::Delete(record);
-}
+}  // namespace
+
+bool ConfirmMainMovieLoaded() { return EndTrial(true); }
+
+bool UndoUpdateOnTrial() { return EndTrial(false); }
 
 void DeleteTemporaryFiles(const char* gameDataDirectory, DebugClient& debug) {
     char record[kPathSize];
