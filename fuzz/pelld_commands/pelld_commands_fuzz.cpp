@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "fuzz/support/fuzz_requests.h"
+
 #include "pellnet/frame.h"
 #include "pellnet/gamemanager_invite.h"
 #include "pellnet/server/lobby_server_impl.h"
@@ -215,17 +217,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             continue;
         }
         uint32_t command;
-        if (choice < kRaw) {
-            command = CommandCode(kPelldCommands[choice]);
-        } else {
-            if (at + 4 > size) break;
-            command = PELL_FOURCC(data[at], data[at + 1], data[at + 2], data[at + 3]);
-            at += 4;
-        }
-        const uint8_t* end = static_cast<const uint8_t*>(memchr(data + at, '\n', size - at));
-        const size_t length = end != nullptr ? size_t(end - (data + at)) : size - at;
-        const std::string body(reinterpret_cast<const char*>(data + at), length);
-        at += length + (end != nullptr ? 1 : 0);
+        if (choice < kRaw) command = CommandCode(kPelldCommands[choice]);
+        else if (!zqfuzz::ReadRawCommand(data, size, &at, &command)) break;
+        const std::string body = zqfuzz::ReadRequestBody(data, size, &at);
         // Logins hash on the server's threads, answered by its loop: not here.
         if (command == CommandCode("auth") || command == CommandCode("ctxs")) continue;
         ReadAsTheGameManager(command, body.c_str());

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "fuzz/support/fuzz_check.h"
+#include "fuzz/support/fuzz_requests.h"
 #include "pellnet/frame.h"
 #include "pellnet/server/kept_state.h"
 #include "pellnet/server/lobby_server_impl.h"
@@ -195,17 +196,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             command = CommandCode("rank");
             body = ReportOfNewest(impl, client, at < size ? data[at++] : 0);
         } else {
-            if (choice < kRaw) {
-                command = CommandCode(kCommands[choice]);
-            } else {
-                if (at + 4 > size) break;
-                command = PELL_FOURCC(data[at], data[at + 1], data[at + 2], data[at + 3]);
-                at += 4;
-            }
-            const uint8_t* end = static_cast<const uint8_t*>(memchr(data + at, '\n', size - at));
-            const size_t length = end != nullptr ? size_t(end - (data + at)) : size - at;
-            body.assign(reinterpret_cast<const char*>(data + at), length);
-            at += length + (end != nullptr ? 1 : 0);
+            if (choice < kRaw) command = CommandCode(kCommands[choice]);
+            else if (!zqfuzz::ReadRawCommand(data, size, &at, &command)) break;
+            body = zqfuzz::ReadRequestBody(data, size, &at);
         }
         // Sign-ins hash on the server's threads, answered by its loop: not here.
         if (command == CommandCode("auth") || command == CommandCode("ctxs")) continue;

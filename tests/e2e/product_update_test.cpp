@@ -67,6 +67,19 @@ void OwnDataDirectory(const std::string& hostDir) {
         stdfs::create_symlink(entry.path(), data + "/" + entry.path().filename().string());
 }
 
+// A pelld folder of server files whose update (version 2.0) is one file,
+// notes.txt, fetched from `url` without a checksum (0: only the answer's
+// status tells the file from a page), with the RETRIES given.
+std::string WriteOneFileUpdate(const std::string& folder, const std::string& url, const std::string& retries) {
+    stdfs::remove_all(folder);
+    stdfs::create_directories(folder);
+    stdfs::copy(std::string(ZQ_SOURCE_DIR) + "/tests/e2e/server_files", folder);
+    std::ofstream(folder + "/quib_core.cfg", std::ios::app) << "QUIB_PRODUCTUPDATE_VERSION=2.0\n";
+    std::ofstream(folder + "/quib_patch.cfg") << "RETRIES=" << retries << "\nURL1=" << url
+                                              << "\nTYP1=1\nFMT1=0\nTGT1=notes.txt\n";
+    return folder;
+}
+
 std::string ReadOrNone(const std::string& path) { return stdfs::exists(path) ? ReadWholeFile(path) : "<none>"; }
 
 // The product in the patch folder: the version, the notes, the new file,
@@ -369,14 +382,7 @@ class ProductUpdateAnswers : public OnlineEndToEnd, public ::testing::WithParamI
             m_Files.ServeRaw("/notes.txt", "HTTP/1.1 200 OK\r\nContent-Length: 4294967297\r\nConnection: close\r\n\r\n" +
                                                std::string(kServedNotes));
         OwnDataDirectory(m_HostDir);
-        const std::string folder = TestFileName() + ".files";
-        stdfs::remove_all(folder);
-        stdfs::create_directories(folder);
-        stdfs::copy(std::string(ZQ_SOURCE_DIR) + "/tests/e2e/server_files", folder);
-        std::ofstream(folder + "/quib_core.cfg", std::ios::app) << "QUIB_PRODUCTUPDATE_VERSION=2.0\n";
-        // No checksum (0): only the answer's status tells the file from a page.
-        std::ofstream(folder + "/quib_patch.cfg") << "RETRIES=0\nURL1=" << m_Files.Url("/notes.txt")
-                                                  << "\nTYP1=1\nFMT1=0\nTGT1=notes.txt\n";
+        const std::string folder = WriteOneFileUpdate(TestFileName() + ".files", m_Files.Url("/notes.txt"), "0");
         StopServer();
         m_ServerOptions = {"--files", folder};
         StartServer();
@@ -457,13 +463,8 @@ class ProductUpdateFaults : public OnlineEndToEnd, public ::testing::WithParamIn
         const FaultCase& c = GetParam();
         if (c.served) m_Files.Serve("/notes.txt", c.stall, std::string(4096, 'n'));
         OwnDataDirectory(m_HostDir);
-        const std::string folder = TestFileName() + ".files";
-        stdfs::remove_all(folder);
-        stdfs::create_directories(folder);
-        stdfs::copy(std::string(ZQ_SOURCE_DIR) + "/tests/e2e/server_files", folder);
-        std::ofstream(folder + "/quib_core.cfg", std::ios::app) << "QUIB_PRODUCTUPDATE_VERSION=2.0\n";
-        std::ofstream(folder + "/quib_patch.cfg") << "RETRIES=" << c.retries << "\nURL1=" << m_Files.Url("/notes.txt")
-                                                  << "\nTYP1=1\nFMT1=0\nTGT1=notes.txt\n";
+        const std::string folder =
+            WriteOneFileUpdate(TestFileName() + ".files", m_Files.Url("/notes.txt"), c.retries);
         StopServer();
         m_ServerOptions = {"--files", folder};
         StartServer();
