@@ -23,6 +23,8 @@ constexpr MatchEndRow kRows[kCauses + 1] = {
      VerdictRule::kVanishing},
     {MatchEndCause::kLocalPlayerAway, "VANISHED", "this side stood still: its own player was away",
      VerdictRule::kVanishing},
+    {MatchEndCause::kLocalLinkCut, "VANISHED",
+     "this side's network was cut: its lobby went unheard while the peer was silent", VerdictRule::kVanishing},
     {MatchEndCause::kServerLost, "SERVER_LOST", "the lobby server was lost", VerdictRule::kServerLost},
     {MatchEndCause::kPeerServerLost, "SERVER_LOST", "the lobby server was lost", VerdictRule::kServerLost},
     {MatchEndCause::kLobbyUnanswered, "SERVER_LOST", "the lobby server did not answer", VerdictRule::kServerLost},

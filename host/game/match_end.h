@@ -23,6 +23,7 @@ enum class MatchEndCause : uint8_t {
   kPeerLinkClosed,     // the peer's link closed without a word of leaving
   kHostLinkClosed,     // the host's link closed without a word of leaving
   kLocalPlayerAway,    // the peer went quiet while this side's own frames stood still
+  kLocalLinkCut,       // the peer went quiet while this side's lobby went unheard too
   kServerLost,         // this side lost its lobby server
   kPeerServerLost,     // the peer's word: its side lost the lobby server
   kLobbyUnanswered,    // a vanishing waited for the lobby, which never answered

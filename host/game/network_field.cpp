@@ -328,6 +328,7 @@ void NetworkField::Update() {
   }
   m_LastFrameMs = now;
   CheckTheLobby(now);
+  AskTheLobbyInSilence(now);
   const uint64_t elapsed = now - m_LastSendMs;
   if (m_iPendingAlert == 0 && m_bGameOver && m_uState != kOver) {
     SayWhyItEnded();
@@ -400,16 +401,45 @@ void NetworkField::EndFor(MatchEndCause cause, Quib::GameUser* user, const Playe
   }
   // The first departure that waits for the lobby is the one it names.
   if (IsAwaitingTheLobby()) return;
-  if (cause != MatchEndCause::kLocalPlayerAway && WasAway(GetAppMilliseconds())) {
-    // The peer's link went quiet while this side's own frames stood still:
-    // this side was the one away, and the peer stayed.
+  const bool ownSide = cause == MatchEndCause::kLocalPlayerAway || cause == MatchEndCause::kLocalLinkCut;
+  const uint64_t now = GetAppMilliseconds();
+  if (!ownSide && (WasAway(now) || LobbyUnheardInSilence(now))) {
+    // The peer's link went quiet while this side's own frames stood still,
+    // or while its own lobby server went unheard too: this side was the one
+    // away, and the peer stayed.
     const Player* local = m_pInternalField != nullptr && m_uLocalPlayerId < m_pInternalField->GetNumberOfPlayers()
                               ? m_pInternalField->GetPlayer(m_uLocalPlayerId)
                               : nullptr;
-    EndFor(MatchEndCause::kLocalPlayerAway, GetSessionUser(local), local);
+    if (WasAway(now))
+      EndFor(MatchEndCause::kLocalPlayerAway, GetSessionUser(local), local);
+    else
+      EndFor(MatchEndCause::kLocalLinkCut, GetSessionUser(local), local);
     return;
   }
   AwaitTheLobby(cause, user, player);
+}
+
+void NetworkField::AskTheLobbyInSilence(uint64_t now) {
+  if (m_bGameOver || IsAwaitingTheLobby()) return;
+  const bool silent =
+      m_uState == kRunning && m_pMonitor->IsMonitoring() && m_pMonitor->GetSilenceMs() >= kSilenceShownMs;
+  if (!silent) {
+    m_SilenceAskedMs = 0;
+    return;
+  }
+  if (m_SilenceAskedMs != 0) return;
+  LobbyApiRefT* lobby = Quib::GetLobbyHandle();
+  if (lobby == nullptr) return;
+  const int32_t before = LobbyApiStatus(lobby, PELL_FOURCC('k', 'a', 'n', 's'), nullptr, 0);
+  if (LobbyApiControl(lobby, PELL_FOURCC('p', 'i', 'n', 'g'), 0, 0, nullptr) != 0) return;
+  m_SilenceAskedMs = now != 0 ? now : 1;
+  m_iSilenceAnswersBefore = before;
+}
+
+bool NetworkField::LobbyUnheardInSilence(uint64_t now) const {
+  if (m_SilenceAskedMs == 0 || now - m_SilenceAskedMs < kLobbyUnheardMs) return false;
+  LobbyApiRefT* lobby = Quib::GetLobbyHandle();
+  return lobby != nullptr && LobbyApiStatus(lobby, PELL_FOURCC('k', 'a', 'n', 's'), nullptr, 0) == m_iSilenceAnswersBefore;
 }
 
 bool NetworkField::WasAway(uint64_t now) const {

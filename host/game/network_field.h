@@ -133,6 +133,11 @@ class NetworkField : public Field, public NetworkMonitorListener, public FieldOb
   // it this side's own absence: its link went quiet first.
   static constexpr uint64_t kLocalStallMs = 5000;
   static constexpr uint64_t kAwayHeardMs = 12000;
+  // The lobby server is asked as the peer goes quiet (as the band shows).
+  // Still unanswered this long after, when the peer's link goes, this
+  // side's own network is the one cut: the peer's lobby heard from it, and
+  // its verdict is that this side vanished.
+  static constexpr uint64_t kLobbyUnheardMs = 5000;
 
  private:
   struct Attachment {
@@ -179,6 +184,11 @@ class NetworkField : public Field, public NetworkMonitorListener, public FieldOb
   const Player* TheOtherPlayer();
   // This side's own frames stood still lately (see kLocalStallMs).
   bool WasAway(uint64_t now) const;
+  // Asks the lobby server once a silence of the peer shows, and forgets the
+  // question when the peer is heard again.
+  void AskTheLobbyInSilence(uint64_t now);
+  // That question is kLobbyUnheardMs old and unanswered.
+  bool LobbyUnheardInSilence(uint64_t now) const;
   // The peers hear that this side lost its lobby server before their
   // links close with it.
   void TellPeersTheServerIsLost();
@@ -222,6 +232,10 @@ class NetworkField : public Field, public NetworkMonitorListener, public FieldOb
   uint64_t m_AwaitDeadlineMs = 0;
   uint64_t m_LastFrameMs = 0;    // the field's last frame (its making before the first)
   uint64_t m_StallEndedMs = 0;   // when its last long stall ended; 0: none
+  // The question put to the lobby in the peer's silence: when (0: none
+  // asked in this silence), and the answers counted before it.
+  uint64_t m_SilenceAskedMs = 0;
+  int32_t m_iSilenceAnswersBefore = 0;
 };
 
 }  // namespace Voro

@@ -475,6 +475,46 @@ TEST_F(NetworkFieldTest, APeerLostRightAfterTheFieldsOwnFramesStoodStillMakesThe
   EXPECT_STREQ(vanished, "Alice");
 }
 
+// Bob goes quiet while Alice's lobby keeps back its answer to the question
+// she asked as he did: her own network was the one cut (his side heard its
+// lobby all along). Once her lobby answers, Bob won and she is the match's
+// vanished player, as his side has it. A question answered in time names
+// him the one who vanished.
+TEST_F(NetworkFieldTest, APeerSilentWhileTheLobbyWentUnheardTooMakesTheLocalPlayerTheOneCutOff) {
+  ASSERT_NO_FATAL_FAILURE(StartMatch());
+  ASSERT_NO_FATAL_FAILURE(StartPlay());
+  ASSERT_NO_FATAL_FAILURE(Script("CMD=ping DELAY=600000"));
+  testing::internal::CaptureStderr();
+  Play(NetworkMonitor::kWaitingRedSilenceMs);
+  ASSERT_TRUE(StepUntil([&] { return field->GetState() == Voro::Field::kOver; }));
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(field->GetEndCause(), Voro::MatchEndCause::kLocalLinkCut);
+  ASSERT_NE(field->GetMatchWinner(), nullptr);
+  EXPECT_STREQ(field->GetMatchWinner()->GetName(), "Bob");
+  EXPECT_NE(said.find("(this side's network was cut: its lobby went unheard while the peer was silent): Bob 0, "
+                      "Alice 0; Bob won: Alice vanished from it\n"),
+            std::string::npos)
+      << said;
+  char vanished[32] = {};
+  EXPECT_TRUE(Voro::TakeVanishedPlayer(vanished, sizeof vanished));
+  EXPECT_STREQ(vanished, "Alice");
+}
+
+TEST_F(NetworkFieldTest, APeerSilentWhileTheLobbyAnswersVanishedAndTheLocalPlayerWon) {
+  ASSERT_NO_FATAL_FAILURE(StartMatch());
+  ASSERT_NO_FATAL_FAILURE(StartPlay());
+  testing::internal::CaptureStderr();
+  Play(NetworkMonitor::kWaitingRedSilenceMs);
+  ASSERT_TRUE(StepUntil([&] { return field->GetState() == Voro::Field::kOver; }));
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(field->GetEndCause(), Voro::MatchEndCause::kPeerSilent);
+  ASSERT_NE(field->GetMatchWinner(), nullptr);
+  EXPECT_STREQ(field->GetMatchWinner()->GetName(), "Alice");
+  EXPECT_NE(said.find("(the link to the peer stayed too poor): Bob 0, Alice 0; Alice won: Bob vanished from it\n"),
+            std::string::npos)
+      << said;
+}
+
 TEST_F(NetworkFieldTest, LeavingTheMatchSendsQuitAndDisconnectsThePeers) {
   ASSERT_NO_FATAL_FAILURE(StartMatch());
   ASSERT_NO_FATAL_FAILURE(StartPlay());
@@ -686,7 +726,9 @@ TEST_P(NetworkFieldLobbySilentTest, ADepartureWaitsForTheLobbysAnswerWithinItsBo
   const LobbySilence how = GetParam();
   ASSERT_NO_FATAL_FAILURE(StartMatch());
   ASSERT_NO_FATAL_FAILURE(StartPlay());
-  // The keep-alive's answer comes long after this test.
+  // The keep-alives' answers come long after this test: the one asked as
+  // Bob went quiet, and the one asked as he was taken for gone.
+  ASSERT_NO_FATAL_FAILURE(Script("CMD=ping DELAY=600000"));
   ASSERT_NO_FATAL_FAILURE(Script("CMD=ping DELAY=600000"));
   if (how.silence) {
     Play(NetworkMonitor::kWaitingRedSilenceMs);
