@@ -105,7 +105,7 @@ std::string GameText(const Game& g, bool start = false) {
         snprintf(key, sizeof key, "IADR_%zu", i);
         TagFieldSetFlags(t.buf, sizeof(t.buf), key, 0x7F000001u);
         snprintf(key, sizeof key, "PORT_%zu", i);
-        t.Num(key, p.gamePort);
+        t.Num(key, p.shownPort != 0 ? p.shownPort : p.gamePort);
         snprintf(key, sizeof key, "PW0_%zu", i);
         t.Num(key, p.userId);
         snprintf(key, sizeof key, "ETXT_%zu", i);
@@ -231,6 +231,8 @@ void AddPlayer(LobbyServer::Impl& server, Session& s, Game& game, const char* bo
     player.persona = s.persona;
     player.userId = s.userId;
     player.gamePort = std::clamp(Number(body, "GPORT", 0), 0, 65535);
+    for (const auto& shown : server.games.shownPorts)
+        if (SameLobbyName(shown.first, s.persona)) player.shownPort = shown.second;
     player.userParams = userParams;
     game.players.push_back(player);
     const int32_t parent = int32_t(game.players.size()) - 1;
@@ -614,5 +616,19 @@ int32_t GameOfSession(const GamesState& games, uint64_t session) {
 }
 
 std::string DescribeGame(const Game& game) { return GameText(game); }
+
+bool ShowGamePort(GamesState& games, const std::string& persona, int32_t port) {
+    auto& shown = games.shownPorts;
+    const auto same = [&](const std::pair<std::string, int32_t>& entry) { return SameLobbyName(entry.first, persona); };
+    shown.erase(std::remove_if(shown.begin(), shown.end(), same), shown.end());
+    if (port != 0) {
+        if (shown.size() >= kMaxShownPorts) return false;
+        shown.emplace_back(persona, port);
+    }
+    for (Game& g : games.games)
+        for (GamePlayer& p : g.players)
+            if (SameLobbyName(p.persona, persona)) p.shownPort = port;
+    return true;
+}
 
 }  // namespace pelld

@@ -31,6 +31,9 @@ struct GamePlayer {
     std::string persona;
     int32_t userId = 0;
     int32_t gamePort = 0;
+    // The port its game texts name for it, when not gamePort (tests'
+    // control requests, GAMEPORT: a relay in between); 0 for gamePort.
+    int32_t shownPort = 0;
     std::string userParams;
 };
 
@@ -93,7 +96,15 @@ struct GamesState {
     std::vector<OpenSearch> searches;
     std::string countLie;  // what the next game made names as COUNT (Game::countLie)
     bool countLieAtStart = false;
+    // The game ports the texts name for these personas (GamePlayer::shownPort).
+    std::vector<std::pair<std::string, int32_t>> shownPorts;
 };
+// At most this many personas have a game port of their texts' own.
+constexpr size_t kMaxShownPorts = 8;
+// The control request GAMEPORT: `persona`'s texts name `port` (0: its own
+// again), in every game now and in those it joins later; false when the
+// list is full.
+bool ShowGamePort(GamesState& games, const std::string& persona, int32_t port);
 
 bool ServeGames(LobbyServer::Impl& server, Session& session, uint32_t command, const char* body, Answer* answer);
 // The player's session went away: it leaves its game.

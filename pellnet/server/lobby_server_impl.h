@@ -1143,6 +1143,17 @@ struct LobbyServer::Impl {
             Log("pelld: the games' texts name the COUNT %s\n", lie.empty() ? "of their players" : lie.c_str());
             return Answer{Code("ctrl"), 0, ""};
         }
+        if (TagFieldFind(body, "GAMEPORT") != nullptr) {
+            // The game texts name this port for the persona PERS: its game
+            // link then goes through whatever listens there.
+            const std::string persona = Field(body, "PERS", kMaxPersonaText + 1);
+            const int32_t port = TagFieldGetNumber(TagFieldFind(body, "GAMEPORT"), -1);
+            if (ClientTextFault(persona, TextKind::kPersona, kMaxPersonaText) != nullptr || port < 0 || port > 65535 ||
+                !ShowGamePort(games, persona, port))
+                return Answer{Code("ctrl"), Code("parm"), ""};
+            Log("pelld: the games' texts name the game port %d for %s\n", port, persona.c_str());
+            return Answer{Code("ctrl"), 0, ""};
+        }
         if (TagFieldFind(body, "CUTLINK") != nullptr) {
             rebroadcaster.cut = Field(body, "CUTLINK", 15);
             Log("pelld: the rebroadcaster cuts the game link of %s\n",

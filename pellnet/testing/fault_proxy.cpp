@@ -246,13 +246,16 @@ void FaultProxy::Run() {
     };
 
     for (;;) {
-        std::vector<pollfd> fds{{m_iWake[0], POLLIN, 0}, {m_iListen, POLLIN, 0}};
+        const bool held = m_bHeld.load();
+        const short wanted = held ? 0 : POLLIN;
+        std::vector<pollfd> fds{{m_iWake[0], POLLIN, 0}, {m_iListen, wanted, 0}};
         for (const auto &link : links) {
-            fds.push_back({link->client, POLLIN, 0});
-            fds.push_back({link->server, POLLIN, 0});
+            fds.push_back({link->client, wanted, 0});
+            fds.push_back({link->server, wanted, 0});
         }
         if (poll(fds.data(), fds.size(), 2) < 0) continue;
         if (fds[0].revents != 0) break;
+        if (held) continue;
         const size_t polled = links.size();  // a connection accepted now is polled next round
         if ((fds[1].revents & POLLIN) != 0) {
             const int client = accept(m_iListen, nullptr, nullptr);

@@ -91,6 +91,11 @@ public:
     // client's link goes, and the server sees its client close.
     void ResetAll() { m_bResetAll = true; }
 
+    // While held, no byte moves either way on any connection (they wait in
+    // the sockets, as on a link whose network went), and no new one is
+    // taken; released, all goes on where it stood.
+    void HoldSilent(bool held) { m_bHeld = held; }
+
     // The command of every server frame seen so far, in order.
     std::vector<std::string> Commands() const {
         std::lock_guard<std::mutex> lock(m_FrameFaultMutex);
@@ -123,6 +128,7 @@ private:
     std::string m_Injected;
     std::atomic<bool> m_bFrameFaultMet{false};
     std::atomic<bool> m_bResetAll{false};
+    std::atomic<bool> m_bHeld{false};
     std::thread m_Thread;
 };
 
