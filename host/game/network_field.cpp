@@ -407,9 +407,7 @@ void NetworkField::EndFor(MatchEndCause cause, Quib::GameUser* user, const Playe
     // The peer's link went quiet while this side's own frames stood still,
     // or while its own lobby server went unheard too: this side was the one
     // away, and the peer stayed.
-    const Player* local = m_pInternalField != nullptr && m_uLocalPlayerId < m_pInternalField->GetNumberOfPlayers()
-                              ? m_pInternalField->GetPlayer(m_uLocalPlayerId)
-                              : nullptr;
+    const Player* local = OwnPlayer();
     if (WasAway(now))
       EndFor(MatchEndCause::kLocalPlayerAway, GetSessionUser(local), local);
     else
@@ -421,25 +419,37 @@ void NetworkField::EndFor(MatchEndCause cause, Quib::GameUser* user, const Playe
 
 void NetworkField::AskTheLobbyInSilence(uint64_t now) {
   if (m_bGameOver || IsAwaitingTheLobby()) return;
-  const bool silent =
-      m_uState == kRunning && m_pMonitor->IsMonitoring() && m_pMonitor->GetSilenceMs() >= kSilenceShownMs;
+  // Whether the monitor still watches or the match waits for the peer's
+  // link (which suspends the watch) alike.
+  const bool silent = IsPlayingOrAboutTo() && m_pMonitor->GetSilenceMs() >= kSilenceShownMs;
   if (!silent) {
     m_SilenceAskedMs = 0;
+    m_SilenceAnsweredMs = 0;
     return;
   }
-  if (m_SilenceAskedMs != 0) return;
   LobbyApiRefT* lobby = Quib::GetLobbyHandle();
   if (lobby == nullptr) return;
-  const int32_t before = LobbyApiStatus(lobby, PELL_FOURCC('k', 'a', 'n', 's'), nullptr, 0);
+  const int32_t answers = LobbyApiStatus(lobby, PELL_FOURCC('k', 'a', 'n', 's'), nullptr, 0);
+  if (m_SilenceAskedMs != 0) {
+    if (m_SilenceAnsweredMs == 0 && answers != m_iSilenceAnswersBefore) m_SilenceAnsweredMs = now;
+    return;
+  }
   if (LobbyApiControl(lobby, PELL_FOURCC('p', 'i', 'n', 'g'), 0, 0, nullptr) != 0) return;
   m_SilenceAskedMs = now != 0 ? now : 1;
-  m_iSilenceAnswersBefore = before;
+  m_iSilenceAnswersBefore = answers;
 }
 
 bool NetworkField::LobbyUnheardInSilence(uint64_t now) const {
-  if (m_SilenceAskedMs == 0 || now - m_SilenceAskedMs < kLobbyUnheardMs) return false;
+  if (m_SilenceAskedMs == 0) return false;
+  // The answer may have come since the last frame, with the news of the
+  // departure (both wait behind a cut on the lobby's link): it counts as
+  // heard now.
+  uint64_t heard = m_SilenceAnsweredMs;
   LobbyApiRefT* lobby = Quib::GetLobbyHandle();
-  return lobby != nullptr && LobbyApiStatus(lobby, PELL_FOURCC('k', 'a', 'n', 's'), nullptr, 0) == m_iSilenceAnswersBefore;
+  if (heard == 0 && lobby != nullptr &&
+      LobbyApiStatus(lobby, PELL_FOURCC('k', 'a', 'n', 's'), nullptr, 0) != m_iSilenceAnswersBefore)
+    heard = now;
+  return (heard != 0 ? heard : now) - m_SilenceAskedMs >= kLobbyUnheardMs;
 }
 
 bool NetworkField::WasAway(uint64_t now) const {
@@ -522,7 +532,7 @@ bool NetworkField::IsWaitingForConnection() {
   if (m_bPausedForConnection || IsAwaitingTheLobby()) return true;
   // The monitor's own bounds may be long (the watched field waits); the
   // screen says at once that the peer went quiet.
-  return m_uState == kRunning && m_pMonitor->IsMonitoring() && m_pMonitor->GetSilenceMs() >= kSilenceShownMs;
+  return IsPlayingOrAboutTo() && m_pMonitor->IsMonitoring() && m_pMonitor->GetSilenceMs() >= kSilenceShownMs;
 }
 
 void NetworkField::EndGame() {
@@ -631,11 +641,23 @@ void NetworkField::ConnectionStateChanged() {
       else
         EndFor(MatchEndCause::kPeerSilent);
       break;
-    case NetworkMonitor::CONNECTIONSTATE_SERVER_DISC:
-      TellPeersTheServerIsLost();
+    case NetworkMonitor::CONNECTIONSTATE_SERVER_DISC: {
       PauseForConnection();
+      // The lobby link went after it stayed unheard through the peer's
+      // silence: this side's network was the one cut (the peer's lobby
+      // heard from the peer all along).
+      const bool ownCut = IsAwaitingTheLobby() ? m_AwaitedCause == MatchEndCause::kLocalLinkCut
+                                               : LobbyUnheardInSilence(GetAppMilliseconds());
+      if (ownCut) {
+        const Player* local = OwnPlayer();
+        Quib::GameUser* user = GetSessionUser(local);
+        Settle(MatchEndCause::kLocalLinkCut, user != nullptr ? user->GetName() : "", local);
+        break;
+      }
+      TellPeersTheServerIsLost();
       EndFor(MatchEndCause::kServerLost);
       break;
+    }
     case NetworkMonitor::CONNECTIONSTATE_PEER_DISC:
       PauseForConnection();
       if (m_uPeerCount > 0) --m_uPeerCount;
@@ -708,8 +730,12 @@ void NetworkField::AwaitTheLobby(MatchEndCause cause, Quib::GameUser* user, cons
   const int32_t before = LobbyApiStatus(lobby, PELL_FOURCC('k', 'a', 'n', 's'), nullptr, 0);
   if (LobbyApiControl(lobby, PELL_FOURCC('p', 'i', 'n', 'g'), 0, 0, nullptr) != 0) {
     // The local lobby link is closed already: the peer's went with the
-    // server, here as there.
-    Settle(MatchEndCause::kServerLost, nullptr, nullptr);
+    // server, here as there; or, unheard through the peer's silence, it
+    // went with this side's own network.
+    if (cause == MatchEndCause::kLocalLinkCut)
+      Settle(cause, userName, player);
+    else
+      Settle(MatchEndCause::kServerLost, nullptr, nullptr);
     return;
   }
   m_AwaitedCause = cause;
@@ -727,18 +753,28 @@ void NetworkField::CheckTheLobby(uint64_t now) {
   LobbyApiRefT* lobby = Quib::GetLobbyHandle();
   const bool answered =
       lobby != nullptr && LobbyApiStatus(lobby, PELL_FOURCC('k', 'a', 'n', 's'), nullptr, 0) != m_iKeepAlivesBefore;
+  const Player* player = nullptr;
+  for (uint32_t i = 0; m_pInternalField != nullptr && i < m_pInternalField->GetNumberOfPlayers(); ++i)
+    if (m_AwaitedPlayer[0] != '\0' && strcmp(m_pInternalField->GetPlayer(i)->GetName(), m_AwaitedPlayer) == 0)
+      player = m_pInternalField->GetPlayer(i);
   if (answered) {
-    // The server is there: the peer went on its own.
-    const Player* player = nullptr;
-    for (uint32_t i = 0; m_pInternalField != nullptr && i < m_pInternalField->GetNumberOfPlayers(); ++i)
-      if (m_AwaitedPlayer[0] != '\0' && strcmp(m_pInternalField->GetPlayer(i)->GetName(), m_AwaitedPlayer) == 0)
-        player = m_pInternalField->GetPlayer(i);
+    // The server is there: the peer went on its own (or this side's
+    // network came back, too late).
     Settle(m_AwaitedCause, m_AwaitedUser, player);
   } else if (now >= m_AwaitDeadlineMs) {
     // Twice its time-out without a word: the lobby link is as good as lost,
-    // and nobody can say who went.
-    Settle(MatchEndCause::kLobbyUnanswered, nullptr, nullptr);
+    // and nobody can say who went; unless it was unheard through the
+    // peer's silence already: this side's network is the one cut.
+    if (m_AwaitedCause == MatchEndCause::kLocalLinkCut)
+      Settle(m_AwaitedCause, m_AwaitedUser, player);
+    else
+      Settle(MatchEndCause::kLobbyUnanswered, nullptr, nullptr);
   }
+}
+
+const Player* NetworkField::OwnPlayer() {
+  if (m_pInternalField == nullptr || m_uLocalPlayerId >= m_pInternalField->GetNumberOfPlayers()) return nullptr;
+  return m_pInternalField->GetPlayer(m_uLocalPlayerId);
 }
 
 void NetworkField::TellPeersTheServerIsLost() {

@@ -134,9 +134,10 @@ class NetworkField : public Field, public NetworkMonitorListener, public FieldOb
   static constexpr uint64_t kLocalStallMs = 5000;
   static constexpr uint64_t kAwayHeardMs = 12000;
   // The lobby server is asked as the peer goes quiet (as the band shows).
-  // Still unanswered this long after, when the peer's link goes, this
-  // side's own network is the one cut: the peer's lobby heard from it, and
-  // its verdict is that this side vanished.
+  // Still unanswered this long after when the peer's link goes, or answered
+  // only so late, this side's own network is the one that was cut: the
+  // peer's lobby heard from the peer, and its verdict is that this side
+  // vanished.
   static constexpr uint64_t kLobbyUnheardMs = 5000;
 
  private:
@@ -182,12 +183,19 @@ class NetworkField : public Field, public NetworkMonitorListener, public FieldOb
   void CheckTheLobby(uint64_t now);
   // The other player of a match of two; null with more players.
   const Player* TheOtherPlayer();
+  // This side's own player; null before the field has it.
+  const Player* OwnPlayer();
   // This side's own frames stood still lately (see kLocalStallMs).
   bool WasAway(uint64_t now) const;
+  // The match plays, or this client waits for the host's first state of
+  // it, which follows its word that it is ready at once: the host's
+  // silence then is the host's. (A host waits for its players as long as
+  // they take to come.)
+  bool IsPlayingOrAboutTo() { return m_uState == kRunning || (m_uState == kWaiting && !IsHost()); }
   // Asks the lobby server once a silence of the peer shows, and forgets the
   // question when the peer is heard again.
   void AskTheLobbyInSilence(uint64_t now);
-  // That question is kLobbyUnheardMs old and unanswered.
+  // That question went kLobbyUnheardMs or longer without its answer.
   bool LobbyUnheardInSilence(uint64_t now) const;
   // The peers hear that this side lost its lobby server before their
   // links close with it.
@@ -235,6 +243,7 @@ class NetworkField : public Field, public NetworkMonitorListener, public FieldOb
   // The question put to the lobby in the peer's silence: when (0: none
   // asked in this silence), and the answers counted before it.
   uint64_t m_SilenceAskedMs = 0;
+  uint64_t m_SilenceAnsweredMs = 0;  // when its answer was heard; 0: not yet
   int32_t m_iSilenceAnswersBefore = 0;
 };
 

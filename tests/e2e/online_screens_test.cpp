@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "pellnet/testing/fault_proxy.h"
+#include "pellnet/testing/game_link_relay.h"
+#include "pellnet/testing/lobby_fixture.h"
 #include "tests/e2e/online_harness.h"
 #include "tests/e2e/picture_checks.h"
 #include "tests/e2e/png_image.h"
@@ -220,7 +222,9 @@ TEST_F(OnlineScreens, ThreeMatchesInARowEachOnTheBoardAndTheLobbyListsBothAfterE
 // and the screens say the server went), and Bob's lobby link reset as the
 // ball is in, pelld alive (pelld tells Alice he left a moment before his
 // word that the server went reaches her: nobody won, both logs say the
-// server went, and Bob's screen says he lost his).
+// server went, and Bob's screen says he lost his); then Bob's host stopped
+// for 15 s or for good, and his network cut for 15 s (both of his links held
+// silent): Alice won, on both screens wherever Bob's can still say it.
 struct MatchEnd {
     const char* name;
     const char* aliceKeys;  // on Alice's match screen
@@ -234,6 +238,9 @@ struct MatchEnd {
         kResetBobsLobbyLink,
         kStopBobFor15s,   // SIGSTOP as the ball is in, SIGCONT 15 s later
         kStopBobForGood,  // SIGSTOP as the ball is in; killed once Alice's host is done
+        // Both of Bob's links (the lobby's through a fault proxy, the game's
+        // through a relay) held silent as the ball is in, for 15 s.
+        kCutBobsNetworkFor15s,
     } action;
     const char* aliceLine;  // her score line ends so ("" for a host that is killed)
     const char* bobLine;
@@ -248,7 +255,21 @@ struct MatchEnd {
 
 void PrintTo(const MatchEnd& end, std::ostream* out) { *out << end.name; }
 
-class MatchEnds : public OnlineScreens, public ::testing::WithParamInterface<MatchEnd> {};
+class MatchEnds : public OnlineScreens, public ::testing::WithParamInterface<MatchEnd> {
+  protected:
+    void SetUp() override {
+        // The relay's ports are named as the players' by pelld's control request.
+        if (GetParam().action == MatchEnd::kCutBobsNetworkFor15s) m_ServerOptions = {"--control"};
+        OnlineScreens::SetUp();
+    }
+    // pelld names the relay's ports as Alice's and Bob's game ports.
+    void PlayThrough(const pellnet::testing::GameLinkRelay& relay) {
+        pellnet::testing::TestClient carol;
+        ASSERT_TRUE(carol.ConnectAndLogin(uint16_t(m_Port), "carol", "carols-pw"));
+        ASSERT_EQ(carol.Request("ctrl", "GAMEPORT=" + std::to_string(relay.Port(0)) + " PERS=Alice"), 0);
+        ASSERT_EQ(carol.Request("ctrl", "GAMEPORT=" + std::to_string(relay.Port(1)) + " PERS=Bob"), 0);
+    }
+};
 
 TEST_P(MatchEnds, BothScreensAndLogsSayTheScoreAndWhoWon) {
     const MatchEnd& end = GetParam();
@@ -264,6 +285,13 @@ TEST_P(MatchEnds, BothScreensAndLogsSayTheScoreAndWhoWon) {
                                    : std::string()) +
                               "quit\n";
     const bool aliceGoes = end.action == MatchEnd::kKillAlice || end.action == MatchEnd::kInterruptAlice;
+    const bool bobCut = end.action == MatchEnd::kCutBobsNetworkFor15s;
+    std::unique_ptr<pellnet::testing::GameLinkRelay> gameLinks;
+    if (bobCut) {
+        gameLinks = std::make_unique<pellnet::testing::GameLinkRelay>();
+        ASSERT_TRUE(gameLinks->Started());
+        ASSERT_NO_FATAL_FAILURE(PlayThrough(*gameLinks));
+    }
     std::unique_ptr<Child> alice =
         Player("alice", SignsIn(false) + Click("create") + Shows("setup", 1500) + "print game created\n" +
                             "wait 6000 _level0.Rows p ~ \"Bob  READY\"\n" + Click("start") + Shows("match", 1500) +
@@ -273,7 +301,7 @@ TEST_P(MatchEnds, BothScreensAndLogsSayTheScoreAndWhoWon) {
     ASSERT_TRUE(AwaitOutput(*alice, "game created", 120)) << Steps(*alice);
     // Bob's lobby link alone goes through a proxy that can reset it.
     std::unique_ptr<pellnet::testing::FaultProxy> bobsLobbyLink;
-    if (end.action == MatchEnd::kResetBobsLobbyLink) {
+    if (end.action == MatchEnd::kResetBobsLobbyLink || bobCut) {
         bobsLobbyLink = std::make_unique<pellnet::testing::FaultProxy>(uint16_t(m_Port), pellnet::testing::NetworkFault{});
         ASSERT_TRUE(bobsLobbyLink->Started());
         m_Port = bobsLobbyLink->Port();
@@ -316,6 +344,20 @@ TEST_P(MatchEnds, BothScreensAndLogsSayTheScoreAndWhoWon) {
     } else if (end.action == MatchEnd::kResetBobsLobbyLink) {
         ASSERT_TRUE(AwaitOutput(*bob, "ball in", 60)) << Steps(*bob);
         bobsLobbyLink->ResetAll();
+    } else if (bobCut) {
+        // Nothing reaches Bob's host, nothing leaves it: both screens say at
+        // once that the match waits for the other's connection.
+        ASSERT_TRUE(AwaitOutput(*bob, "ball in", 60)) << Steps(*bob);
+        gameLinks->HoldSilent(true);
+        bobsLobbyLink->HoldSilent(true);
+        const auto cut = std::chrono::steady_clock::now();
+        for (const Child* host : {alice.get(), bob.get()}) {
+            EXPECT_TRUE(AwaitOutput(*host, "host: the match waits for the other player's connection (the band shows)", 10))
+                << Steps(*host);
+        }
+        std::this_thread::sleep_until(cut + std::chrono::seconds(15));
+        gameLinks->HoldSilent(false);
+        bobsLobbyLink->HoldSilent(false);
     }
     const auto lineOf = [](const Child& host, const std::string& start) {
         const std::string output = host.Output();
@@ -411,6 +453,17 @@ const MatchEnd kMatchEnds[] = {
      "(the peer's link closed without a word of leaving): Alice 0, Bob 0; Alice won: Bob vanished from it",
      "(this side stood still: its own player was away): Alice 0, Bob 0; Alice won: Bob vanished from it",
      "pelld: match 1: Alice 0, Bob 0 (the first wins), both reports agree"},
+    // Bob's network cut for 15 s: his game link and his lobby link are held
+    // silent. Alice's lobby answers, so he vanished and she won; his own
+    // lobby went unheard while she was silent, and his lobby link is given
+    // up at its time-out, so his field knows his side was the one cut off,
+    // and says the same. His report waits for his next sign-in; pelld
+    // settles on hers once his session is gone.
+    {"BobsNetworkCutFor15s", "", "wait 1500 _level0.Read ball0._visible = true\nprint ball in\n",
+     MatchEnd::kCutBobsNetworkFor15s, "  Alice WON", "  Alice WON", "Alice 0, Bob 0; Alice won: Bob vanished from it",
+     "(this side's network was cut: its lobby went unheard while the peer was silent): Alice 0, Bob 0; Alice won: Bob "
+     "vanished from it",
+     "(the first wins), one report, the other player signed out or left"},
     // ... and never resumed: as if killed, but his links stay open.
     {"BobsHostStoppedForGood", "", "wait 1500 _level0.Read ball0._visible = true\nprint ball in\n",
      MatchEnd::kStopBobForGood, "  Alice WON", "",

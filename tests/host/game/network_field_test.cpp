@@ -68,8 +68,12 @@ TEST_F(NetworkFieldTest, AClientAnnouncesItIsReadyEverySecondUntilTheHostsFirstF
   EXPECT_EQ(bobEnd.Count(Voro::kPacketReady), 1);
   Step(1);
   ASSERT_TRUE(StepUntil([&] { return bobEnd.Count(Voro::kPacketReady) == 2; }, 0));
+  // The host's first state follows a word of being ready at once: a host
+  // silent past the bound shows, though the match has not begun here.
+  EXPECT_TRUE(field->IsWaitingForConnection());
 
   ASSERT_NO_FATAL_FAILURE(StartPlay());
+  EXPECT_FALSE(field->IsWaitingForConnection());
   EXPECT_EQ(field->GetInternalField()->GetNumberOfBalls(), 1u);
   // The ball came unserved: nothing was served on the client.
   EXPECT_EQ(log.Count("served"), 0);
@@ -550,10 +554,12 @@ TEST_F(NetworkFieldTest, AHostStartsWhenAllAreReadyThenSendsTheFieldAndRelaysQui
   ASSERT_NO_FATAL_FAILURE(StartHostedMatch());
   ASSERT_TRUE(field->IsHost());
   EXPECT_EQ(field->GetLocalPlayerId(), 0u);
-  for (int i = 0; i < 5; ++i) Step(100);
+  for (int i = 0; i < 15; ++i) Step(100);
   EXPECT_EQ(field->GetState(), Voro::Field::kWaiting);
   EXPECT_EQ(field->GetInternalField()->GetNumberOfBalls(), 0u);
   EXPECT_EQ(bobEnd.Count(Voro::kPacketReady), 0);
+  // A host waits for its players as long as they take: no band meanwhile.
+  EXPECT_FALSE(field->IsWaitingForConnection());
 
   bobEnd.SendWord(Voro::kPacketReady, 1);
   ASSERT_TRUE(StepUntil([&] { return field->GetState() == Voro::Field::kRunning; }));
@@ -709,12 +715,14 @@ INSTANTIATE_TEST_SUITE_P(Ends, NetworkFieldServerLossTest,
                          });
 
 // Bob's link closes without a word, or he goes silent past the monitor's
-// bound, while the lobby server keeps its answer to Alice's keep-alive back:
-// nobody is taken for vanished, the match waits (and says so) until her
-// lobby link goes, which makes it the server's loss, or until twice the
-// lobby's time-out has passed, which ends it for nobody as well (the lobby
-// link is as good as lost). Neither names a winner, and no later event
-// changes the verdict.
+// bound, while the lobby server keeps its answers to Alice's keep-alives
+// back: nobody is taken for vanished, the match waits (and says so) until
+// her lobby link goes, or until twice the lobby's time-out has passed (the
+// link is as good as lost). After a wordless close that is the server's
+// loss: nobody won. After a silence her lobby went unheard through, her own
+// network was the one cut: Bob's side heard its lobby, took her for
+// vanished, and Bob won; her field says the same. No later event changes
+// the verdict.
 struct LobbySilence {
   bool silence;        // Bob goes silent (else his link closes without a word)
   bool lobbyLinkGoes;  // Alice's lobby link then goes (else it never answers)
@@ -722,7 +730,7 @@ struct LobbySilence {
 
 class NetworkFieldLobbySilentTest : public NetworkFieldTest, public ::testing::WithParamInterface<LobbySilence> {};
 
-TEST_P(NetworkFieldLobbySilentTest, ADepartureWaitsForTheLobbysAnswerWithinItsBoundAndNamesNobodyWithoutIt) {
+TEST_P(NetworkFieldLobbySilentTest, ADepartureWaitsForTheLobbysAnswerWithinItsBoundAndTheLobbysSilenceDecides) {
   const LobbySilence how = GetParam();
   ASSERT_NO_FATAL_FAILURE(StartMatch());
   ASSERT_NO_FATAL_FAILURE(StartPlay());
@@ -750,25 +758,40 @@ TEST_P(NetworkFieldLobbySilentTest, ADepartureWaitsForTheLobbysAnswerWithinItsBo
   }
   ASSERT_TRUE(StepUntil([&] { return field->GetState() == Voro::Field::kOver; }));
   const std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_TRUE(field->LobbyServerLost());
-  EXPECT_EQ(field->GetMatchWinner(), nullptr);
-  EXPECT_EQ(field->GetEndCause(),
-            how.lobbyLinkGoes ? Voro::MatchEndCause::kServerLost : Voro::MatchEndCause::kLobbyUnanswered);
-  EXPECT_NE(said.find(how.lobbyLinkGoes ? "(the lobby server was lost): Bob 0, Alice 0; nobody won\n"
-                                        : "(the lobby server did not answer): Bob 0, Alice 0; nobody won\n"),
-            std::string::npos)
-      << said;
+  const Voro::MatchEndCause cause = how.silence         ? Voro::MatchEndCause::kLocalLinkCut
+                                    : how.lobbyLinkGoes ? Voro::MatchEndCause::kServerLost
+                                                        : Voro::MatchEndCause::kLobbyUnanswered;
+  EXPECT_EQ(field->GetEndCause(), cause);
   char vanished[32] = {};
-  EXPECT_FALSE(Voro::TakeVanishedPlayer(vanished, sizeof vanished));
-  EXPECT_TRUE(Voro::TakeServerLost());
+  if (how.silence) {
+    EXPECT_FALSE(field->LobbyServerLost());
+    ASSERT_NE(field->GetMatchWinner(), nullptr);
+    EXPECT_STREQ(field->GetMatchWinner()->GetName(), "Bob");
+    EXPECT_NE(said.find("(this side's network was cut: its lobby went unheard while the peer was silent): Bob 0, "
+                        "Alice 0; Bob won: Alice vanished from it\n"),
+              std::string::npos)
+        << said;
+    EXPECT_TRUE(Voro::TakeVanishedPlayer(vanished, sizeof vanished));
+    EXPECT_STREQ(vanished, "Alice");
+    EXPECT_FALSE(Voro::TakeServerLost());
+  } else {
+    EXPECT_TRUE(field->LobbyServerLost());
+    EXPECT_EQ(field->GetMatchWinner(), nullptr);
+    EXPECT_NE(said.find(how.lobbyLinkGoes ? "(the lobby server was lost): Bob 0, Alice 0; nobody won\n"
+                                          : "(the lobby server did not answer): Bob 0, Alice 0; nobody won\n"),
+              std::string::npos)
+        << said;
+    EXPECT_FALSE(Voro::TakeVanishedPlayer(vanished, sizeof vanished));
+    EXPECT_TRUE(Voro::TakeServerLost());
+  }
   // A settled verdict stays: Bob's word, a lost server or his points later
   // change nothing.
+  const Voro::Player* winner = field->GetMatchWinner();
   field->GetMonitor()->QuibDisconnected(0);
   bobEnd.SendWord(Voro::kPacketQuit, 0);
   for (int i = 0; i < 5; ++i) Step(100);
-  EXPECT_EQ(field->GetMatchWinner(), nullptr);
-  EXPECT_EQ(field->GetEndCause(),
-            how.lobbyLinkGoes ? Voro::MatchEndCause::kServerLost : Voro::MatchEndCause::kLobbyUnanswered);
+  EXPECT_EQ(field->GetMatchWinner(), winner);
+  EXPECT_EQ(field->GetEndCause(), cause);
 }
 
 INSTANTIATE_TEST_SUITE_P(Ends, NetworkFieldLobbySilentTest,
