@@ -564,6 +564,7 @@ extern "C" int32_t ConnApiStatus(ConnApiRefT* pConnApi, uint32_t uSelector, void
         return 0;
     case PELL_FOURCC('b', 'p', 'r', 't'): return pConnApi->iBoundPort;
     case PELL_FOURCC('d', 'r', 'o', 'p'): return pConnApi->iDropped;
+    case PELL_FOURCC('t', 'i', 'm', 'e'): return pConnApi->iTimeoutMs;
     default: return -1;
     }
 }

@@ -106,8 +106,8 @@ PELLNET_API int32_t ConnApiControl(ConnApiRefT *pConnApi, uint32_t uSelector, in
    is then the only client, named "Rebroadcaster"; 'gsrv' copies that
    client's record into pBuffer (at least sizeof(ConnApiClientT) bytes) and
    answers 0, else -1; 'bprt' the bound port; 'drop' how many datagrams were refused for
-   coming from another address or port than their named sender's link. Unknown
-   selectors -1. */
+   coming from another address or port than their named sender's link; 'time'
+   how long a silent link lasts, in milliseconds. Unknown selectors -1. */
 PELLNET_API int32_t ConnApiStatus(ConnApiRefT *pConnApi, uint32_t uSelector, void *pBuffer, int32_t iBufSize);
 
 PELLNET_EXTERN_C_END

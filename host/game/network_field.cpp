@@ -15,6 +15,7 @@
 #include "host/game/player.h"
 #include "host/game/rewards.h"
 #include "host/game/voro_object.h"
+#include "pellnet/connapi.h"
 #include "pellnet/lobbyapi.h"
 #include "platform/debug/debug_output.h"
 #include "quib/core/base/facade_link.h"
@@ -321,6 +322,7 @@ void NetworkField::Update() {
   // Counted from the field's making: a stop before its first frame is one.
   if (now - m_LastFrameMs >= kLocalStallMs) {
     m_StallEndedMs = now;
+    m_LastStallMs = now - m_LastFrameMs;
     char line[96];
     snprintf(line, sizeof line, "NetworkField: no frame for %llu ms: this side stood still\n",
              static_cast<unsigned long long>(now - m_LastFrameMs));
@@ -452,6 +454,22 @@ bool NetworkField::LobbyUnheardInSilence(uint64_t now) const {
   return (heard != 0 ? heard : now) - m_SilenceAskedMs >= kLobbyUnheardMs;
 }
 
+bool NetworkField::StoodStillPastThePeersBound(uint64_t now) const {
+  // The stall going on (the leaving heard before the field's next frame),
+  // or the last one if it ended a moment ago.
+  uint64_t stall = now - m_LastFrameMs;
+  if (m_StallEndedMs != 0 && now - m_StallEndedMs < kAwayHeardMs && m_LastStallMs > stall) stall = m_LastStallMs;
+  if (stall < kLocalStallMs) return false;
+  // The peer gives a silent link up at its time-out (the same setting on
+  // both sides), and its monitor at its own bound.
+  uint64_t bound = NetworkMonitor::kRedSilenceMs;
+  if (Quib::PeerConnectionManagerConcrete* peers = Quib::GetPeerConnectionManagerConcrete()) {
+    const int32_t timeout = ConnApiStatus(peers->GetConnApi(), PELL_FOURCC('t', 'i', 'm', 'e'), nullptr, 0);
+    if (timeout > 0 && uint64_t(timeout) < bound) bound = uint64_t(timeout);
+  }
+  return stall >= bound;
+}
+
 bool NetworkField::WasAway(uint64_t now) const {
   // A stall still going on (the departure heard before the field's next
   // frame), or one that ended a moment ago.
@@ -545,7 +563,15 @@ void NetworkField::EndGame() {
   // points.
   if (IsHost() && m_uState == kRunning) SendFieldData();
   SendWord(kPacketQuit, m_uLocalPlayerId);
-  EndFor(MatchEndCause::kLocalPlayerLeft);
+  if (StoodStillPastThePeersBound(GetAppMilliseconds())) {
+    // The peer heard nothing from this side for longer than it waits for
+    // a link: it ended the match with this side's player vanished before
+    // the leaving could reach it, and this side says the same.
+    const Player* local = OwnPlayer();
+    EndFor(MatchEndCause::kLocalPlayerAway, GetSessionUser(local), local);
+  } else {
+    EndFor(MatchEndCause::kLocalPlayerLeft);
+  }
   // The peers' link goes a moment later: cut at once, it could close before
   // the word of leaving was out, and the peers would take the player for
   // vanished.

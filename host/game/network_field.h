@@ -187,6 +187,8 @@ class NetworkField : public Field, public NetworkMonitorListener, public FieldOb
   const Player* OwnPlayer();
   // This side's own frames stood still lately (see kLocalStallMs).
   bool WasAway(uint64_t now) const;
+  // ... and for as long as the peer waits for a silent link at most.
+  bool StoodStillPastThePeersBound(uint64_t now) const;
   // The match plays, or this client waits for the host's first state of
   // it, which follows its word that it is ready at once: the host's
   // silence then is the host's. (A host waits for its players as long as
@@ -240,6 +242,7 @@ class NetworkField : public Field, public NetworkMonitorListener, public FieldOb
   uint64_t m_AwaitDeadlineMs = 0;
   uint64_t m_LastFrameMs = 0;    // the field's last frame (its making before the first)
   uint64_t m_StallEndedMs = 0;   // when its last long stall ended; 0: none
+  uint64_t m_LastStallMs = 0;    // how long that stall was
   // The question put to the lobby in the peer's silence: when (0: none
   // asked in this silence), and the answers counted before it.
   uint64_t m_SilenceAskedMs = 0;

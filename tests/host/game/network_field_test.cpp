@@ -519,6 +519,50 @@ TEST_F(NetworkFieldTest, APeerSilentWhileTheLobbyAnswersVanishedAndTheLocalPlaye
       << said;
 }
 
+// Alice's own frames stand still, then she leaves at once as they go on.
+// Past the peer's bound for a silent link (its link time-out, 10 s, before
+// the monitor's 12), Bob's side
+// has ended the match with her vanished before her word could reach it: her
+// leaving comes too late, and her field says what his does. A shorter stall
+// leaves Bob waiting for her link, whom her word then reaches: she left.
+struct StallThenLeave {
+  uint64_t stallMs;
+  bool tooLate;
+};
+
+void PrintTo(const StallThenLeave& how, std::ostream* out) { *out << how.stallMs << " ms"; }
+
+class NetworkFieldStallThenLeaveTest : public NetworkFieldTest, public ::testing::WithParamInterface<StallThenLeave> {};
+
+TEST_P(NetworkFieldStallThenLeaveTest, ALeavingAfterAStallPastThePeersBoundComesTooLate) {
+  ASSERT_NO_FATAL_FAILURE(StartMatch());
+  ASSERT_NO_FATAL_FAILURE(StartPlay());
+  Step(GetParam().stallMs);
+  testing::internal::CaptureStderr();
+  field->EndGame();
+  ASSERT_TRUE(StepUntil([&] { return field->GetState() == Voro::Field::kOver; }));
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_TRUE(field->HasLocalQuit());
+  // The word of leaving goes out either way.
+  EXPECT_EQ(bobEnd.Count(Voro::kPacketQuit), 1);
+  if (GetParam().tooLate) {
+    EXPECT_EQ(field->GetEndCause(), Voro::MatchEndCause::kLocalPlayerAway);
+    ASSERT_NE(field->GetMatchWinner(), nullptr);
+    EXPECT_STREQ(field->GetMatchWinner()->GetName(), "Bob");
+    EXPECT_NE(said.find("Bob won: Alice vanished from it\n"), std::string::npos) << said;
+  } else {
+    EXPECT_EQ(field->GetEndCause(), Voro::MatchEndCause::kLocalPlayerLeft);
+    EXPECT_EQ(field->GetMatchWinner(), nullptr);
+    EXPECT_NE(said.find("(the local player left it): Bob 0, Alice 0; nobody won\n"), std::string::npos) << said;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, NetworkFieldStallThenLeaveTest,
+                         ::testing::Values(StallThenLeave{6000, false}, StallThenLeave{11000, true}),
+                         [](const ::testing::TestParamInfo<StallThenLeave>& info) {
+                           return std::string(info.param.tooLate ? "PastTheBound" : "WithinTheBound");
+                         });
+
 TEST_F(NetworkFieldTest, LeavingTheMatchSendsQuitAndDisconnectsThePeers) {
   ASSERT_NO_FATAL_FAILURE(StartMatch());
   ASSERT_NO_FATAL_FAILURE(StartPlay());
