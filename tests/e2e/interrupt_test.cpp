@@ -42,6 +42,7 @@ class ScriptRun {
             return;
         }
         setpgid(0, 0);
+        online_e2e::DefaultSignalsForChild();
         const int out = open(output.c_str(), O_WRONLY | O_TRUNC);
         if (out < 0 || dup2(out, 1) < 0 || dup2(out, 2) < 0) _exit(126);
         setenv("PATH", path.c_str(), 1);

@@ -31,6 +31,18 @@ inline std::string ReadWholeFile(const std::string& path) {
     return text.str();
 }
 
+// In a child between fork and exec: the signals as a terminal's command
+// has them, whatever the test was started with (a job in the background of
+// a script has SIGINT ignored, and a program that keeps the default then
+// never hears a Ctrl-C).
+inline void DefaultSignalsForChild() {
+    signal(SIGINT, SIG_DFL);
+    signal(SIGTERM, SIG_DFL);
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+}
+
 // A child process with its output in a file.
 class Child {
   public:
@@ -41,6 +53,7 @@ class Child {
         std::ofstream(output, std::ios::trunc).flush();
         m_Pid = fork();
         if (m_Pid != 0) return;
+        DefaultSignalsForChild();
         FILE* out = std::freopen(output.c_str(), "w", stdout);
         if (out == nullptr || dup2(fileno(stdout), 2) < 0) _exit(126);
         std::vector<char*> args;
