@@ -17,6 +17,7 @@
 #include "host/game/voro_object.h"
 #include "pellnet/connapi.h"
 #include "pellnet/lobbyapi.h"
+#include "pellnet/nettick.h"
 #include "platform/debug/debug_output.h"
 #include "quib/core/base/facade_link.h"
 #include "quib/core/dictionary/dictionary.h"
@@ -330,7 +331,7 @@ void NetworkField::Update() {
   }
   m_LastFrameMs = now;
   CheckTheLobby(now);
-  AskTheLobbyInSilence(now);
+  AskTheLobbyInSilence();
   const uint64_t elapsed = now - m_LastSendMs;
   if (m_iPendingAlert == 0 && m_bGameOver && m_uState != kOver) {
     SayWhyItEnded();
@@ -405,7 +406,7 @@ void NetworkField::EndFor(MatchEndCause cause, Quib::GameUser* user, const Playe
   if (IsAwaitingTheLobby()) return;
   const bool ownSide = cause == MatchEndCause::kLocalPlayerAway || cause == MatchEndCause::kLocalLinkCut;
   const uint64_t now = GetAppMilliseconds();
-  if (!ownSide && (WasAway(now) || LobbyUnheardInSilence(now))) {
+  if (!ownSide && (WasAway(now) || LobbyUnheardInSilence())) {
     // The peer's link went quiet while this side's own frames stood still,
     // or while its own lobby server went unheard too: this side was the one
     // away, and the peer stayed.
@@ -419,39 +420,45 @@ void NetworkField::EndFor(MatchEndCause cause, Quib::GameUser* user, const Playe
   AwaitTheLobby(cause, user, player);
 }
 
-void NetworkField::AskTheLobbyInSilence(uint64_t now) {
+void NetworkField::AskTheLobbyInSilence() {
   if (m_bGameOver || IsAwaitingTheLobby()) return;
   // Whether the monitor still watches or the match waits for the peer's
   // link (which suspends the watch) alike.
   const bool silent = IsPlayingOrAboutTo() && m_pMonitor->GetSilenceMs() >= kSilenceShownMs;
   if (!silent) {
-    m_SilenceAskedMs = 0;
-    m_SilenceAnsweredMs = 0;
+    m_bSilenceAsked = false;
     return;
   }
   LobbyApiRefT* lobby = Quib::GetLobbyHandle();
   if (lobby == nullptr) return;
+  // Timed by the lobby's own clock, as its time-outs are.
+  const int32_t clock = NetConnElapsed();
   const int32_t answers = LobbyApiStatus(lobby, PELL_FOURCC('k', 'a', 'n', 's'), nullptr, 0);
-  if (m_SilenceAskedMs != 0) {
-    if (m_SilenceAnsweredMs == 0 && answers != m_iSilenceAnswersBefore) m_SilenceAnsweredMs = now;
-    return;
+  if (m_bSilenceAsked) {
+    if (!m_bSilenceAnswered && answers != m_iSilenceAnswersBefore) {
+      m_bSilenceAnswered = true;
+      m_iSilenceAnsweredAt = clock;
+    }
+    // Asked again a moment after each answer while the silence lasts: a cut
+    // that begins in a silence is still seen.
+    if (!m_bSilenceAnswered || m_iSilenceAnsweredAt - m_iSilenceAskedAt >= int32_t(kLobbyUnheardMs) ||
+        clock - m_iSilenceAnsweredAt < int32_t(kAskAgainMs))
+      return;
   }
   if (LobbyApiControl(lobby, PELL_FOURCC('p', 'i', 'n', 'g'), 0, 0, nullptr) != 0) return;
-  m_SilenceAskedMs = now != 0 ? now : 1;
+  m_bSilenceAsked = true;
+  m_bSilenceAnswered = false;
+  m_iSilenceAskedAt = clock;
   m_iSilenceAnswersBefore = answers;
 }
 
-bool NetworkField::LobbyUnheardInSilence(uint64_t now) const {
-  if (m_SilenceAskedMs == 0) return false;
-  // The answer may have come since the last frame, with the news of the
-  // departure (both wait behind a cut on the lobby's link): it counts as
+bool NetworkField::LobbyUnheardInSilence() const {
+  if (!m_bSilenceAsked) return false;
+  // Unanswered as of the last frame: an answer that came since, with the
+  // news of the departure (both wait behind a cut on the lobby's link), is
   // heard now.
-  uint64_t heard = m_SilenceAnsweredMs;
-  LobbyApiRefT* lobby = Quib::GetLobbyHandle();
-  if (heard == 0 && lobby != nullptr &&
-      LobbyApiStatus(lobby, PELL_FOURCC('k', 'a', 'n', 's'), nullptr, 0) != m_iSilenceAnswersBefore)
-    heard = now;
-  return (heard != 0 ? heard : now) - m_SilenceAskedMs >= kLobbyUnheardMs;
+  const int32_t heard = m_bSilenceAnswered ? m_iSilenceAnsweredAt : NetConnElapsed();
+  return heard - m_iSilenceAskedAt >= int32_t(kLobbyUnheardMs);
 }
 
 bool NetworkField::StoodStillPastThePeersBound(uint64_t now) const {
@@ -673,7 +680,7 @@ void NetworkField::ConnectionStateChanged() {
       // silence: this side's network was the one cut (the peer's lobby
       // heard from the peer all along).
       const bool ownCut = IsAwaitingTheLobby() ? m_AwaitedCause == MatchEndCause::kLocalLinkCut
-                                               : LobbyUnheardInSilence(GetAppMilliseconds());
+                                               : LobbyUnheardInSilence();
       if (ownCut) {
         const Player* local = OwnPlayer();
         Quib::GameUser* user = GetSessionUser(local);

@@ -139,6 +139,7 @@ class NetworkField : public Field, public NetworkMonitorListener, public FieldOb
   // peer's lobby heard from the peer, and its verdict is that this side
   // vanished.
   static constexpr uint64_t kLobbyUnheardMs = 5000;
+  static constexpr uint64_t kAskAgainMs = 1000;
 
  private:
   struct Attachment {
@@ -194,11 +195,13 @@ class NetworkField : public Field, public NetworkMonitorListener, public FieldOb
   // silence then is the host's. (A host waits for its players as long as
   // they take to come.)
   bool IsPlayingOrAboutTo() { return m_uState == kRunning || (m_uState == kWaiting && !IsHost()); }
-  // Asks the lobby server once a silence of the peer shows, and forgets the
-  // question when the peer is heard again.
-  void AskTheLobbyInSilence(uint64_t now);
-  // That question went kLobbyUnheardMs or longer without its answer.
-  bool LobbyUnheardInSilence(uint64_t now) const;
+  // Asks the lobby server once a silence of the peer shows, again
+  // kAskAgainMs after each answer while it lasts, and forgets the question
+  // when the peer is heard again.
+  void AskTheLobbyInSilence();
+  // The last question went kLobbyUnheardMs or longer without its answer
+  // (by the lobby's clock).
+  bool LobbyUnheardInSilence() const;
   // The peers hear that this side lost its lobby server before their
   // links close with it.
   void TellPeersTheServerIsLost();
@@ -245,8 +248,10 @@ class NetworkField : public Field, public NetworkMonitorListener, public FieldOb
   uint64_t m_LastStallMs = 0;    // how long that stall was
   // The question put to the lobby in the peer's silence: when (0: none
   // asked in this silence), and the answers counted before it.
-  uint64_t m_SilenceAskedMs = 0;
-  uint64_t m_SilenceAnsweredMs = 0;  // when its answer was heard; 0: not yet
+  bool m_bSilenceAsked = false;     // none asked in this silence yet
+  bool m_bSilenceAnswered = false;
+  int32_t m_iSilenceAskedAt = 0;     // NetConnElapsed, the lobby's clock
+  int32_t m_iSilenceAnsweredAt = 0;
   int32_t m_iSilenceAnswersBefore = 0;
 };
 

@@ -3,10 +3,14 @@
 // pellnet. Ready announcements, the host's field state, paddle reports,
 // stats, pauses, the end of the match, relayed kinds, silence and a host
 // that leaves.
+#include <ctime>
+#include <memory>
+
 #include "host/framework/options.h"
 #include "host/framework/screen_ownership.h"
 #include "host/game/match_signals.h"
 #include "pellnet/lobbyapi.h"
+#include "pellnet/nettick.h"
 #include "quib/core/base/facade_link.h"
 #include "tests/host/game/network_fixture.h"
 #include "tests/support/needs_assertions.h"
@@ -16,6 +20,29 @@ namespace {
 
 using Voro::NetworkField;
 using Voro::NetworkMonitor;
+
+// The network library's clock (the lobby link's) moved on by a test: a
+// question to the lobby seems to have waited that much longer than the test
+// took. The system's monotonic clock, as the library's own, plus the move.
+uint32_t gLobbyClockMove = 0;
+uint32_t MovedLobbyClock(void*) {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return uint32_t(uint64_t(now.tv_sec) * 1000u + uint64_t(now.tv_nsec) / 1000000u) + gLobbyClockMove;
+}
+struct LobbyClockMovedOn {
+  explicit LobbyClockMovedOn(uint64_t ms) {
+    gLobbyClockMove = uint32_t(ms);
+    NetTickSetClock(&MovedLobbyClock, nullptr);
+  }
+  void By(uint64_t ms) { gLobbyClockMove = uint32_t(ms); }
+  ~LobbyClockMovedOn() {
+    NetTickSetClock(nullptr, nullptr);
+    gLobbyClockMove = 0;
+  }
+};
+
+int32_t LobbyAnswers() { return LobbyApiStatus(Quib::GetLobbyHandle(), PELL_FOURCC('k', 'a', 'n', 's'), nullptr, 0); }
 
 TEST_F(NetworkFieldTest, TheSessionsUsersBecomeThePlayersAndAliceIsAClient) {
   ASSERT_NO_FATAL_FAILURE(StartMatch());
@@ -489,7 +516,9 @@ TEST_F(NetworkFieldTest, APeerSilentWhileTheLobbyWentUnheardTooMakesTheLocalPlay
   ASSERT_NO_FATAL_FAILURE(StartPlay());
   ASSERT_NO_FATAL_FAILURE(Script("CMD=ping DELAY=600000"));
   testing::internal::CaptureStderr();
-  Play(NetworkMonitor::kWaitingRedSilenceMs);
+  Play(1000);  // the band shows, and the lobby is asked
+  LobbyClockMovedOn later(NetworkField::kLobbyUnheardMs + 1000);
+  Play(NetworkMonitor::kWaitingRedSilenceMs - 1000);
   ASSERT_TRUE(StepUntil([&] { return field->GetState() == Voro::Field::kOver; }));
   const std::string said = testing::internal::GetCapturedStderr();
   EXPECT_EQ(field->GetEndCause(), Voro::MatchEndCause::kLocalLinkCut);
@@ -502,6 +531,32 @@ TEST_F(NetworkFieldTest, APeerSilentWhileTheLobbyWentUnheardTooMakesTheLocalPlay
   char vanished[32] = {};
   EXPECT_TRUE(Voro::TakeVanishedPlayer(vanished, sizeof vanished));
   EXPECT_STREQ(vanished, "Alice");
+}
+
+// The lobby answers the question asked as Bob went quiet, and only then
+// does Alice's network go (the lobby keeps its answers back from then on):
+// the question asked again a moment later goes unheard, and once her lobby
+// link goes she was the one cut off.
+TEST_F(NetworkFieldTest, ACutThatBeginsInASilenceIsSeenByTheQuestionAskedAgain) {
+  ASSERT_NO_FATAL_FAILURE(StartMatch());
+  ASSERT_NO_FATAL_FAILURE(StartPlay());
+  const int32_t before = LobbyAnswers();
+  Play(1000);
+  ASSERT_TRUE(StepUntil([&] { return LobbyAnswers() != before; }));
+  ASSERT_NO_FATAL_FAILURE(Script("CMD=ping DELAY=600000"));
+  ASSERT_NO_FATAL_FAILURE(Script("CMD=ping DELAY=600000"));
+  LobbyClockMovedOn later(NetworkField::kAskAgainMs + 500);
+  Play(500);  // asked again
+  later.By(NetworkField::kAskAgainMs + 500 + NetworkField::kLobbyUnheardMs + 1000);
+  Play(NetworkMonitor::kWaitingRedSilenceMs);
+  ASSERT_TRUE(StepUntil([&] { return field->IsAwaitingTheLobby(); }));
+  testing::internal::CaptureStderr();
+  LobbyApiDisconnect(Quib::GetLobbyHandle(), PELL_FOURCC('t', 'e', 's', 't'));
+  ASSERT_TRUE(StepUntil([&] { return field->GetState() == Voro::Field::kOver; }));
+  const std::string said = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(field->GetEndCause(), Voro::MatchEndCause::kLocalLinkCut) << said;
+  ASSERT_NE(field->GetMatchWinner(), nullptr);
+  EXPECT_STREQ(field->GetMatchWinner()->GetName(), "Bob");
 }
 
 TEST_F(NetworkFieldTest, APeerSilentWhileTheLobbyAnswersVanishedAndTheLocalPlayerWon) {
@@ -782,8 +837,11 @@ TEST_P(NetworkFieldLobbySilentTest, ADepartureWaitsForTheLobbysAnswerWithinItsBo
   // Bob went quiet, and the one asked as he was taken for gone.
   ASSERT_NO_FATAL_FAILURE(Script("CMD=ping DELAY=600000"));
   ASSERT_NO_FATAL_FAILURE(Script("CMD=ping DELAY=600000"));
+  std::unique_ptr<LobbyClockMovedOn> later;
   if (how.silence) {
-    Play(NetworkMonitor::kWaitingRedSilenceMs);
+    Play(1000);  // the band shows, and the lobby is asked
+    later = std::make_unique<LobbyClockMovedOn>(NetworkField::kLobbyUnheardMs + 1000);
+    Play(NetworkMonitor::kWaitingRedSilenceMs - 1000);
     EXPECT_EQ(field->GetMonitor()->GetState(), uint32_t(NetworkMonitor::CONNECTIONSTATE_RED));
   } else {
     ASSERT_GT(GameManagerLeaveCb(bobGames, "NAME=Final", QuibTest::OnReply, &bobReply), 0);
