@@ -678,15 +678,13 @@ void NetworkField::ConnectionStateChanged() {
       PauseForConnection();
       // The lobby link went after it stayed unheard through the peer's
       // silence: this side's network was the one cut (the peer's lobby
-      // heard from the peer all along).
-      const bool ownCut = IsAwaitingTheLobby() ? m_AwaitedCause == MatchEndCause::kLocalLinkCut
-                                               : LobbyUnheardInSilence();
-      if (ownCut) {
+      // heard from the peer all along). With no lobby left to ask, the cut
+      // settles at once.
+      if (!IsAwaitingTheLobby() && LobbyUnheardInSilence()) {
         const Player* local = OwnPlayer();
-        Quib::GameUser* user = GetSessionUser(local);
-        Settle(MatchEndCause::kLocalLinkCut, user != nullptr ? user->GetName() : "", local);
-        break;
+        EndFor(MatchEndCause::kLocalLinkCut, GetSessionUser(local), local);
       }
+      if (m_bGameOver || SettleAnAwaitedCut()) break;
       TellPeersTheServerIsLost();
       EndFor(MatchEndCause::kServerLost);
       break;
@@ -760,21 +758,16 @@ void NetworkField::AwaitTheLobby(MatchEndCause cause, Quib::GameUser* user, cons
     Settle(cause, userName, player);
     return;
   }
-  const int32_t before = LobbyApiStatus(lobby, PELL_FOURCC('k', 'a', 'n', 's'), nullptr, 0);
-  if (LobbyApiControl(lobby, PELL_FOURCC('p', 'i', 'n', 'g'), 0, 0, nullptr) != 0) {
-    // The local lobby link is closed already: the peer's went with the
-    // server, here as there; or, unheard through the peer's silence, it
-    // went with this side's own network.
-    if (cause == MatchEndCause::kLocalLinkCut)
-      Settle(cause, userName, player);
-    else
-      Settle(MatchEndCause::kServerLost, nullptr, nullptr);
-    return;
-  }
   m_AwaitedCause = cause;
   snprintf(m_AwaitedUser, sizeof m_AwaitedUser, "%s", userName);
   snprintf(m_AwaitedPlayer, sizeof m_AwaitedPlayer, "%s", player != nullptr ? player->GetName() : "");
-  m_iKeepAlivesBefore = before;
+  m_iKeepAlivesBefore = LobbyApiStatus(lobby, PELL_FOURCC('k', 'a', 'n', 's'), nullptr, 0);
+  if (LobbyApiControl(lobby, PELL_FOURCC('p', 'i', 'n', 'g'), 0, 0, nullptr) != 0) {
+    // The local lobby link is closed already: the peer's went with the
+    // server, here as there.
+    if (!SettleAnAwaitedCut()) Settle(MatchEndCause::kServerLost, nullptr, nullptr);
+    return;
+  }
   const int32_t timeout = LobbyApiStatus(lobby, PELL_FOURCC('r', 't', 'i', 'm'), nullptr, 0);
   m_AwaitDeadlineMs = GetAppMilliseconds() + 2 * (timeout > 0 ? uint64_t(timeout) : kDefaultLobbyTimeoutMs);
   QV_TRACE("VORO", "NetworkField: %s (%s); the lobby server is asked whether it is there",
@@ -796,13 +789,15 @@ void NetworkField::CheckTheLobby(uint64_t now) {
     Settle(m_AwaitedCause, m_AwaitedUser, player);
   } else if (now >= m_AwaitDeadlineMs) {
     // Twice its time-out without a word: the lobby link is as good as lost,
-    // and nobody can say who went; unless it was unheard through the
-    // peer's silence already: this side's network is the one cut.
-    if (m_AwaitedCause == MatchEndCause::kLocalLinkCut)
-      Settle(m_AwaitedCause, m_AwaitedUser, player);
-    else
-      Settle(MatchEndCause::kLobbyUnanswered, nullptr, nullptr);
+    // and nobody can say who went.
+    if (!SettleAnAwaitedCut()) Settle(MatchEndCause::kLobbyUnanswered, nullptr, nullptr);
   }
+}
+
+bool NetworkField::SettleAnAwaitedCut() {
+  if (!IsAwaitingTheLobby() || m_AwaitedCause != MatchEndCause::kLocalLinkCut) return false;
+  Settle(m_AwaitedCause, m_AwaitedUser, OwnPlayer());
+  return true;
 }
 
 const Player* NetworkField::OwnPlayer() {

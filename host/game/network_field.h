@@ -179,6 +179,10 @@ class NetworkField : public Field, public NetworkMonitorListener, public FieldOb
   // Asks the lobby server for a keep-alive's answer before the departure
   // of `user` is taken as its vanishing (`cause`).
   void AwaitTheLobby(MatchEndCause cause, Quib::GameUser* user, const Player* player);
+  // Once a departure waits to confirm this side's own cut (kLocalLinkCut),
+  // the lobby's silence or loss confirms it as its late answer does: settles
+  // it and answers true; false while waiting for anything else.
+  bool SettleAnAwaitedCut();
   // The lobby answered: the peer vanished; it said nothing within twice its
   // time-out: the server is taken as lost.
   void CheckTheLobby(uint64_t now);

@@ -44,6 +44,25 @@ struct LobbyClockMovedOn {
 
 int32_t LobbyAnswers() { return LobbyApiStatus(Quib::GetLobbyHandle(), PELL_FOURCC('k', 'a', 'n', 's'), nullptr, 0); }
 
+// The settled verdict of a match of Alice's field against Bob: its cause,
+// the winner, the log's line (`said`) and the vanished player of the
+// report (none for an empty name).
+void ExpectVerdict(NetworkField& field, const std::string& said, Voro::MatchEndCause cause, const char* winner,
+                   const std::string& line, const char* vanished) {
+  EXPECT_EQ(field.GetEndCause(), cause);
+  const Voro::Player* won = field.GetMatchWinner();
+  ASSERT_NE(won, nullptr);
+  EXPECT_STREQ(won->GetName(), winner);
+  EXPECT_NE(said.find(line), std::string::npos) << said;
+  char name[32] = {};
+  EXPECT_EQ(Voro::TakeVanishedPlayer(name, sizeof name), vanished[0] != '\0');
+  EXPECT_STREQ(name, vanished);
+}
+
+const char kOwnCutLine[] =
+    "(this side's network was cut: its lobby went unheard while the peer was silent): Bob 0, Alice 0; Bob won: Alice "
+    "vanished from it\n";
+
 TEST_F(NetworkFieldTest, TheSessionsUsersBecomeThePlayersAndAliceIsAClient) {
   ASSERT_NO_FATAL_FAILURE(StartMatch());
   ASSERT_NE(field->GetInternalField(), nullptr);
@@ -493,17 +512,9 @@ TEST_F(NetworkFieldTest, APeerLostRightAfterTheFieldsOwnFramesStoodStillMakesThe
   ASSERT_GT(GameManagerLeaveCb(bobGames, "NAME=Final", QuibTest::OnReply, &bobReply), 0);
   testing::internal::CaptureStderr();
   ASSERT_TRUE(StepUntil([&] { return field->GetState() == Voro::Field::kOver; }));
-  const std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(field->GetEndCause(), Voro::MatchEndCause::kLocalPlayerAway);
-  ASSERT_NE(field->GetMatchWinner(), nullptr);
-  EXPECT_STREQ(field->GetMatchWinner()->GetName(), "Bob");
-  EXPECT_NE(said.find("(this side stood still: its own player was away): Bob 0, Alice 0; Bob won: Alice vanished "
-                      "from it\n"),
-            std::string::npos)
-      << said;
-  char vanished[32] = {};
-  EXPECT_TRUE(Voro::TakeVanishedPlayer(vanished, sizeof vanished));
-  EXPECT_STREQ(vanished, "Alice");
+  ExpectVerdict(*field, testing::internal::GetCapturedStderr(), Voro::MatchEndCause::kLocalPlayerAway, "Bob",
+                "(this side stood still: its own player was away): Bob 0, Alice 0; Bob won: Alice vanished from it\n",
+                "Alice");
 }
 
 // Bob goes quiet while Alice's lobby keeps back its answer to the question
@@ -520,17 +531,8 @@ TEST_F(NetworkFieldTest, APeerSilentWhileTheLobbyWentUnheardTooMakesTheLocalPlay
   LobbyClockMovedOn later(NetworkField::kLobbyUnheardMs + 1000);
   Play(NetworkMonitor::kWaitingRedSilenceMs - 1000);
   ASSERT_TRUE(StepUntil([&] { return field->GetState() == Voro::Field::kOver; }));
-  const std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(field->GetEndCause(), Voro::MatchEndCause::kLocalLinkCut);
-  ASSERT_NE(field->GetMatchWinner(), nullptr);
-  EXPECT_STREQ(field->GetMatchWinner()->GetName(), "Bob");
-  EXPECT_NE(said.find("(this side's network was cut: its lobby went unheard while the peer was silent): Bob 0, "
-                      "Alice 0; Bob won: Alice vanished from it\n"),
-            std::string::npos)
-      << said;
-  char vanished[32] = {};
-  EXPECT_TRUE(Voro::TakeVanishedPlayer(vanished, sizeof vanished));
-  EXPECT_STREQ(vanished, "Alice");
+  ExpectVerdict(*field, testing::internal::GetCapturedStderr(), Voro::MatchEndCause::kLocalLinkCut, "Bob", kOwnCutLine,
+                "Alice");
 }
 
 // The lobby answers the question asked as Bob went quiet, and only then
@@ -553,10 +555,8 @@ TEST_F(NetworkFieldTest, ACutThatBeginsInASilenceIsSeenByTheQuestionAskedAgain) 
   testing::internal::CaptureStderr();
   LobbyApiDisconnect(Quib::GetLobbyHandle(), PELL_FOURCC('t', 'e', 's', 't'));
   ASSERT_TRUE(StepUntil([&] { return field->GetState() == Voro::Field::kOver; }));
-  const std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(field->GetEndCause(), Voro::MatchEndCause::kLocalLinkCut) << said;
-  ASSERT_NE(field->GetMatchWinner(), nullptr);
-  EXPECT_STREQ(field->GetMatchWinner()->GetName(), "Bob");
+  ExpectVerdict(*field, testing::internal::GetCapturedStderr(), Voro::MatchEndCause::kLocalLinkCut, "Bob", kOwnCutLine,
+                "Alice");
 }
 
 TEST_F(NetworkFieldTest, APeerSilentWhileTheLobbyAnswersVanishedAndTheLocalPlayerWon) {
@@ -565,13 +565,8 @@ TEST_F(NetworkFieldTest, APeerSilentWhileTheLobbyAnswersVanishedAndTheLocalPlaye
   testing::internal::CaptureStderr();
   Play(NetworkMonitor::kWaitingRedSilenceMs);
   ASSERT_TRUE(StepUntil([&] { return field->GetState() == Voro::Field::kOver; }));
-  const std::string said = testing::internal::GetCapturedStderr();
-  EXPECT_EQ(field->GetEndCause(), Voro::MatchEndCause::kPeerSilent);
-  ASSERT_NE(field->GetMatchWinner(), nullptr);
-  EXPECT_STREQ(field->GetMatchWinner()->GetName(), "Alice");
-  EXPECT_NE(said.find("(the link to the peer stayed too poor): Bob 0, Alice 0; Alice won: Bob vanished from it\n"),
-            std::string::npos)
-      << said;
+  ExpectVerdict(*field, testing::internal::GetCapturedStderr(), Voro::MatchEndCause::kPeerSilent, "Alice",
+                "(the link to the peer stayed too poor): Bob 0, Alice 0; Alice won: Bob vanished from it\n", "Bob");
 }
 
 // Alice's own frames stand still, then she leaves at once as they go on.
@@ -867,14 +862,7 @@ TEST_P(NetworkFieldLobbySilentTest, ADepartureWaitsForTheLobbysAnswerWithinItsBo
   char vanished[32] = {};
   if (how.silence) {
     EXPECT_FALSE(field->LobbyServerLost());
-    ASSERT_NE(field->GetMatchWinner(), nullptr);
-    EXPECT_STREQ(field->GetMatchWinner()->GetName(), "Bob");
-    EXPECT_NE(said.find("(this side's network was cut: its lobby went unheard while the peer was silent): Bob 0, "
-                        "Alice 0; Bob won: Alice vanished from it\n"),
-              std::string::npos)
-        << said;
-    EXPECT_TRUE(Voro::TakeVanishedPlayer(vanished, sizeof vanished));
-    EXPECT_STREQ(vanished, "Alice");
+    ExpectVerdict(*field, said, cause, "Bob", kOwnCutLine, "Alice");
     EXPECT_FALSE(Voro::TakeServerLost());
   } else {
     EXPECT_TRUE(field->LobbyServerLost());
