@@ -81,6 +81,7 @@ NetworkMonitor::NetworkMonitor(NetworkMonitorListener* listener)
       m_Streams[m_uStreamCount++] = streamed;
     }
   }
+  TakeEarlyDepartures();
   m_bUsingRebroadcaster = session != nullptr && session->IsRebroadcasterMode();
   char line[128];
   snprintf(line, sizeof line, "NetworkMonitor: the match's packets go over %s%s\n",
@@ -98,6 +99,60 @@ NetworkMonitor::~NetworkMonitor() {
     }
   }
   ClearStreams();
+  ForgetEarlyDepartures();
+}
+
+void NetworkMonitor::TakeEarlyDepartures() {
+  Quib::PeerConnectionManagerConcrete* peers = Quib::GetPeerConnectionManagerConcrete();
+  if (peers == nullptr) return;
+  // Past the bound the rest stay with the manager, which forgets them when
+  // the match's connections end.
+  while (m_uEarlyDepartureCount < kMaxStreams) {
+    Quib::RefPtr<Quib::PeerConnection> departed = peers->TakeDepartedConnection();
+    if (departed == nullptr) return;
+    m_EarlyDepartures[m_uEarlyDepartureCount++] = departed;
+  }
+}
+
+void NetworkMonitor::HearEarlyDepartures() {
+  // Held here: the listener, hearing one, may end the match and stop this
+  // monitor; the connections' handles go in any case.
+  Quib::RefPtr<Quib::PeerConnection> departed[kMaxStreams];
+  const uint32_t count = m_uEarlyDepartureCount;
+  for (uint32_t i = 0; i < count; ++i) {
+    departed[i] = m_EarlyDepartures[i];
+    m_EarlyDepartures[i] = nullptr;
+  }
+  m_uEarlyDepartureCount = 0;
+  for (uint32_t i = 0; i < count; ++i) {
+    if (!m_bStopped) HearDeparture(departed[i]);
+    departed[i]->DestroyNetGameDist();
+  }
+}
+
+void NetworkMonitor::HearDeparture(Quib::PeerConnection* connection) {
+  Quib::GameUser* user = connection->GetGameUser();
+  QV_TRACE("VORO", "NetworkMonitor: %s went before the match started here; its last messages are read",
+           user != nullptr ? user->GetName() : "a peer");
+  if (!m_bLinkMode) {
+    Quib::RefPtr<Quib::PeerConnectionStreamedConcrete> streamed =
+        Quib::PeerConnectionStreamedConcrete::Create(connection, false, Quib::GetPersistentMemoryStrategy());
+    if (streamed != nullptr) {
+      streamed->CreateStream(kStreamTag, kStreamBufferSize, 0);
+      streamed->AddObserver(this);
+      streamed->DeliverWhatArrived();
+      streamed->RemoveObserver(this);
+    }
+  }
+  if (!m_bStopped) PeerDisconnected(connection);
+}
+
+void NetworkMonitor::ForgetEarlyDepartures() {
+  for (uint32_t i = 0; i < m_uEarlyDepartureCount; ++i) {
+    m_EarlyDepartures[i]->DestroyNetGameDist();
+    m_EarlyDepartures[i] = nullptr;
+  }
+  m_uEarlyDepartureCount = 0;
 }
 
 bool NetworkMonitor::IsHost() {
@@ -194,6 +249,11 @@ bool NetworkMonitor::ReadLink(Quib::PeerConnection* connection) {
 }
 
 void NetworkMonitor::Update() {
+  if (m_uEarlyDepartureCount > 0) {
+    // The listener may stop this monitor on hearing them.
+    HearEarlyDepartures();
+    if (m_bStopped) return;
+  }
   if (m_uState == CONNECTIONSTATE_PEER_DISC) ResetState();
   Quib::List<Quib::PeerConnection>* connections = PeerConnections();
   if (connections == nullptr || connections->GetNumberOfElements() == 0) {

@@ -112,6 +112,13 @@ class NetworkMonitor : public Quib::DisconnectObserver,
   // Hands the listener what waits on one connection's link; true when anything came.
   bool ReadLink(Quib::PeerConnection* connection);
   void ReleaseProbe();
+  // Peers that went between the start of the match and this monitor: their
+  // last messages (a word of leaving) and their departure are heard in the
+  // first update, as if they had come a moment later.
+  void TakeEarlyDepartures();
+  void HearEarlyDepartures();
+  void HearDeparture(Quib::PeerConnection* connection);
+  void ForgetEarlyDepartures();
   void RemoveStream(Quib::PeerConnection* connection);
   void ClearStreams();
 
@@ -134,6 +141,8 @@ class NetworkMonitor : public Quib::DisconnectObserver,
   Quib::RefPtr<Quib::PeerConnectionStreamedConcrete> m_Streams[kMaxStreams];
   uint32_t m_uStreamCount = 0;
   Quib::RefPtr<Quib::PeerConnection> m_pLastDepartedPeer;
+  Quib::RefPtr<Quib::PeerConnection> m_EarlyDepartures[kMaxStreams];
+  uint32_t m_uEarlyDepartureCount = 0;
 };
 
 }  // namespace Voro

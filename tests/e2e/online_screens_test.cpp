@@ -31,8 +31,9 @@ using online_e2e::ClickRow;
 using online_e2e::Shows;
 using online_e2e::SignsIn;
 
-// Escape as soon as the match plays (the ball is on the player's field:
-// the peers' link carries the match, and the word of leaving with it).
+// Escape as soon as the match screen shows its ball. The peer's match may
+// not play yet, or not even be there: the word of leaving reaches it all
+// the same.
 const char kEscapeOnceTheBallIsIn[] = "wait 1500 _level0.Read ball0._visible = true\nkey Escape\n";
 
 // The picture settles a few frames after the screen changed.
@@ -216,7 +217,8 @@ TEST_F(OnlineScreens, ThreeMatchesInARowEachOnTheBoardAndTheLobbyListsBothAfterE
 // (the field's points and who won, or that nobody did), the line of both
 // logs and how pelld settled it: played to its end, left by either
 // player's Escape as soon as the ball is in (no point yet: nobody won),
-// also with the leaver's host quitting at once, Alice's host stopped by
+// also with the leaver's host quitting at once (and all of that before
+// Bob's match began: his host stood still meanwhile), Alice's host stopped by
 // Ctrl-C as the ball is in (she leaves as at Escape: nobody won), either
 // host killed (the other stayed: that one won), pelld stopped (nobody won,
 // and the screens say the server went), and Bob's lobby link reset as the
@@ -241,6 +243,9 @@ struct MatchEnd {
         // Both of Bob's links (the lobby's through a fault proxy, the game's
         // through a relay) held silent as the ball is in, for 15 s.
         kCutBobsNetworkFor15s,
+        // Bob's host stopped from the moment Alice sees him ready until her
+        // host is gone: she starts, leaves and quits before his match shows.
+        kStopBobUntilAliceIsGone,
     } action;
     const char* aliceLine;  // her score line ends so ("" for a host that is killed)
     const char* bobLine;
@@ -294,7 +299,9 @@ TEST_P(MatchEnds, BothScreensAndLogsSayTheScoreAndWhoWon) {
     }
     std::unique_ptr<Child> alice =
         Player("alice", SignsIn(false) + Click("create") + Shows("setup", 1500) + "print game created\n" +
-                            "wait 6000 _level0.Rows p ~ \"Bob  READY\"\n" + Click("start") + Shows("match", 1500) +
+                            "wait 6000 _level0.Rows p ~ \"Bob  READY\"\n"
+                            "print bob ready\n" +
+                            Click("start") + Shows("match", 1500) +
                             "print match on\n" + end.aliceKeys +
                             (aliceGoes ? "wait 1500 _level0.Read ball0._visible = true\nprint ball in\n" : "") +
                             (end.aliceQuitsAtOnce ? "wait 60 _level0.Read ended = true\nquit\n" : ended));
@@ -311,6 +318,15 @@ TEST_P(MatchEnds, BothScreensAndLogsSayTheScoreAndWhoWon) {
         Player("bob", SignsIn(true) + "wait 3000 _level0.Rows g = \"> Alice  WAITING  3 POINTS TO WIN\"\n" +
                           "key Return\n" + Shows("setup", 1500) + "key Right\n" + Shows("match") + "print match on\n" +
                           end.bobKeys + ended);
+    if (end.action == MatchEnd::kStopBobUntilAliceIsGone) {
+        // All of it comes to Bob at once: the start from the lobby, and her
+        // word of leaving and her link's close while his set-up still holds
+        // the peers' stream, before his match is there to hear them.
+        ASSERT_TRUE(AwaitOutput(*alice, "bob ready", 120)) << Steps(*alice);
+        bob->Signal(SIGSTOP);
+        EXPECT_NE(alice->Wait(240), -1) << Steps(*alice);
+        bob->Signal(SIGCONT);
+    }
     ASSERT_TRUE(AwaitOutput(*bob, "match on", 120)) << Steps(*bob);
     ASSERT_TRUE(AwaitOutput(*alice, "match on", 60)) << Steps(*alice);
     const bool bobStopped = end.action == MatchEnd::kStopBobFor15s || end.action == MatchEnd::kStopBobForGood;
@@ -430,6 +446,11 @@ const MatchEnd kMatchEnds[] = {
      "NetworkField: the match ended (the host left): Alice 0, Bob 0; nobody won", kDrawAgreed},
     {"AlicesEscapeAndHerHostQuitsAtOnce", kEscapeOnceTheBallIsIn, "", MatchEnd::kNone, "", "Alice 0  Bob 0  NOBODY WON",
      "NetworkField: the match ended (the local player left it): Alice 0, Bob 0; nobody won",
+     "NetworkField: the match ended (the host left): Alice 0, Bob 0; nobody won", kDrawAgreed, true},
+    // ... before Bob's match began: his set-up's stream took her word of
+    // leaving, and his match, made after her link went, still hears it.
+    {"AlicesEscapeAndQuitBeforeBobsMatchShows", kEscapeOnceTheBallIsIn, "", MatchEnd::kStopBobUntilAliceIsGone, "",
+     "Alice 0  Bob 0  NOBODY WON", "NetworkField: the match ended (the local player left it): Alice 0, Bob 0; nobody won",
      "NetworkField: the match ended (the host left): Alice 0, Bob 0; nobody won", kDrawAgreed, true},
     {"AlicesCtrlC", "", "", MatchEnd::kInterruptAlice, "", "Alice 0  Bob 0  NOBODY WON",
      "NetworkField: the match ended (the local player left it): Alice 0, Bob 0; nobody won",

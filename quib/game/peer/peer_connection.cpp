@@ -107,9 +107,59 @@ void PeerConnectionConcrete::NotifyDisconnect() {
     // What the peer sent before its link closed (its word of leaving, in
     // the same datagrams as its goodbye) reaches the streams before its
     // departure does.
+    // Heard by nobody yet (the match is not made): the handle takes it in
+    // while the client is there, for the streams made later.
+    bool observed = false;
+    for (uint32_t i = 0; i < m_Observers.GetCapacity() && !observed; ++i) observed = m_Observers.GetObserverAt(i) != nullptr;
+    if (m_pDist == nullptr && !observed) GetNetGameDist();
     if (m_pDist != nullptr) NetGameDistUpdate(m_pDist);
     Observable::TraceEvent("PeerConnectionObserver", "PeerDisconnected");
     m_Observers.Notify([&](PeerConnectionObserver* o) { o->PeerDisconnected(this); });
+}
+
+namespace {
+
+constexpr uint32_t kEarlyHeadWords = 5;
+constexpr uint32_t kEarlyHead = kEarlyHeadWords * 4;
+
+}  // namespace
+
+void PeerConnectionConcrete::KeepEarlyMessage(uint32_t keptBy, uint32_t identifier, int32_t subChannel, int32_t kind,
+                                              const void* data, uint32_t size) {
+    if (size > EARLY_MESSAGE_BYTES - kEarlyHead || (size > 0 && data == nullptr)) return;
+    const uint32_t record = kEarlyHead + size;
+    // The oldest give way: the last words of a peer (its leaving) count most.
+    while (m_uEarlyUsed + record > EARLY_MESSAGE_BYTES) {
+        uint32_t oldest = 0;
+        memcpy(&oldest, m_EarlyMessages, 4);
+        const uint32_t gone = kEarlyHead + oldest;
+        memmove(m_EarlyMessages, m_EarlyMessages + gone, m_uEarlyUsed - gone);
+        m_uEarlyUsed -= gone;
+    }
+    const uint32_t head[kEarlyHeadWords] = {size, keptBy, identifier, uint32_t(subChannel), uint32_t(kind)};
+    memcpy(m_EarlyMessages + m_uEarlyUsed, head, kEarlyHead);
+    if (size > 0) memcpy(m_EarlyMessages + m_uEarlyUsed + kEarlyHead, data, size);
+    m_uEarlyUsed += record;
+}
+
+bool PeerConnectionConcrete::TakeEarlyMessage(uint32_t madeAt, uint32_t identifier, int32_t* subChannel, int32_t* kind,
+                                              uint8_t* data, uint32_t* size) {
+    for (uint32_t at = 0; at + kEarlyHead <= m_uEarlyUsed;) {
+        uint32_t head[kEarlyHeadWords];
+        memcpy(head, m_EarlyMessages + at, kEarlyHead);
+        const uint32_t record = kEarlyHead + head[0];
+        if (head[1] < madeAt && head[2] == identifier) {
+            *subChannel = int32_t(head[3]);
+            *kind = int32_t(head[4]);
+            *size = head[0];
+            if (head[0] > 0) memcpy(data, m_EarlyMessages + at + kEarlyHead, head[0]);
+            memmove(m_EarlyMessages + at, m_EarlyMessages + at + record, m_uEarlyUsed - at - record);
+            m_uEarlyUsed -= record;
+            return true;
+        }
+        at += record;
+    }
+    return false;
 }
 
 void PeerConnectionConcrete::SendChatMessage(const char* text) {

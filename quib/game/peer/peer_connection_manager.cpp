@@ -78,13 +78,9 @@ void PeerConnectionManagerConcrete::CreatePersistentGameSession(GameSessionConcr
     MemoryStrategy* persistent = GetPersistentMemoryStrategy();
     m_pPersistent = AutoRelease(new (__FILE__, __LINE__, 0, persistent)
                                     GameSessionPersistentConcrete(*session, session->GetMatchRecord(), persistent));
-    List<GameUser>* users = m_pPersistent->GetUserList();
     for (uint32_t c = 0; m_PeerConnections != nullptr && c < m_PeerConnections->GetNumberOfElements(); ++c) {
         auto* connection = static_cast<PeerConnectionConcrete*>(m_PeerConnections->GetElementAt(c));
-        GameUser* match = nullptr;
-        const char* name = connection->GetGameUser() != nullptr ? connection->GetGameUser()->GetName() : "";
-        for (uint32_t u = 0; users != nullptr && u < users->GetNumberOfElements(); ++u)
-            if (Facade::IsSameUser(users->GetElementAt(u)->GetName(), name)) match = users->GetElementAt(u);
+        GameUser* match = FindPersistentUser(connection);
         if (match == nullptr && m_pPersistent->GetHostUser() != nullptr) {
             match = m_pPersistent->GetHostUser();
             PrintText("PeerConnectionManagerConcrete::CreatePersistentGameSession updating m_pGameUser to %s", match->GetName());
@@ -92,6 +88,27 @@ void PeerConnectionManagerConcrete::CreatePersistentGameSession(GameSessionConcr
         if (match == nullptr) QUIB_WARN("false", "Couldn't find the user in the persistent game session???");
         connection->SetGameUser(match);
     }
+    // A peer of the match that went a moment before it started is named by
+    // its user in the match's session; one that is no player of it is no
+    // departure from it.
+    for (uint32_t c = m_DepartedConnections != nullptr ? m_DepartedConnections->GetNumberOfElements() : 0; c-- > 0;) {
+        auto* connection = static_cast<PeerConnectionConcrete*>(m_DepartedConnections->GetElementAt(c));
+        if (GameUser* match = FindPersistentUser(connection)) {
+            connection->SetGameUser(match);
+            continue;
+        }
+        connection->Cleanup();
+        m_DepartedConnections->RemoveElementAt(c);
+    }
+}
+
+GameUser* PeerConnectionManagerConcrete::FindPersistentUser(PeerConnection* connection) {
+    List<GameUser>* users = m_pPersistent != nullptr ? m_pPersistent->GetUserList() : nullptr;
+    const char* name = connection->GetGameUser() != nullptr ? connection->GetGameUser()->GetName() : "";
+    GameUser* match = nullptr;
+    for (uint32_t u = 0; users != nullptr && u < users->GetNumberOfElements(); ++u)
+        if (Facade::IsSameUser(users->GetElementAt(u)->GetName(), name)) match = users->GetElementAt(u);
+    return match;
 }
 
 PeerConnectionManagerConcrete::~PeerConnectionManagerConcrete() {
@@ -138,6 +155,8 @@ void PeerConnectionManagerConcrete::StartConnApi() {
         QUIB_CHECK(m_VoiceUsers == NULL, "VoiceUser list should not have been created yet");
         m_PeerConnections = AutoRelease(new (__FILE__, __LINE__, 0, m_pMemory)
                                             List<PeerConnection>(MaximumPlayers(), m_pMemory));
+        m_DepartedConnections = AutoRelease(new (__FILE__, __LINE__, 0, m_pMemory)
+                                                List<PeerConnection>(MaximumPlayers(), m_pMemory));
         m_VoiceUsers = AutoRelease(new (__FILE__, __LINE__, 0, m_pMemory) List<VoiceUser>(MaximumPlayers(), m_pMemory));
         SetGameConnApi(m_pConnApi);
     }
@@ -257,6 +276,8 @@ void PeerConnectionManagerConcrete::HandleGame(const ConnApiCbInfoT& info) {
     if (info.eNewStatus == CONNAPI_STATUS_ACTV && info.eOldStatus != CONNAPI_STATUS_ACTV) {
         if (existing != nullptr) return;
         PrintText("PeerConnectionManagerConcrete::HandleConnApiGameCallback: Connection from: %s", name);
+        // The link starts anew: what the peer's last connection left is not this one's.
+        ForgetDepartedConnections(name);
         // The rebroadcaster is no player of the session: a user that carries only its name.
         RefPtr<GameUser> serverUser;
         if (IsRebroadcasterMode()) {
@@ -367,6 +388,8 @@ void PeerConnectionManagerConcrete::Disconnect(int32_t reason) {
     PrintText("PeerConnectionManagerConcrete::Disconnect eReason:%d", reason);
     while (m_PeerConnections != nullptr && m_PeerConnections->GetNumberOfElements() > 0)
         UnregisterConnection(m_PeerConnections->GetElementAt(m_PeerConnections->GetNumberOfElements() - 1), reason);
+    // This side ends the game's connections: no match is left to hear them.
+    ForgetDepartedConnections(nullptr);
     while (m_VoiceUsers != nullptr && m_VoiceUsers->GetNumberOfElements() > 0)
         RemoveVoiceUser(m_VoiceUsers->GetElementAt(m_VoiceUsers->GetNumberOfElements() - 1));
     if (m_pConnApi != nullptr) {
@@ -400,7 +423,38 @@ void PeerConnectionManagerConcrete::UnregisterConnection(PeerConnection* connect
     concrete->NotifyDisconnect();
     Notify("PeerConnectGameDisconnected",
            [&](PeerConnectSessionObserver* o) { o->PeerConnectGameDisconnected(connection, reason); });
-    concrete->Cleanup();
+    KeepDepartedConnection(connection);
+}
+
+void PeerConnectionManagerConcrete::KeepDepartedConnection(PeerConnection* connection) {
+    // A match that starts a moment later still hears the peer's word of
+    // leaving, kept for its stream in the connection's distribution handle.
+    if (m_DepartedConnections == nullptr) {
+        static_cast<PeerConnectionConcrete*>(connection)->Cleanup();
+        return;
+    }
+    if (m_DepartedConnections->GetNumberOfElements() >= MaximumPlayers()) {
+        static_cast<PeerConnectionConcrete*>(m_DepartedConnections->GetElementAt(0))->Cleanup();
+        m_DepartedConnections->RemoveElementAt(0);
+    }
+    m_DepartedConnections->AddElement(connection);
+}
+
+void PeerConnectionManagerConcrete::ForgetDepartedConnections(const char* name) {
+    for (uint32_t i = m_DepartedConnections != nullptr ? m_DepartedConnections->GetNumberOfElements() : 0; i-- > 0;) {
+        auto* connection = static_cast<PeerConnectionConcrete*>(m_DepartedConnections->GetElementAt(i));
+        GameUser* user = connection->GetGameUser();
+        if (name != nullptr && (user == nullptr || !Facade::IsSameUser(user->GetName(), name))) continue;
+        connection->Cleanup();
+        m_DepartedConnections->RemoveElementAt(i);
+    }
+}
+
+RefPtr<PeerConnection> PeerConnectionManagerConcrete::TakeDepartedConnection() {
+    if (m_DepartedConnections == nullptr || m_DepartedConnections->GetNumberOfElements() == 0) return nullptr;
+    RefPtr<PeerConnection> taken = m_DepartedConnections->GetElementAt(0);
+    m_DepartedConnections->RemoveElementAt(0);
+    return taken;
 }
 
 void PeerConnectionManagerConcrete::RemoveVoiceUser(VoiceUser* user) {

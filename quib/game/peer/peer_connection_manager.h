@@ -96,6 +96,12 @@ class PeerConnectionManagerConcrete final : public PeerConnectionManager,
     bool AreAllPeersInState(int32_t state, bool withVoice);
     // ConnApi talks only to the server's rebroadcaster ('gsmd' 1).
     bool IsRebroadcasterMode();
+    // The oldest connection whose peer went while no match was there to
+    // hear it (a peer that left between the start and the first frame of
+    // the match), or null. The taker reads what its link last brought and
+    // then destroys its distribution handle; the others are forgotten when
+    // the game's connections end or the peer connects again.
+    RefPtr<PeerConnection> TakeDepartedConnection();
     static const char* GetRecentPeerValue(const char* name) { return s_RecentPeers.Find(name); }
     static RecentPeers& GetRecentPeers() { return s_RecentPeers; }
 
@@ -107,6 +113,11 @@ class PeerConnectionManagerConcrete final : public PeerConnectionManager,
     void HandleVoice(const ConnApiCbInfoT& info);
     void RegisterConnection(PeerConnection* connection);
     void UnregisterConnection(PeerConnection* connection, int32_t reason);
+    void KeepDepartedConnection(PeerConnection* connection);
+    // The user of the persistent session named as the connection's, or null.
+    GameUser* FindPersistentUser(PeerConnection* connection);
+    // All of them, or only the one of the peer `name` (null for all).
+    void ForgetDepartedConnections(const char* name);
     void RemoveVoiceUser(VoiceUser* user);
     GameUser* GetGameUserFromClientList(uint32_t index);
     VoiceUser* GetVoiceUserFromClientList(uint32_t index);
@@ -119,6 +130,8 @@ class PeerConnectionManagerConcrete final : public PeerConnectionManager,
 
     MemoryStrategy* m_pMemory;
     RefPtr<List<PeerConnection>> m_PeerConnections;
+    // Gone, with what their links brought: see TakeDepartedConnection.
+    RefPtr<List<PeerConnection>> m_DepartedConnections;
     RefPtr<List<VoiceUser>> m_VoiceUsers;
     ConnApiRefT* m_pConnApi = nullptr;
     RefPtr<GameSessionPersistentConcrete> m_pPersistent;

@@ -40,6 +40,7 @@ PeerConnectionStreamedConcrete::PeerConnectionStreamedConcrete(PeerConnection* c
         m_pConnection->AddObserver(this);
         m_bObserving = true;
     }
+    if (PeerConnectionConcrete* concrete = Concrete()) m_uNumber = concrete->NumberNextStreamed();
     if (registerForFrames) {
         if (Facade* facade = Facade::GetInstance()) {
             facade->GetProcessObservers().AddObserver(this);
@@ -169,12 +170,53 @@ void PeerConnectionStreamedConcrete::OnReceive(NetGameDistStreamT* stream, int32
     });
 }
 
+PeerConnectionConcrete* PeerConnectionStreamedConcrete::Concrete() const {
+    return dynamic_cast<PeerConnectionConcrete*>(m_pConnection.Get());
+}
+
+void PeerConnectionStreamedConcrete::KeepForALaterStream(uint32_t identifier, int32_t subChannel, int32_t kind,
+                                                         const void* data, uint32_t size) {
+    if (PeerConnectionConcrete* concrete = Concrete())
+        concrete->KeepEarlyMessage(m_uNumber, identifier, subChannel, kind, data, size);
+}
+
+void PeerConnectionStreamedConcrete::DeliverEarlyMessages() {
+    PeerConnectionConcrete* concrete = Concrete();
+    if (concrete == nullptr || !concrete->HasEarlyMessages()) return;
+    // An observer may drop the last reference to us, or destroy streams.
+    RefPtr<PeerConnectionStreamedConcrete> keep = this;
+    RefPtr<PeerConnection> connection = m_pConnection;
+    uint32_t identifiers[STREAM_CAPACITY];
+    uint32_t count = 0;
+    for (uint32_t i = 0; i < m_Streams.GetNumberOfElements() && count < STREAM_CAPACITY; ++i)
+        identifiers[count++] = StreamAt(i)->uIdent;
+    uint8_t data[PeerConnectionConcrete::EARLY_MESSAGE_BYTES];
+    for (uint32_t i = 0; i < count; ++i) {
+        int32_t subChannel = 0;
+        int32_t kind = 0;
+        uint32_t size = 0;
+        while (HasStream(identifiers[i]) &&
+               concrete->TakeEarlyMessage(m_uNumber, identifiers[i], &subChannel, &kind, data, &size)) {
+            m_Observers.Notify([&](PeerConnectionStreamedObserver* o) {
+                o->StreamMessageReceived(this, subChannel, identifiers[i], kind, data, size);
+            });
+        }
+    }
+}
+
 void PeerConnectionStreamedConcrete::Process() {
     m_DebugClient.Print(2, "PeerConnectionStreamedConcrete::Process this:%p", static_cast<void*>(this));
     if (m_pConnection == nullptr) return;
+    DeliverEarlyMessages();
     NetGameLinkRefT* link = m_pConnection->GetNetGameLink();
     NetGameLinkStatT status{};
     if (link == nullptr || NetGameLinkStatus(link, &status) != 0 || status.bIsOpen == 0) return;
+    if (NetGameDistRefT* dist = m_pConnection->GetNetGameDist()) NetGameDistUpdate(dist);
+}
+
+void PeerConnectionStreamedConcrete::DeliverWhatArrived() {
+    if (m_pConnection == nullptr) return;
+    DeliverEarlyMessages();
     if (NetGameDistRefT* dist = m_pConnection->GetNetGameDist()) NetGameDistUpdate(dist);
 }
 

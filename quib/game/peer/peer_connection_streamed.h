@@ -38,6 +38,10 @@ class PeerConnectionStreamed : public Base {
     virtual void SendStreamMessage(uint32_t identifier, int32_t kind, const void* data, uint32_t size) = 0;
     virtual PeerConnection* GetPeerConnection() = 0;
     virtual void Process() = 0;
+    // A message this connection's stream took that its observer cannot
+    // read: kept for a stream of the same identifier made later over the
+    // same peer connection, which reads it before what comes after it.
+    virtual void KeepForALaterStream(uint32_t, int32_t, int32_t, const void*, uint32_t) {}
 
     void AddObserver(PeerConnectionStreamedObserver* observer) { m_Observers.AddObserver(observer); }
     void RemoveObserver(PeerConnectionStreamedObserver* observer) { m_Observers.RemoveObserver(observer); }
@@ -66,6 +70,13 @@ class PeerConnectionStreamedConcrete final : public PeerConnectionStreamed,
     void SendStreamMessage(uint32_t identifier, int32_t kind, const void* data, uint32_t size) override;
     PeerConnection* GetPeerConnection() override { return m_pConnection; }
     void Process() override;
+    void KeepForALaterStream(uint32_t identifier, int32_t subChannel, int32_t kind, const void* data,
+                             uint32_t size) override;
+
+    // What the link brought before it closed, handed out even though the
+    // peer is gone (Process hands out nothing then): a departed peer's last
+    // messages for a stream made after it went.
+    void DeliverWhatArrived();
 
     void ProcessComplete() override { Process(); }
     void PeerDisconnected(PeerConnection* connection) override;
@@ -81,12 +92,16 @@ class PeerConnectionStreamedConcrete final : public PeerConnectionStreamed,
     void DestroyOneStream(NetGameDistStreamT* stream);
     void DestroyAllStreams();
     int32_t GetSubChannel();
+    // What streamed connections made before this one kept for its streams.
+    void DeliverEarlyMessages();
+    PeerConnectionConcrete* Concrete() const;
 
     DebugClient m_DebugClient{"PeerConnectionModule"};
     RefPtr<PeerConnection> m_pConnection;
     ListArray m_Streams;
     bool m_bRegistered = false;
     bool m_bObserving = false;  // our PeerConnectionObserver part is registered
+    uint32_t m_uNumber = 0;     // PeerConnectionConcrete::NumberNextStreamed
 };
 
 // Four characters of a code, top byte first, "?" for a byte outside 32..122.

@@ -476,6 +476,16 @@ void GameSetupConcrete::ClearStreamedPeerConnectionList() {
     m_pStreamed->RemoveAllElements();
 }
 
+int32_t GameSetupConcrete::FramedSenderLength(const char* text, uint32_t length) {
+    if (text == nullptr) return -1;
+    // The sender's name as Frame writes it: printable, at most kMaxSenderName.
+    for (uint32_t i = 0; i < length && i <= kMaxSenderName; ++i) {
+        if (text[i] == '|') return int32_t(i);
+        if (text[i] < 0x20 || text[i] > 0x7E) return -1;
+    }
+    return -1;
+}
+
 uint32_t GameSetupConcrete::Frame(const void* data, uint32_t size, char (&out)[kMaxFramedMessage]) {
     UserLocal* local = GetUserLocal();
     const int header = snprintf(out, sizeof(out), "%s%c", local != nullptr ? local->GetLoginName() : "", '|');
@@ -519,14 +529,18 @@ void GameSetupConcrete::SendMessageToPeer(const char* name, int32_t type, const 
     }
 }
 
-void GameSetupConcrete::StreamMessageReceived(PeerConnectionStreamed*, int32_t, uint32_t identifier, int32_t kind,
-                                              const void* data, uint32_t length) {
-    if (identifier != kStreamIdentifier || data == nullptr) return;
+void GameSetupConcrete::StreamMessageReceived(PeerConnectionStreamed* streamed, int32_t subChannel, uint32_t identifier,
+                                              int32_t kind, const void* data, uint32_t length) {
+    if (identifier != kStreamIdentifier) return;
     const char* text = static_cast<const char*>(data);
-    const uint32_t window = length < kMaxSenderName + 1 ? length : kMaxSenderName + 1;
-    const void* bar = memchr(text, '|', window);
-    if (bar == nullptr) return;
-    const uint32_t nameLength = uint32_t(static_cast<const char*>(bar) - text);
+    const int32_t framed = FramedSenderLength(text, length);
+    if (framed < 0) {
+        // Not a set-up message: the peer's match, which started first, uses
+        // the same stream; the match's own stream reads it once made.
+        if (streamed != nullptr) streamed->KeepForALaterStream(identifier, subChannel, kind, data, length);
+        return;
+    }
+    const uint32_t nameLength = uint32_t(framed);
     char sender[kMaxSenderName + 1] = {};
     memcpy(sender, text, nameLength);
     const char* payload = text + nameLength + 1;

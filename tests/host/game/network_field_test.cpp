@@ -720,6 +720,48 @@ TEST_F(NetworkFieldTest, ASessionWithoutTheOtherPlayerEndsTheMatchAtOnceForNobod
       << said;
 }
 
+// Bob, the host, goes before Alice's field is made (her side heard the start
+// late), with his word of leaving or without: her field, made after his link
+// went, hears his last words and his going in its first frame, not after
+// the twenty seconds that a silent host would take.
+struct GoneBeforeTheField {
+  const char* name;
+  bool saysQuit;
+  const char* said;  // the field's line
+};
+class NetworkFieldGoneBeforeTest : public NetworkFieldTest, public ::testing::WithParamInterface<GoneBeforeTheField> {};
+
+TEST_P(NetworkFieldGoneBeforeTest, TheHostsGoingIsHeardInTheFirstFrame) {
+  ASSERT_NO_FATAL_FAILURE(JoinBobsGame());
+  facade->DestroyGameSessionManager();
+  ASSERT_NE(peers->GetPersistentSession(), nullptr);
+  ASSERT_TRUE(bobEnd.Open(bobLinks));
+  if (GetParam().saysQuit) bobEnd.SendWord(Voro::kPacketQuit, 0);
+  ASSERT_GT(GameManagerLeaveCb(bobGames, "NAME=Final", QuibTest::OnReply, &bobReply), 0);
+  ASSERT_TRUE(PumpUntil([&] { return peers->GetPeerConnections()->GetNumberOfElements() == 0; }));
+  testing::internal::CaptureStderr();
+  MakeField();
+  field->AddObserver(&log);
+  const uint64_t made = gNowMs;
+  ASSERT_TRUE(StepUntil([&] { return field->GetState() == Voro::Field::kOver; }));
+  const std::string said = testing::internal::GetCapturedStderr();
+  // The lobby's answer may take a few frames; the field's clock moved on a
+  // millisecond a frame.
+  EXPECT_LT(gNowMs - made, 1000u);
+  EXPECT_NE(said.find(GetParam().said), std::string::npos) << said;
+  char vanished[32] = {};
+  EXPECT_EQ(Voro::TakeVanishedPlayer(vanished, sizeof vanished), !GetParam().saysQuit);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ends, NetworkFieldGoneBeforeTest,
+    ::testing::Values(
+        GoneBeforeTheField{"WithHisWord", true, "NetworkField: the match ended (the host left): Bob 0, Alice 0; nobody won\n"},
+        GoneBeforeTheField{"WithoutAWord", false,
+                           "NetworkField: the match ended (the host's link closed without a word of leaving): Bob 0, "
+                           "Alice 0; Alice won: Bob vanished from it\n"}),
+    [](const ::testing::TestParamInfo<GoneBeforeTheField>& info) { return std::string(info.param.name); });
+
 // Bob starts the match and leaves it before Alice (slow) hands it over: the
 // lobby's list of her game then holds Alice alone, and names her its host.
 // Her match is still the one the start named: both players, Bob hosting;

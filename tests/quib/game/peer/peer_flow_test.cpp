@@ -355,6 +355,79 @@ TEST_F(PeerFlowTest, StreamsOfAPeerConnectionCarryMessagesUntilThePeerGoes) {
     NetGameDistDestroy(bobDist);
 }
 
+// A message one stream took and could not read (the set-up's, which the
+// match's messages reach first) waits on its peer connection for a stream
+// of its name made later: that one reads it first, in the order it came,
+// and once; the stream that kept it never gets it back. The newest are
+// kept when they fill the store, and one larger than the store is refused.
+TEST_F(PeerFlowTest, AMessageAStreamKeptIsReadOnceByAStreamOfItsNameMadeLater) {
+    JoinBobsGame();
+    PeerConnection* toBob = peers->GetPeerConnection("Bob");
+    ASSERT_NE(toBob, nullptr);
+    const uint32_t quib = PELL_FOURCC('q', 'u', 'i', 'b');
+    const uint32_t voice = PELL_FOURCC('v', 'o', 'i', 'c');
+    RefPtr<PeerConnectionStreamedConcrete> first = PeerConnectionStreamedConcrete::Create(toBob, false, &game.defaultHeap);
+    StreamLog firstLog;
+    first->AddObserver(&firstLog);
+    first->CreateStream(quib, 4096, 0);
+    first->KeepForALaterStream(quib, 0, 1, "one", 3);
+    first->KeepForALaterStream(voice, 0, 2, "elsewhere", 9);
+    first->KeepForALaterStream(quib, 0, 3, "two", 3);
+    first->KeepForALaterStream(quib, 0, 4, std::string(PeerConnectionConcrete::EARLY_MESSAGE_BYTES, 'x').data(),
+                               PeerConnectionConcrete::EARLY_MESSAGE_BYTES);
+    first->Process();
+    EXPECT_TRUE(firstLog.heard.empty());
+    first->DestroyStream(quib);
+    first->RemoveObserver(&firstLog);
+
+    RefPtr<PeerConnectionStreamedConcrete> later = PeerConnectionStreamedConcrete::Create(toBob, false, &game.defaultHeap);
+    StreamLog laterLog;
+    later->AddObserver(&laterLog);
+    later->CreateStream(quib, 4096, 0);
+    later->Process();
+    later->Process();
+    EXPECT_EQ(laterLog.heard, (std::vector<std::string>{"quib 1 one", "quib 3 two"}));
+    later->DestroyStream(quib);
+
+    // A full store: 200 bytes each, so the last four of ten stay.
+    for (int i = 0; i < 10; ++i) {
+        const std::string body = std::to_string(i) + std::string(199, '.');
+        later->KeepForALaterStream(quib, 0, i, body.data(), uint32_t(body.size()));
+    }
+    RefPtr<PeerConnectionStreamedConcrete> last = PeerConnectionStreamedConcrete::Create(toBob, false, &game.defaultHeap);
+    StreamLog lastLog;
+    last->AddObserver(&lastLog);
+    last->CreateStream(quib, 4096, 0);
+    last->Process();
+    std::vector<std::string> kinds;
+    for (const std::string& heard : lastLog.heard) kinds.push_back(heard.substr(0, 7));
+    EXPECT_EQ(kinds, (std::vector<std::string>{"quib 6 ", "quib 7 ", "quib 8 ", "quib 9 "}));
+    last->RemoveObserver(&lastLog);
+    later->RemoveObserver(&laterLog);
+}
+
+// A peer that goes while no match hears it stays with the manager, once,
+// for the match made next; when this side ends the game's connections
+// first, it is forgotten.
+TEST_F(PeerFlowTest, APeerGoneWhileNoMatchHeardItIsKeptForTheNextOneUntilTheConnectionsEnd) {
+    JoinBobsGame();
+    ConnApiDisconnect(bobLinks);
+    ASSERT_TRUE(PumpUntil([&] { return progress.Saw("lost Bob 0"); }));
+    RefPtr<PeerConnection> departed = peers->TakeDepartedConnection();
+    ASSERT_NE(departed, nullptr);
+    EXPECT_STREQ(departed->GetGameUser()->GetName(), "Bob");
+    EXPECT_EQ(peers->TakeDepartedConnection(), nullptr);
+    departed->DestroyNetGameDist();
+}
+
+TEST_F(PeerFlowTest, APeerGoneWhileNoMatchHeardItIsForgottenWhenThisSideEndsTheConnections) {
+    JoinBobsGame();
+    ConnApiDisconnect(bobLinks);
+    ASSERT_TRUE(PumpUntil([&] { return progress.Saw("lost Bob 0"); }));
+    peers->Disconnect(0);
+    EXPECT_EQ(peers->TakeDepartedConnection(), nullptr);
+}
+
 // The bytes charged to 'mper' while the test binds it.
 std::atomic<int64_t> gPersistentBytes{0};
 void* PersistentAlloc(void*, size_t size, uint32_t) {

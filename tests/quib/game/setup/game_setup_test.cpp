@@ -256,6 +256,48 @@ TEST_F(GameSetupTest, AReceivedMessageNeedsASenderOfAtMostTwelveCharacters) {
     }
 }
 
+// What arrives on what.
+struct StreamHeard final : PeerConnectionStreamedObserver {
+    void StreamMessageReceived(PeerConnectionStreamed*, int32_t, uint32_t, int32_t kind, const void* data,
+                               uint32_t length) override {
+        heard.push_back(std::to_string(kind) + " " + std::string(static_cast<const char*>(data), length));
+    }
+    std::vector<std::string> heard;
+};
+
+// Bob's match starts, and says its first words, before Alice's set-up heard
+// the start: they come on the set-up's stream, which shares its name with
+// the match's. What is not a set-up message (no sender's name in front)
+// never reaches the game as one; the match's stream, made once the set-up
+// ended, reads it first.
+TEST_F(GameSetupTest, TheMatchsWordsThatTheSetUpsStreamTookReachTheMatchsStream) {
+    JoinBobsGame();
+    ASSERT_TRUE(setup->Startup());
+    OpenBobsStream();
+    const char quit[] = {0, 0, 0, 0};
+    ASSERT_GT(bobStream->Send(bobStream, 0, 9, quit, sizeof quit), 0);
+    ASSERT_GT(bobStream->Send(bobStream, 0, 10, "not framed", 10), 0);
+    const char hello[] = "Bob|hello";
+    ASSERT_GT(bobStream->Send(bobStream, 0, 5, hello, sizeof(hello) - 1), 0);
+    ASSERT_TRUE(PumpUntil([&] { return events.Saw("msg Bob 5 hello"); }));
+    int messages = 0;
+    for (const std::string& e : events.events) messages += e.rfind("msg ", 0) == 0;
+    EXPECT_EQ(messages, 1) << ::testing::PrintToString(events.events);
+
+    ASSERT_GT(GameManagerStartCb(bobGames, "NAME=Final", IgnoreReply, nullptr), 0);
+    ASSERT_TRUE(PumpUntil([&] { return events.Saw("go"); }));
+    EXPECT_EQ(setup->GetStreamedConnectionCount(), 0u);
+    PeerConnection* toBob = GetPeerConnectionManagerConcrete()->GetPeerConnection("Bob");
+    ASSERT_NE(toBob, nullptr);
+    RefPtr<PeerConnectionStreamedConcrete> match = PeerConnectionStreamedConcrete::Create(toBob, false, &game.defaultHeap);
+    StreamHeard heard;
+    match->AddObserver(&heard);
+    match->CreateStream(kQuib, 4096, 0);
+    match->Process();
+    EXPECT_EQ(heard.heard, (std::vector<std::string>{"9 " + std::string(quit, sizeof quit), "10 not framed"}));
+    match->RemoveObserver(&heard);
+}
+
 TEST_F(GameSetupTest, AFramedMessageStaysBelowFiveHundredTwelveBytes) {
     JoinBobsGame();
     ASSERT_TRUE(setup->Startup());
