@@ -120,10 +120,22 @@ TEST(LobbyServer, TheSignInBoundCountsFromTheConnection) {
     pelld::ServerOptions options;
     options.signInTimeoutMs = 300;
     // Well beyond the active phase below, which on a loaded machine takes
-    // far longer than its 900 ms of pauses.
-    options.idleTimeoutMs = 4000;
+    // far longer than its 900 ms of pauses; and twice the dialogue's bound,
+    // which counts from the password passing: its hash may pass after the
+    // last word of the phase (as on a loaded machine; held so below), and
+    // the dialogue's bound must still be the one that closes it.
+    options.idleTimeoutMs = 8000;
     options.dialogueTimeoutMs = 4000;
+    const auto holdHashes = std::make_shared<std::atomic<bool>>(false);
+    options.beforeHash = [holdHashes] {
+        while (holdHashes->load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    };
     TestServer server(options);
+    // Opened before the server waits for its hashing threads, whatever fails.
+    struct OpenOnExit {
+        std::shared_ptr<std::atomic<bool>> hold;
+        ~OpenOnExit() { hold->store(false); }
+    } opener{holdHashes};
     ASSERT_TRUE(server.Started());
     ASSERT_TRUE(server.AddAccount("ann", "pw", "Ann"));
     ASSERT_TRUE(server.AddAccount("cy", "pw", "Cy", LOBBYLOGIN_CONTEXT_TOS));  // a form follows her password
@@ -151,6 +163,7 @@ TEST(LobbyServer, TheSignInBoundCountsFromTheConnection) {
         RawSocket raw(server.Port());
         ASSERT_TRUE(raw.connected) << c.what;
         uint32_t ident = 1;
+        holdHashes->store(c.staysWhileActive);
         for (const Said& said : c.first)
             ASSERT_TRUE(raw.Write(Frame(pellnet::testing::FourCC(said.command), ident++, said.body)));
         bool closed = false;
@@ -159,6 +172,7 @@ TEST(LobbyServer, TheSignInBoundCountsFromTheConnection) {
             closed = closed || raw.ClosedByPeer(50);
             ASSERT_EQ(ann.Request("ping", ""), 0) << c.what;
         }
+        holdHashes->store(false);
         EXPECT_EQ(closed, !c.staysWhileActive) << c.what;
         // The dialogue goes at its own bound.
         for (int waited = 0; !closed && waited < 10000; waited += 100) {
