@@ -1,13 +1,17 @@
 // Feeds arbitrary bytes to the game setup service's readers of outside
 // texts: as a stored user record, split into its pairs in place, and as a
 // peer's unterminated message payload formatted into the scripts' event
-// parameter. Every pair must lie inside the record, and the parameter must
-// stay inside its buffer and be terminated, whatever the payload holds.
+// parameter, and as a message on the set-up's stream whose sender's name is
+// read off its front. Every pair must lie inside the record, the parameter
+// must stay inside its buffer and be terminated, and a sender's name is
+// printable, at most twelve bytes, and ends at a '|' inside the message,
+// whatever the payload holds.
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
 
+#include "quib/game/setup/game_setup.h"
 #include "quibinterface/common/game_setup_texts.h"
 #include "fuzz/support/fuzz_check.h"
 
@@ -49,10 +53,19 @@ void FormatMessage(const uint8_t* data, size_t size) {
     for (size_t i = kParameterSize; i < out.size(); ++i) Check(out[i] == kCanary);
 }
 
+void ReadSenderName(const uint8_t* data, size_t size) {
+    const std::vector<char> message(data, data + size);  // no terminator follows it
+    const int32_t at = Quib::GameSetupConcrete::FramedSenderLength(message.data(), uint32_t(size));
+    if (at < 0) return;
+    Check(size_t(at) < size && uint32_t(at) <= Quib::GameSetupConcrete::kMaxSenderName && message[size_t(at)] == '|');
+    for (int32_t i = 0; i < at; ++i) Check(message[size_t(i)] >= 0x20 && message[size_t(i)] <= 0x7E);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     SplitRecord(data, size);
     FormatMessage(data, size);
+    ReadSenderName(data, size);
     return 0;
 }

@@ -96,6 +96,9 @@ class GameSetupConcrete final : public GameSetup,
     static constexpr uint32_t kStreamSize = 4096;
     static constexpr uint32_t kMaxFramedMessage = 512;
     static constexpr uint32_t kMaxSenderName = 12;
+    // The length of the sender's name that begins a message Frame made, or
+    // -1 for a message that is not framed so (not the set-up's).
+    static int32_t FramedSenderLength(const char* text, uint32_t length);
 
     explicit GameSetupConcrete(MemoryStrategy* memory);
     ~GameSetupConcrete() override;
@@ -196,9 +199,6 @@ class GameSetupConcrete final : public GameSetup,
     int32_t FindStreamed(PeerConnection* connection);
     // Sender name, '|', payload into `out`; its length, or 0 when too long.
     uint32_t Frame(const void* data, uint32_t size, char (&out)[kMaxFramedMessage]);
-    // The length of the sender's name that begins a message Frame made, or
-    // -1 for a message that is not framed so (not the set-up's).
-    static int32_t FramedSenderLength(const char* text, uint32_t length);
     Operation* SendChat(const char* text, GameSetupChatCallback* callback, uint32_t flags);
     void ChatSendFinished(bool success);
     Alert* CreateAlert(const char* message, bool exitOnOk);
