@@ -429,7 +429,9 @@ void PeerConnectionManagerConcrete::UnregisterConnection(PeerConnection* connect
 void PeerConnectionManagerConcrete::KeepDepartedConnection(PeerConnection* connection) {
     // A match that starts a moment later still hears the peer's word of
     // leaving, kept for its stream in the connection's distribution handle.
-    if (m_DepartedConnections == nullptr) {
+    // An observer of the departure may have ended the game's connections:
+    // then no match is left to hear it.
+    if (m_DepartedConnections == nullptr || !IsGameConnectionActive()) {
         static_cast<PeerConnectionConcrete*>(connection)->Cleanup();
         return;
     }

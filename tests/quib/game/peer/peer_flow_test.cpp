@@ -428,6 +428,34 @@ TEST_F(PeerFlowTest, APeerGoneWhileNoMatchHeardItIsForgottenWhenThisSideEndsTheC
     EXPECT_EQ(peers->TakeDepartedConnection(), nullptr);
 }
 
+// An observer of the departure that ends the game's connections itself
+// leaves nothing kept for a match of a game that is over.
+struct EndsTheConnectionsOnALoss final : PeerConnectSessionObserver {
+    void PeerConnectGameSuccess(PeerConnection*) override {}
+    void PeerConnectGameFailed() override {}
+    void PeerConnectGameDisconnected(PeerConnection*, int32_t) override {
+        if (PeerConnectionManagerConcrete* peers = GetPeerConnectionManagerConcrete()) peers->Disconnect(0);
+    }
+    void PeerConnectVoiceSuccess() override {}
+    void PeerConnectVoiceFailed() override {}
+    void PeerConnectVoiceDisconnected() override {}
+    void PeerConnectAllPeersConnected() override {}
+    void PeerConnectConnectionStarted() override {}
+    void PeerConnectGameSessionStarted() override {}
+    void PeerConnectGameSessionEnded() override {}
+};
+
+TEST_F(PeerFlowTest, APeerGoneWhileNoMatchHeardItIsNotKeptWhenItsObserverEndsTheConnections) {
+    JoinBobsGame();
+    EndsTheConnectionsOnALoss ender;
+    peers->AddObserver(&ender);
+    ConnApiDisconnect(bobLinks);
+    ASSERT_TRUE(PumpUntil([&] { return progress.Saw("lost Bob 0"); }));
+    peers->RemoveObserver(&ender);
+    EXPECT_FALSE(peers->IsGameConnectionActive());
+    EXPECT_EQ(peers->TakeDepartedConnection(), nullptr);
+}
+
 // The bytes charged to 'mper' while the test binds it.
 std::atomic<int64_t> gPersistentBytes{0};
 void* PersistentAlloc(void*, size_t size, uint32_t) {
