@@ -73,12 +73,8 @@ NetworkMonitor::NetworkMonitor(NetworkMonitorListener* listener)
         continue;
       }
       if (m_uStreamCount >= kMaxStreams) continue;
-      Quib::PeerConnectionStreamedConcrete* streamed =
-          Quib::PeerConnectionStreamedConcrete::Create(connection, false, Quib::GetPersistentMemoryStrategy());
-      if (streamed == nullptr) continue;
-      streamed->CreateStream(kStreamTag, kStreamBufferSize, 0);
-      streamed->AddObserver(this);
-      m_Streams[m_uStreamCount++] = streamed;
+      Quib::RefPtr<Quib::PeerConnectionStreamedConcrete> streamed = OpenStream(connection);
+      if (streamed != nullptr) m_Streams[m_uStreamCount++] = streamed;
     }
   }
   TakeEarlyDepartures();
@@ -100,6 +96,15 @@ NetworkMonitor::~NetworkMonitor() {
   }
   ClearStreams();
   ForgetEarlyDepartures();
+}
+
+Quib::RefPtr<Quib::PeerConnectionStreamedConcrete> NetworkMonitor::OpenStream(Quib::PeerConnection* connection) {
+  Quib::RefPtr<Quib::PeerConnectionStreamedConcrete> streamed =
+      Quib::PeerConnectionStreamedConcrete::Create(connection, false, Quib::GetPersistentMemoryStrategy());
+  if (streamed == nullptr) return nullptr;
+  streamed->CreateStream(kStreamTag, kStreamBufferSize, 0);
+  streamed->AddObserver(this);
+  return streamed;
 }
 
 void NetworkMonitor::TakeEarlyDepartures() {
@@ -135,11 +140,7 @@ void NetworkMonitor::HearDeparture(Quib::PeerConnection* connection) {
   QV_TRACE("VORO", "NetworkMonitor: %s went before the match started here; its last messages are read",
            user != nullptr ? user->GetName() : "a peer");
   if (!m_bLinkMode) {
-    Quib::RefPtr<Quib::PeerConnectionStreamedConcrete> streamed =
-        Quib::PeerConnectionStreamedConcrete::Create(connection, false, Quib::GetPersistentMemoryStrategy());
-    if (streamed != nullptr) {
-      streamed->CreateStream(kStreamTag, kStreamBufferSize, 0);
-      streamed->AddObserver(this);
+    if (Quib::RefPtr<Quib::PeerConnectionStreamedConcrete> streamed = OpenStream(connection)) {
       streamed->DeliverWhatArrived();
       streamed->RemoveObserver(this);
     }

@@ -112,6 +112,8 @@ class NetworkMonitor : public Quib::DisconnectObserver,
   // Hands the listener what waits on one connection's link; true when anything came.
   bool ReadLink(Quib::PeerConnection* connection);
   void ReleaseProbe();
+  // The match's stream over the connection, this monitor observing it.
+  Quib::RefPtr<Quib::PeerConnectionStreamedConcrete> OpenStream(Quib::PeerConnection* connection);
   // Peers that went between the start of the match and this monitor: their
   // last messages (a word of leaving) and their departure are heard in the
   // first update, as if they had come a moment later.

@@ -28,6 +28,11 @@ class Observable {
 
     void* const* GetObservers() const { return m_pItems; }
     uint32_t GetCapacity() const { return m_uCapacity; }
+    bool HasObservers() const {
+        for (uint32_t i = 0; i < m_uCapacity; ++i)
+            if (m_pItems[i] != nullptr) return true;
+        return false;
+    }
 
     // Traces "[interface][event]" just before a notification, to the debug
     // manager while it is available, else through the debug strategy. Names

@@ -109,9 +109,7 @@ void PeerConnectionConcrete::NotifyDisconnect() {
     // departure does.
     // Heard by nobody yet (the match is not made): the handle takes it in
     // while the client is there, for the streams made later.
-    bool observed = false;
-    for (uint32_t i = 0; i < m_Observers.GetCapacity() && !observed; ++i) observed = m_Observers.GetObserverAt(i) != nullptr;
-    if (m_pDist == nullptr && !observed) GetNetGameDist();
+    if (m_pDist == nullptr && !m_Observers.HasObservers()) GetNetGameDist();
     if (m_pDist != nullptr) NetGameDistUpdate(m_pDist);
     Observable::TraceEvent("PeerConnectionObserver", "PeerDisconnected");
     m_Observers.Notify([&](PeerConnectionObserver* o) { o->PeerDisconnected(this); });

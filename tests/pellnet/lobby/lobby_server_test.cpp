@@ -110,6 +110,28 @@ TEST(LobbyServer, ABodyTooLargeToSendIsRefusedByTheClient) {
     EXPECT_EQ(LobbyApiStatus(client.Lobby(), PELL_FOURCC('l', 'o', 'g', 'n'), nullptr, 0), 1);
 }
 
+// Holds every password hash that starts while it is closed. The hook keeps
+// it alive through a shared pointer, since a hash may still run when the
+// test's scope ends.
+struct HashGate {
+    std::atomic<bool> closed{false};
+    std::atomic<int32_t> held{0};
+    static std::function<void()> Hook(const std::shared_ptr<HashGate>& gate) {
+        return [gate] {
+            if (!gate->closed.load()) return;
+            gate->held.fetch_add(1);
+            while (gate->closed.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            gate->held.fetch_sub(1);
+        };
+    }
+};
+// Opens the gate when it goes: declared after the server, a failed test
+// opens it before the server waits for its hashing threads.
+struct OpenGateOnExit {
+    std::shared_ptr<HashGate> gate;
+    ~OpenGateOnExit() { gate->closed.store(false); }
+};
+
 // The sign-in bound counts from a session's connection, whatever it says
 // meanwhile: one that says nothing, only pings, loads server files, follows
 // the ticker or sits in the login dialogue without a password that passed
@@ -126,16 +148,10 @@ TEST(LobbyServer, TheSignInBoundCountsFromTheConnection) {
     // the dialogue's bound must still be the one that closes it.
     options.idleTimeoutMs = 8000;
     options.dialogueTimeoutMs = 4000;
-    const auto holdHashes = std::make_shared<std::atomic<bool>>(false);
-    options.beforeHash = [holdHashes] {
-        while (holdHashes->load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    };
+    const auto gate = std::make_shared<HashGate>();
+    options.beforeHash = HashGate::Hook(gate);
     TestServer server(options);
-    // Opened before the server waits for its hashing threads, whatever fails.
-    struct OpenOnExit {
-        std::shared_ptr<std::atomic<bool>> hold;
-        ~OpenOnExit() { hold->store(false); }
-    } opener{holdHashes};
+    const OpenGateOnExit opener{gate};
     ASSERT_TRUE(server.Started());
     ASSERT_TRUE(server.AddAccount("ann", "pw", "Ann"));
     ASSERT_TRUE(server.AddAccount("cy", "pw", "Cy", LOBBYLOGIN_CONTEXT_TOS));  // a form follows her password
@@ -163,7 +179,7 @@ TEST(LobbyServer, TheSignInBoundCountsFromTheConnection) {
         RawSocket raw(server.Port());
         ASSERT_TRUE(raw.connected) << c.what;
         uint32_t ident = 1;
-        holdHashes->store(c.staysWhileActive);
+        gate->closed.store(c.staysWhileActive);
         for (const Said& said : c.first)
             ASSERT_TRUE(raw.Write(Frame(pellnet::testing::FourCC(said.command), ident++, said.body)));
         bool closed = false;
@@ -172,7 +188,7 @@ TEST(LobbyServer, TheSignInBoundCountsFromTheConnection) {
             closed = closed || raw.ClosedByPeer(50);
             ASSERT_EQ(ann.Request("ping", ""), 0) << c.what;
         }
-        holdHashes->store(false);
+        gate->closed.store(false);
         EXPECT_EQ(closed, !c.staysWhileActive) << c.what;
         // The dialogue goes at its own bound.
         for (int waited = 0; !closed && waited < 10000; waited += 100) {
@@ -375,29 +391,10 @@ void ConnectAndAuth(RawSocket& raw, const char* name, const char* password, std:
     ASSERT_TRUE(raw.Write(bytes));
 }
 
-// Holds every password hash that starts while it is closed. The hook keeps
-// it alive through a shared pointer, since a hash may still run when the
-// test's scope ends.
-struct HashGate {
-    std::atomic<bool> closed{false};
-    std::atomic<int32_t> held{0};
-    static std::function<void()> Hook(const std::shared_ptr<HashGate>& gate) {
-        return [gate] {
-            if (!gate->closed.load()) return;
-            gate->held.fetch_add(1);
-            while (gate->closed.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            gate->held.fetch_sub(1);
-        };
-    }
-};
 // A test server whose password hashes the test can hold. The opener is
 // the last member, so a failed test opens the gate before the server waits
 // for its hashing threads.
 struct GatedServer {
-    struct OpenGateOnExit {
-        std::shared_ptr<HashGate> gate;
-        ~OpenGateOnExit() { gate->closed.store(false); }
-    };
     static pelld::ServerOptions Options(const std::shared_ptr<HashGate>& gate, int32_t hashThreads) {
         pelld::ServerOptions options;
         options.hashThreads = hashThreads;
